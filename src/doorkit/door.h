@@ -1,0 +1,97 @@
+// The door kit's context: everything one session shares.
+//
+// One Door is made in main (or by a test on a fake platform) and passed by
+// reference to every door-kit routine. It owns the session record, the
+// console state, the input state and the local screen, and reaches the
+// machine only through the platform services handed to it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "dropfiles/session.h"
+#include "platform/ansi_device.h"
+#include "platform/clock.h"
+#include "platform/line.h"
+#include "platform/sysop_console.h"
+#include "platform/text_screen.h"
+#include "platform/waiter.h"
+
+namespace galeview::doorkit {
+
+// The machine as the door sees it.
+struct Services {
+    platform::Clock& clock;
+    platform::Waiter& waiter;
+    platform::Line& line;
+    platform::SysopConsole& console;
+};
+
+// The kit's own idea of the cursor and the constant strings of output.
+struct ConsoleState {
+    int CursorRow = 1;  // 1..23
+    int CursorCol = 1;  // 1..80
+    std::string EscChar = "\x1b";
+    std::string CrLf = "\r\n";
+    int MarkupOff = 0;  // one-shot: the next PrintMarkup prints markers as typed
+};
+
+// The input routine's shared state.
+struct InputState {
+    std::string LastKey;
+    std::int16_t LastKeyCode = 0;
+    std::int32_t LastKeyTime = 0;
+    std::int16_t ArrowKeys = 0;
+    std::int16_t SkipNewLine = 0;
+    std::int16_t ChatActive = 0;
+    std::int16_t UseFossil = 0;
+    std::int16_t HelpShown = 0;
+};
+
+// Ends the session: thrown by the routines that never return (DoorExit,
+// ErrorTrap, CarrierLost, fatal start-up checks) and caught in main, so that
+// destructors run, files close and the terminal is restored.
+struct SessionEnd {
+    int exitCode = 0;
+};
+
+// A run-time error with the runtime's error number (53 file not found,
+// 62 input past end, 64 bad file name, 70 permission denied, 76 path not
+// found, 5 illegal function call, 6 overflow, 11 division by zero ...).
+struct RuntimeError {
+    int number = 0;
+    std::string detail;  // for the sysop's log; never caller data such as passwords
+};
+
+class Door {
+public:
+    explicit Door(Services services);
+
+    Services sys;
+    dropfiles::Session session;
+    ConsoleState con;
+    InputState in;
+    std::int32_t IdleLimit = 0;  // seconds of keyboard inactivity allowed
+
+    // The sysop's screen and its ANSI device.
+    platform::TextScreen screen;
+    platform::AnsiDevice cons;
+
+    // The two channels. sendRemote writes to the caller when LocalMode is 0;
+    // writeLocal renders through the ANSI device at (row, col) when
+    // LocalDisplay is -1.
+    void sendRemote(std::string_view bytes);
+    void writeLocal(int row, int col, std::string_view bytes);
+    bool remoteOn() const { return session.LocalMode == 0; }
+    bool localOn() const { return session.LocalDisplay == -1; }
+
+    // Shows the local screen on the sysop's terminal, then blocks until input
+    // may be waiting or the timeout passes.
+    void waitForInput(std::chrono::milliseconds timeout);
+
+    // Seconds since midnight, from the clock.
+    std::int32_t ClockSeconds() const;
+};
+
+}  // namespace galeview::doorkit

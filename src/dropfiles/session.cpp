@@ -1,0 +1,27 @@
+#include "dropfiles/session.h"
+
+#include "platform/numbers.h"
+
+namespace galeview::dropfiles {
+
+std::int16_t MinuteOfDay(const std::string& hhmm) {
+    // Hours from the first two characters, minutes from the last two.
+    std::string h = hhmm.substr(0, 2);
+    std::string m = hhmm.size() >= 2 ? hhmm.substr(hhmm.size() - 2) : hhmm;
+    double v = platform::RoundHalfEven(platform::ReadNumber(h)) * 60 +
+               platform::RoundHalfEven(platform::ReadNumber(m));
+    return platform::ToInt16Clamped(v);
+}
+
+void UpdateDerivedTimes(Session& s, int nowMinute) {
+    int n = nowMinute;
+    if (n < s.DoorStartMinute) n += 1440;  // the door ran past midnight
+    s.MinutesInDoor = static_cast<std::int16_t>(n - s.DoorStartMinute);
+    int used = n - s.LogonMinute;
+    if (used < 0) used += 1440;
+    s.MinutesUsed = static_cast<std::int16_t>(used);
+    int left = s.MinutesLeft - s.TimeAdjust - s.MinutesInDoor;
+    s.TimeLeft = static_cast<std::int16_t>(left <= 0 ? 0 : (left > 32767 ? 32767 : left));
+}
+
+}  // namespace galeview::dropfiles

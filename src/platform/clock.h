@@ -1,0 +1,53 @@
+// Time of day, date and waits: the door's only source of time.
+//
+// Everything that asks "what time is it" or "wait a while" goes through these
+// interfaces, so a test can run a 180-second time-out or a session across
+// midnight on a virtual clock in microseconds.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace galeview::platform {
+
+// A broken-down local time, as the door's time-of-day and date services give it.
+struct LocalTime {
+    int year = 1980;
+    int month = 1;   // 1..12
+    int day = 1;     // 1..31
+    int hour = 0;    // 0..23
+    int minute = 0;  // 0..59
+    int second = 0;  // 0..59
+    int millisecond = 0;
+
+    // Seconds since midnight (0..86399).
+    std::int32_t secondsOfDay() const { return hour * 3600 + minute * 60 + second; }
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+
+    virtual LocalTime now() const = 0;
+
+    // A steadily increasing count of milliseconds, for deadlines (never jumps back).
+    virtual std::int64_t monotonicMs() const = 0;
+
+    // The PC timer tick count since midnight: 18.2 ticks a second
+    // (1,573,040 a day), as the BIOS keeps it.
+    std::int32_t ticks() const;
+};
+
+// "Time of day" as "hh:mm:ss" and "date" as "mm-dd-yyyy", the forms the door prints and parses.
+std::string timeText(const LocalTime& t);
+std::string dateText(const LocalTime& t);
+
+// The machine's clock.
+class SystemClock final : public Clock {
+public:
+    LocalTime now() const override;
+    std::int64_t monotonicMs() const override;
+};
+
+}  // namespace galeview::platform

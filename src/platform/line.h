@@ -1,0 +1,60 @@
+// The line to the caller: the door's serial port interface.
+//
+// Seven operations, as the door kit uses them, plus the descriptor a waiter
+// watches and the carrier-loss event. Backends: none (port 0 and local
+// sessions), a descriptor (stdin/stdout, an inherited socket or tty) and a
+// serial device. Encoding and telnet framing live below this interface.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace galeview::platform {
+
+// Flow-control bits of open(): 1 = XON/XOFF, 2 = RTS/CTS, 3 = both.
+enum FlowControl : int { kFlowXonXoff = 1, kFlowRtsCts = 2 };
+
+// The word a FOSSIL driver leaves in the IRQ argument when it answers.
+inline constexpr std::uint16_t kFossilSignature = 0x1954;
+
+class Line {
+public:
+    virtual ~Line() = default;
+
+    // SerialOpen: port 0 leaves the line inactive (sends do nothing, nothing
+    // waits, carrier present). irq is in and out: with fossil = 1 it holds
+    // kFossilSignature afterwards when a line could be had. Returns false when
+    // no line could be had.
+    virtual bool open(int port, std::uint16_t& irq, int flow, int fossil) = 0;
+    // SerialClose: releases the line. Never hangs up a caller on its own.
+    virtual void close() = 0;
+    // SerialFlushInput: discards received bytes not yet read.
+    virtual void flushInput() = 0;
+    // SerialCharsWaiting: true when a received byte is waiting.
+    virtual bool charsWaiting() = 0;
+    // SerialReadChar: the next byte 0..255, or 0 at once when none waits.
+    virtual int readChar() = 0;
+    // SerialSendString: sends the bytes in order; stops early when the
+    // carrier is gone.
+    virtual void send(std::string_view bytes) = 0;
+    // SerialCarrierLost: true when the carrier is down; false while inactive.
+    virtual bool carrierLost() = 0;
+
+    // The descriptor a waiter polls for input, or -1.
+    virtual int pollFd() const { return -1; }
+
+    // The carrier-loss event: raised when charsWaiting() or send() notices a
+    // lost carrier while the line is open and the event is armed; taken (and
+    // cleared) by the door kit at its polling points.
+    void armCarrierEvent(bool on) { armed_ = on; if (!on) pending_ = false; }
+    bool takeCarrierEvent() { bool p = pending_; pending_ = false; return p; }
+
+protected:
+    void raiseCarrierEvent() { if (armed_) pending_ = true; }
+
+private:
+    bool armed_ = false;
+    bool pending_ = false;
+};
+
+}  // namespace galeview::platform

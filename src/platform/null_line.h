@@ -1,0 +1,20 @@
+// The line of a local session (port 0): sends nothing, nothing waits, and
+// the carrier counts as present.
+#pragma once
+
+#include "platform/line.h"
+
+namespace galeview::platform {
+
+class NullLine final : public Line {
+public:
+    bool open(int, std::uint16_t&, int, int) override { return true; }
+    void close() override {}
+    void flushInput() override {}
+    bool charsWaiting() override { return false; }
+    int readChar() override { return 0; }
+    void send(std::string_view) override {}
+    bool carrierLost() override { return false; }
+};
+
+}  // namespace galeview::platform

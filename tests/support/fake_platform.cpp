@@ -1,0 +1,175 @@
+#include "support/fake_platform.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace galeview::testing {
+
+namespace {
+constexpr std::int64_t kDayMs = 86'400'000;
+
+int daysInMonth(int y, int m) {
+    static const int d[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return m == 2 && leap ? 29 : d[m - 1];
+}
+
+platform::LocalTime addDays(platform::LocalTime t, int days) {
+    for (int i = 0; i < days; ++i) {
+        if (++t.day > daysInMonth(t.year, t.month)) {
+            t.day = 1;
+            if (++t.month > 12) { t.month = 1; ++t.year; }
+        }
+    }
+    return t;
+}
+}  // namespace
+
+VirtualClock::VirtualClock(platform::LocalTime start) { set(start); }
+
+void VirtualClock::set(platform::LocalTime t) {
+    start_ = t;
+    startOffsetMs_ = static_cast<std::int64_t>(t.secondsOfDay()) * 1000 + t.millisecond - elapsedMs_;
+    dayOffset_ = 0;
+}
+
+platform::LocalTime VirtualClock::now() const {
+    std::int64_t ms = startOffsetMs_ + elapsedMs_;
+    int days = 0;
+    while (ms >= kDayMs) { ms -= kDayMs; ++days; }
+    while (ms < 0) { ms += kDayMs; --days; }
+    platform::LocalTime t = addDays(start_, days < 0 ? 0 : days);
+    t.hour = static_cast<int>(ms / 3'600'000);
+    t.minute = static_cast<int>(ms / 60'000 % 60);
+    t.second = static_cast<int>(ms / 1000 % 60);
+    t.millisecond = static_cast<int>(ms % 1000);
+    return t;
+}
+
+void ScriptedLine::type(std::string bytes, std::int64_t atMs) {
+    pending_.push_back({atMs < 0 ? clock_.monotonicMs() : atMs, std::move(bytes)});
+}
+
+std::string ScriptedLine::takeSent() {
+    std::string s = sent_.substr(taken_);
+    taken_ = sent_.size();
+    return s;
+}
+
+std::int64_t ScriptedLine::nextArrivalMs() const {
+    std::int64_t best = -1;
+    for (const auto& a : pending_)
+        if (best < 0 || a.atMs < best) best = a.atMs;
+    if (carrierDropMs_ >= 0 && (best < 0 || carrierDropMs_ < best)) best = carrierDropMs_;
+    return best;
+}
+
+void ScriptedLine::deliver() {
+    const auto now = clock_.monotonicMs();
+    while (!pending_.empty() && pending_.front().atMs <= now) {
+        ready_ += pending_.front().bytes;
+        pending_.pop_front();
+    }
+}
+
+bool ScriptedLine::open(int port, std::uint16_t& irq, int, int fossil) {
+    open_ = true;
+    active_ = port != 0;
+    ++opens_;
+    if (fossil == 1) irq = platform::kFossilSignature;
+    return true;
+}
+
+void ScriptedLine::flushInput() {
+    deliver();
+    ready_.clear();
+}
+
+bool ScriptedLine::charsWaiting() {
+    if (carrierLost()) raiseCarrierEvent();
+    deliver();
+    return !ready_.empty();
+}
+
+int ScriptedLine::readChar() {
+    deliver();
+    if (ready_.empty()) return 0;
+    const auto c = static_cast<unsigned char>(ready_.front());
+    ready_.erase(0, 1);
+    return c;
+}
+
+void ScriptedLine::send(std::string_view bytes) {
+    if (carrierLost()) {
+        raiseCarrierEvent();
+        return;
+    }
+    sent_.append(bytes);
+}
+
+bool ScriptedLine::carrierLost() { return carrierDropMs_ >= 0 && clock_.monotonicMs() >= carrierDropMs_; }
+
+void ScriptedConsole::press(std::string key, std::int64_t atMs) {
+    keys_.push_back({atMs < 0 ? clock_.monotonicMs() : atMs, std::move(key)});
+}
+
+std::int64_t ScriptedConsole::nextArrivalMs() const { return keys_.empty() ? -1 : keys_.front().atMs; }
+
+std::string ScriptedConsole::readKey() {
+    if (keys_.empty() || keys_.front().atMs > clock_.monotonicMs()) return {};
+    std::string k = std::move(keys_.front().bytes);
+    keys_.pop_front();
+    return k;
+}
+
+void VirtualWaiter::wait(std::chrono::milliseconds timeout) {
+    ++waits_;
+    const auto now = clock_.monotonicMs();
+    std::int64_t target = now + (timeout.count() < 0 ? 0 : timeout.count());
+    for (std::int64_t t : {line_.nextArrivalMs(), console_.nextArrivalMs()}) {
+        if (t < 0) continue;
+        target = t <= now ? now : (t < target ? t : target);
+    }
+    // A door that keeps waiting without letting time pass would spin forever.
+    if (target == now) {
+        if (++stalls_ > idleLimit) throw std::runtime_error("VirtualWaiter: the door waits without letting time pass");
+    } else {
+        stalls_ = 0;
+    }
+    clock_.advance(target - now);
+}
+
+FakePlatform::FakePlatform() {
+    auto& s = door.session;
+    s.LocalMode = 0;
+    s.LocalDisplay = -1;
+    s.AnsiOn = -1;
+    s.ColourOn = -1;
+    s.NodeNumber = 1;
+    s.ComPort = 1;
+    s.BaudRate = "38400";
+    s.MinutesLeft = 60;
+    s.CallerName = "Test Caller";
+    s.FirstName = "Test";
+    s.BbsName = "Test BBS";
+    std::uint16_t irq = 0;
+    line.open(1, irq, 3, 0);
+    door.screen.setWindow(1, 23);
+}
+
+std::string Escaped(std::string_view bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c == 27) out += "\\e";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\n') out += "\\n";
+        else if (c < 32 || c >= 127) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+        } else out += static_cast<char>(c);
+    }
+    return out;
+}
+
+}  // namespace galeview::testing

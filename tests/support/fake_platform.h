@@ -1,0 +1,130 @@
+// A whole machine for tests: a virtual clock that advances only when the door
+// waits, a caller's line with scripted bytes arriving at virtual times, a
+// sysop keyboard with scripted keys, and capture of everything sent.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "doorkit/door.h"
+#include "platform/clock.h"
+#include "platform/line.h"
+#include "platform/sysop_console.h"
+#include "platform/waiter.h"
+
+namespace galeview::testing {
+
+// Time of day that moves only when told to (or when the door waits).
+class VirtualClock final : public platform::Clock {
+public:
+    explicit VirtualClock(platform::LocalTime start = {2026, 12, 22, 12, 0, 0, 0});
+    platform::LocalTime now() const override;
+    std::int64_t monotonicMs() const override { return elapsedMs_; }
+    void advance(std::int64_t ms) { elapsedMs_ += ms; }
+    void set(platform::LocalTime t);  // jumps to t (the elapsed count keeps running)
+
+private:
+    platform::LocalTime start_;
+    std::int64_t startOffsetMs_ = 0;  // ms of start_ since its midnight
+    std::int64_t elapsedMs_ = 0;
+    int dayOffset_ = 0;
+};
+
+// One scripted arrival: bytes that become readable at a virtual time.
+struct Arrival {
+    std::int64_t atMs = 0;  // monotonic ms of the virtual clock
+    std::string bytes;
+};
+
+// The caller's line: scripted input, captured output, a carrier that can drop.
+class ScriptedLine final : public platform::Line {
+public:
+    explicit ScriptedLine(const VirtualClock& clock) : clock_(clock) {}
+
+    // Bytes the caller types, arriving at a time (default: now).
+    void type(std::string bytes, std::int64_t atMs = -1);
+    // Everything the door sent, and a way to take it piecewise.
+    const std::string& sent() const { return sent_; }
+    std::string takeSent();
+    void dropCarrier(std::int64_t atMs = -1) { carrierDropMs_ = atMs < 0 ? clock_.monotonicMs() : atMs; }
+    bool isOpen() const { return open_; }
+    int opens() const { return opens_; }
+    // The earliest pending arrival time, or -1.
+    std::int64_t nextArrivalMs() const;
+
+    bool open(int port, std::uint16_t& irq, int flow, int fossil) override;
+    void close() override { open_ = false; }
+    void flushInput() override;
+    bool charsWaiting() override;
+    int readChar() override;
+    void send(std::string_view bytes) override;
+    bool carrierLost() override;
+
+private:
+    void deliver();
+    const VirtualClock& clock_;
+    std::deque<Arrival> pending_;
+    std::string ready_;
+    std::string sent_;
+    std::size_t taken_ = 0;
+    std::int64_t carrierDropMs_ = -1;
+    bool open_ = false;
+    bool active_ = false;
+    int opens_ = 0;
+};
+
+// The sysop's keyboard: scripted keys (in the PC form: one byte, or NUL and scan code).
+class ScriptedConsole final : public platform::SysopConsole {
+public:
+    explicit ScriptedConsole(const VirtualClock& clock) : clock_(clock) {}
+    void press(std::string key, std::int64_t atMs = -1);
+    std::int64_t nextArrivalMs() const;
+    int presents() const { return presents_; }
+
+    void present(const platform::TextScreen&) override { ++presents_; }
+    std::string readKey() override;
+
+private:
+    const VirtualClock& clock_;
+    std::deque<Arrival> keys_;
+    int presents_ = 0;
+};
+
+// Waiting moves the virtual clock to the next arrival or the timeout, whichever is first.
+class VirtualWaiter final : public platform::Waiter {
+public:
+    VirtualWaiter(VirtualClock& clock, ScriptedLine& line, ScriptedConsole& console)
+        : clock_(clock), line_(line), console_(console) {}
+    void wait(std::chrono::milliseconds timeout) override;
+    void sleep(std::chrono::milliseconds duration) override { clock_.advance(duration.count()); }
+    int waits() const { return waits_; }
+    // A guard against a door that spins: after this many waits in a row that
+    // let no time pass, wait() throws.
+    int idleLimit = 100000;
+
+private:
+    VirtualClock& clock_;
+    ScriptedLine& line_;
+    ScriptedConsole& console_;
+    int waits_ = 0;
+    int stalls_ = 0;
+};
+
+// Everything together, with a Door built on it. The session starts as a
+// caller session with ANSI and colour on, local display on, node 1.
+struct FakePlatform {
+    FakePlatform();
+    VirtualClock clock;
+    ScriptedLine line{clock};
+    ScriptedConsole console{clock};
+    VirtualWaiter waiter{clock, line, console};
+    doorkit::Door door{{clock, waiter, line, console}};
+};
+
+// Bytes with controls escaped (\x1b as \e, others as \xNN), for readable failures.
+std::string Escaped(std::string_view bytes);
+
+}  // namespace galeview::testing
