@@ -1,0 +1,45 @@
+// Files as the door's original system saw them: names are not case-sensitive.
+//
+// Lookup takes the exact name when it exists, else the one entry of the
+// directory that matches ignoring case; a path is resolved component by
+// component. New files are created with the spelling the door gives.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace galeview::platform {
+
+// The existing file or directory that name (relative to dir, or absolute)
+// denotes, ignoring letter case where the exact spelling does not exist;
+// nullopt when there is none.
+std::optional<std::filesystem::path> ResolveCaseInsensitive(const std::filesystem::path& dir,
+                                                            std::string_view name);
+
+// The path to open for name in dir: the resolved existing file, or dir/name
+// as spelt when there is none (for creating it).
+std::filesystem::path PathFor(const std::filesystem::path& dir, std::string_view name);
+
+// Reads a whole file; nullopt when it cannot be opened.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
+
+// Replaces a file whole, safely: writes a temporary file in the same
+// directory, flushes it to disk, keeps the original's permissions and renames
+// it over the original. On any failure the original is left untouched and
+// false is returned (errnoOut holds the reason).
+bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes, int* errnoOut = nullptr);
+
+// Appends bytes to a file, creating it; false on failure.
+bool AppendToFile(const std::filesystem::path& path, std::string_view bytes, int* errnoOut = nullptr);
+
+// Reads or writes one fixed-length record (0-based index) in place, under a
+// byte-range lock of that record, so several nodes can share the file. A
+// short read fills the missing bytes with fill.
+std::optional<std::string> ReadRecord(const std::filesystem::path& path, std::int64_t index, std::size_t size,
+                                      char fill = '\0');
+bool WriteRecord(const std::filesystem::path& path, std::int64_t index, std::string_view bytes, int* errnoOut = nullptr);
+
+}  // namespace galeview::platform

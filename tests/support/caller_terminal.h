@@ -1,0 +1,42 @@
+// The caller's terminal in tests: an independent emulator (libvterm) that
+// renders the bytes the door sent to the caller as an 80x25 screen of code
+// page 437 characters and PC colours, so tests assert what a caller sees.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace galeview::testing {
+
+struct TermCell {
+    std::uint8_t ch = ' ';  // code page 437 byte of the glyph shown
+    int fg = 7;             // PC colour number 0-15 (bold maps 0-7 to 8-15)
+    int bg = 0;             // 0-7
+    bool blink = false;
+};
+
+class CallerTerminal {
+public:
+    CallerTerminal(int rows = 25, int cols = 80);
+    ~CallerTerminal();
+    CallerTerminal(const CallerTerminal&) = delete;
+    CallerTerminal& operator=(const CallerTerminal&) = delete;
+
+    // Feeds bytes as the caller's terminal receives them (CP437).
+    void feed(std::string_view bytes);
+
+    TermCell cell(int row, int col) const;   // 1-based
+    std::string rowText(int row) const;      // CP437 bytes, trailing blanks kept
+    int cursorRow() const;                   // 1-based
+    int cursorCol() const;
+    // 25 text rows plus a colour map, for failure messages.
+    std::string dump() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace galeview::testing
