@@ -14,6 +14,7 @@
 #include "platform/ansi_device.h"
 #include "platform/clock.h"
 #include "platform/line.h"
+#include "platform/runtime_error.h"
 #include "platform/sysop_console.h"
 #include "platform/text_screen.h"
 #include "platform/waiter.h"
@@ -56,13 +57,8 @@ struct SessionEnd {
     int exitCode = 0;
 };
 
-// A run-time error with the runtime's error number (53 file not found,
-// 62 input past end, 64 bad file name, 70 permission denied, 76 path not
-// found, 5 illegal function call, 6 overflow, 11 division by zero ...).
-struct RuntimeError {
-    int number = 0;
-    std::string detail;  // for the sysop's log; never caller data such as passwords
-};
+// A run-time error with the runtime's error number (platform/runtime_error.h).
+using platform::RuntimeError;
 
 class Door {
 public:
