@@ -1,0 +1,102 @@
+#include "doorkit/door_config.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/files.h"
+
+namespace galeview::doorkit {
+
+namespace {
+
+std::string trim(std::string_view s) {
+    const auto b = s.find_first_not_of(' ');
+    if (b == std::string_view::npos) return {};
+    const auto e = s.find_last_not_of(' ');
+    return std::string(s.substr(b, e - b + 1));
+}
+
+std::string upper(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return s;
+}
+
+bool endsWith(std::string_view s, std::string_view tail) {
+    return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+}  // namespace
+
+EnvLookup ProcessEnvironment() {
+    return [](std::string_view name) -> std::optional<std::string> {
+        const char* v = std::getenv(std::string(name).c_str());
+        if (v == nullptr) return std::nullopt;
+        return std::string(v);
+    };
+}
+
+std::string ReplaceEnvTokens(std::string path, const EnvLookup& env) {
+    static constexpr std::string_view kTokens[] = {"PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"};
+    for (std::string_view name : kTokens) {
+        const std::string token = "%" + std::string(name) + "%";
+        const auto at = upper(path).find(token);
+        if (at == std::string::npos) continue;
+        path.replace(at, token.size(), env(name).value_or(""));
+    }
+    return path;
+}
+
+std::optional<DoorConfig> ParseDoorConfig(std::string_view text, const EnvLookup& env) {
+    DoorConfig c;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        auto nl = text.find('\n', pos);
+        std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        c.lines.push_back(trim(line));
+        if (nl == std::string_view::npos) break;
+        pos = nl + 1;
+    }
+    if (c.lines.size() < 4) return std::nullopt;
+    c.openPath = ReplaceEnvTokens(c.lines[0], env);
+    c.DropPath = trim(ReplaceEnvTokens(upper(c.lines[0]), env));
+    c.BbsName = c.lines[1];
+    c.SysopFirst = c.lines[2];
+    c.SysopLast = c.lines[3];
+    return c;
+}
+
+dropfiles::DropFormat RecognizeDropFormat(std::string_view dropPath) {
+    const std::string p = upper(trim(dropPath));
+    using namespace dropfiles;
+    if (endsWith(p, "PCBOARD.SYS")) return kDropPcboardSys;
+    if (endsWith(p, "USERS.SYS")) return kDropUsersSys;
+    if (endsWith(p, "DOOR.SYS")) return kDropDoorSys;
+    if (endsWith(p, "CALLINFO.BBS")) return kDropCallinfo;
+    if (p.substr(p.size() > 12 ? p.size() - 12 : 0).find("DORINFO") != std::string::npos) return kDropDorinfo;
+    if (endsWith(p, "SFDOORS.DAT")) return kDropSfdoors;
+    if (endsWith(p, "USERINFO.DAT")) return kDropUserinfo;
+    if (endsWith(p, "GTUSER.BBS")) return kDropGtuser;
+    if (endsWith(p, "TRIBBS.SYS")) return kDropTribbs;
+    return kDropNone;
+}
+
+std::optional<std::string> LocateConfiguredFile(const std::string& path) {
+    std::error_code ec;
+    if (!path.empty() && std::filesystem::exists(path, ec)) return path;
+    std::string p = path;
+    std::replace(p.begin(), p.end(), '\\', '/');
+    if (p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') {
+        // A DOS drive letter: the rest is taken from the root when it starts
+        // with a separator, else from the door's directory.
+        p.erase(0, 2);
+    }
+    if (p.empty()) return std::nullopt;
+    auto found = platform::ResolveCaseInsensitive(std::filesystem::current_path(ec), p);
+    if (!found) return std::nullopt;
+    return found->string();
+}
+
+}  // namespace galeview::doorkit

@@ -1,0 +1,37 @@
+// Turning a program start into a door session: the constants and clocks, the
+// local start or the configuration file and drop file, the record's
+// completion, the status line and the line to the caller.
+#pragma once
+
+#include <string>
+
+#include "doorkit/door.h"
+#include "doorkit/door_config.h"
+
+namespace galeview::doorkit {
+
+// What the command line asks of the session.
+struct StartRequest {
+    bool local = false;        // "LOCAL": no drop file, no configuration file, no line
+    bool useFossil = false;    // "/FD"
+    int portIrq = 0;           // the IRQ option
+    std::string configPath;    // the first word that is not one of the door's words
+};
+
+// Sets the constants and clocks of a new session: CrLf, EscChar, TimeAdjust,
+// DoorStartMinute, LastKeyTime, ArrowKeys and the cursor state.
+void SetSessionClocks(Door& d);
+
+// Fills the session record with the values of a local session.
+void SetLocalStart(Door& d);
+
+// 1: discards the caller's unread input; 2: the sysop's typed-ahead keys;
+// anything else: both.
+void FlushInput(Door& d, int which);
+
+// Asks the caller's terminal for its cursor position (at most two tries of
+// about two seconds each) and sets AnsiOn to -1 as soon as the answer starts
+// to arrive. A local session always has ANSI.
+void DetectAnsi(Door& d);
+
+}  // namespace galeview::doorkit
