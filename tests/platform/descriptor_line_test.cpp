@@ -1,4 +1,5 @@
 #include "platform/descriptor_line.h"
+#include "platform/poll_waiter.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -300,6 +301,26 @@ TEST(DescriptorLine, PortZeroIsInactiveAndFossilAnswers) {
 
     DescriptorLine bad(-1, -1);
     EXPECT_FALSE(bad.open(1, irq, 3, 0));
+}
+
+TEST(DescriptorLine, InputAndHangUpWakeTheWaiter) {
+    Ends e;
+    PtyEnds(e);
+    DescriptorLine line(e.doorRead, e.doorWrite);
+    HeadlessConsole console;
+    PollWaiter waiter(line, console);
+    std::uint16_t irq = 0;
+    ASSERT_TRUE(line.open(1, irq, 3, 0));
+    line.armCarrierEvent(true);
+    // Each wait would last a minute (and the test time out) unless woken.
+    ASSERT_EQ(::write(e.callerWrite, "k", 1), 1);
+    waiter.wait(60s);
+    EXPECT_TRUE(line.charsWaiting());
+    EXPECT_EQ(line.readChar(), 'k');
+    e.closeCaller();
+    waiter.wait(60s);
+    EXPECT_FALSE(line.charsWaiting());
+    EXPECT_TRUE(line.takeCarrierEvent());
 }
 
 }  // namespace
