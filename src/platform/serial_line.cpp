@@ -70,8 +70,10 @@ bool SerialLine::open(int port, std::uint16_t& irq, int flow, int fossil) {
         return false;
     }
     fd_ = fd;
+    // DCD is the carrier where the device has modem lines, unless the BBS
+    // set the port to ignore them (CLOCAL: a direct cable without DCD).
     int bits = 0;
-    modemLines_ = ::ioctl(fd_, TIOCMGET, &bits) == 0;
+    modemLines_ = ::ioctl(fd_, TIOCMGET, &bits) == 0 && !(saved_.settings().c_cflag & CLOCAL);
     active_ = true;
     if (fossil == 1) irq = kFossilSignature;
     return true;

@@ -40,8 +40,9 @@ public:
     bool charsWaiting() override;
     int readChar() override;
     void send(std::string_view bytes) override;
-    // DCD down; where the device has no modem lines (a pseudo-terminal),
-    // only end of file or EIO count as loss.
+    // DCD down; where the device has no modem lines (a pseudo-terminal) or
+    // the BBS left the port set to ignore them (CLOCAL), only end of file,
+    // EIO or a hang-up count as loss.
     bool carrierLost() override;
     int pollFd() const override;
 
