@@ -50,11 +50,12 @@ struct PaneCell {
     std::string glyph;
     int fg = -1, bg = -1;
     bool blink = false;
+    bool reverse = false;
 };
 
 struct SgrState {
     int fg = -1, bg = -1;
-    bool bold = false, blink = false;
+    bool bold = false, blink = false, reverse = false;
 };
 
 // Applies one SGR sequence's parameters (ECMA-48 8.3.117) as tmux writes them.
@@ -70,6 +71,8 @@ void ApplySgr(SgrState& st, const std::string& params) {
         else if (n == 22) st.bold = false;
         else if (n == 5) st.blink = true;
         else if (n == 25) st.blink = false;
+        else if (n == 7) st.reverse = true;
+        else if (n == 27) st.reverse = false;
         else if (n >= 30 && n <= 37) st.fg = n - 30;
         else if (n >= 90 && n <= 97) st.fg = n - 90 + 8;
         else if (n == 39) st.fg = -1;
@@ -99,7 +102,7 @@ std::vector<std::vector<PaneCell>> ParsePane(const std::string& text) {
             i = end + 1;
         } else {
             std::size_t len = ch < 0x80 ? 1 : ch < 0xE0 ? 2 : ch < 0xF0 ? 3 : 4;
-            PaneCell c{text.substr(i, len), st.fg, st.bg, st.blink};
+            PaneCell c{text.substr(i, len), st.fg, st.bg, st.blink, st.reverse};
             if (st.bold && c.fg >= 0 && c.fg < 8) c.fg += 8;
             rows.back().push_back(c);
             i += len;
@@ -167,6 +170,18 @@ Colours At(const std::vector<std::vector<PaneCell>>& pane, int row, int col) {
     return {c.fg, c.bg, c.blink};
 }
 
+// PC colours of the demo's screen as terminal colours (blue and red swap
+// places; bright = +8, whether the terminal has 16 colours or uses bold).
+void ExpectDemoColours(const std::vector<std::vector<PaneCell>>& pane) {
+    EXPECT_EQ(At(pane, 1, 1), (Colours{15, 4, false}));   // white on blue
+    EXPECT_EQ(At(pane, 2, 1), (Colours{7, 0, false}));    // a blank: grey on black, not the default
+    EXPECT_EQ(At(pane, 3, 5), (Colours{11, 0, false}));   // yellow frame
+    EXPECT_EQ(At(pane, 5, 7), (Colours{10, 0, false}));   // light green
+    EXPECT_EQ(At(pane, 5, 20), (Colours{9, 0, true}));    // blinking light red
+    EXPECT_EQ(At(pane, 5, 30), (Colours{2, 1, false}));   // green on red
+    EXPECT_EQ(At(pane, 24, 80), (Colours{0, 7, false}));  // black on grey
+}
+
 int LinesOf(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
 
 class CursesConsoleTest : public ::testing::Test {
@@ -208,14 +223,7 @@ TEST_F(CursesConsoleTest, ShowsTheScreenReadsPcKeysAndRestoresTheTerminal) {
     EXPECT_EQ(Span(pane, 7, 5, 5), "╚");
     EXPECT_EQ(Span(pane, 24, 1, 10), "Status row");
     EXPECT_EQ(Span(pane, 25, 80, 80), "Z");  // the bottom-right cell, without a scroll
-    // PC colours as terminal colours (blue and red swap places; bright = +8).
-    EXPECT_EQ(At(pane, 1, 1), (Colours{15, 4, false}));   // white on blue
-    EXPECT_EQ(At(pane, 2, 1), (Colours{7, 0, false}));    // a blank: grey on black, not the default
-    EXPECT_EQ(At(pane, 3, 5), (Colours{11, 0, false}));   // yellow frame
-    EXPECT_EQ(At(pane, 5, 7), (Colours{10, 0, false}));   // light green
-    EXPECT_EQ(At(pane, 5, 20), (Colours{9, 0, true}));    // blinking light red
-    EXPECT_EQ(At(pane, 5, 30), (Colours{2, 1, false}));   // green on red
-    EXPECT_EQ(At(pane, 24, 80), (Colours{0, 7, false}));  // black on grey
+    ExpectDemoColours(pane);
 
     // Each key is sent alone and logged before the next, so Esc stays alone.
     struct KeyCase {
@@ -272,6 +280,34 @@ TEST_F(CursesConsoleTest, SmallTerminalShowsWhatFitsAndGrowsOnResize) {
 
     tmux.keys("q");
     EXPECT_TRUE(Eventually([&] { return logged("bye\nexit=0"); })) << log();
+}
+
+// Fewer colours: 8 colours and 64 pairs (bright by bold), or none at all
+// (bright by bold, coloured backgrounds reversed).
+TEST_F(CursesConsoleTest, FallsBackOnTerminalsWithFewerColours) {
+    for (const std::string term : {"screen", "vt100"}) {
+        SCOPED_TRACE(term);
+        std::remove(log_.c_str());
+        TmuxSession tmux(80, 25, demo(term));
+        ASSERT_TRUE(Eventually([&] { return logged("ready") && tmux.text().find("Status row") != std::string::npos; }))
+            << log() << tmux.text();
+        const auto pane = tmux.capture();
+        EXPECT_EQ(Span(pane, 5, 5, 11), "║ Café ");
+        if (term == "screen") {
+            ExpectDemoColours(pane);
+        } else {
+            ASSERT_GE(pane.size(), 25u);
+            ASSERT_GE(pane[23].size(), 80u);
+            const auto cell = [&](int row, int col) { return pane[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col - 1)]; };
+            EXPECT_TRUE(cell(1, 1).reverse);
+            EXPECT_TRUE(cell(5, 20).blink);
+            EXPECT_EQ(cell(5, 20).fg, -1);  // no colours at all
+            EXPECT_FALSE(cell(5, 7).reverse);
+            EXPECT_TRUE(cell(24, 1).reverse);
+        }
+        tmux.keys("q");
+        EXPECT_TRUE(Eventually([&] { return logged("bye\nexit=0"); })) << log();
+    }
 }
 
 TEST(CursesConsole, UnknownTerminalIsAnError) {
