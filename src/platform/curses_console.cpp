@@ -202,7 +202,7 @@ void CursesConsole::present(const TextScreen& screen) {
     m.cursorRow = screen.cursorRow();
     m.cursorCol = screen.cursorCol();
     m.cursorVisible = screen.cursorVisible();
-    if (m.sp) set_term(m.sp);
+    set_term(m.sp);
     const bool full = !m.drawn;
     for (int r = 1; r <= kScreenRows; ++r) {
         for (int c = 1; c <= kScreenCols; ++c) {

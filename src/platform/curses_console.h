@@ -29,8 +29,10 @@ public:
 
     // Draws the cells that changed since the last call, then the cursor.
     void present(const TextScreen& screen) override;
-    // Never blocks. Returns "" only when no key waits, neither here nor on
-    // the terminal, so a waiter may then block on pollFd().
+    // Never blocks (beyond the few milliseconds that tell a lone Esc from a
+    // key's sequence). Returns "" only when no key waits, neither here nor on
+    // the terminal, so a waiter may then block on pollFd(). A change of the
+    // terminal's size is noticed here, and the screen is drawn again.
     std::string readKey() override;
     int pollFd() const override;
     // suspend() gives the terminal back in its normal state (for a shell);
