@@ -11,6 +11,7 @@
 #include "app/app.h"
 #include "doorkit/door.h"
 #include "platform/command_line.h"
+#include "platform/curses_console.h"
 #include "platform/descriptor_line.h"
 #include "platform/null_line.h"
 #include "platform/poll_waiter.h"
@@ -35,7 +36,20 @@ std::unique_ptr<platform::Line> makeLine(const platform::CommandLine& cl) {
     return std::make_unique<platform::SerialLine>([cl](int port) { return platform::ComDevicePath(cl, port); });
 }
 
-std::unique_ptr<platform::SysopConsole> makeConsole(const platform::CommandLine&) {
+// The sysop's view on the terminal the door was started from, unless that
+// terminal is the caller's line; otherwise the local screen lives in memory.
+std::unique_ptr<platform::SysopConsole> makeConsole(const platform::CommandLine& cl, const platform::Line& line) {
+    using platform::LineKind;
+    const LineKind kind = cl.local || cl.editor ? LineKind::None : cl.line.kind;
+    const bool onStdio = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
+    if (onStdio && platform::UseSysopTerminal(cl.sysopTerminal, kind, STDIN_FILENO,
+                                              kind == LineKind::Fd ? cl.line.fd : line.pollFd())) {
+        try {
+            return std::make_unique<platform::CursesConsole>(stdin, stdout);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "galeview: the sysop's terminal cannot be used (%s); running without it\n", e.what());
+        }
+    }
     return std::make_unique<platform::HeadlessConsole>();
 }
 
@@ -56,7 +70,7 @@ int main(int argc, char** argv) {
 
     platform::SystemClock clock;
     auto line = makeLine(cl);
-    auto console = makeConsole(cl);
+    auto console = makeConsole(cl, *line);
     platform::PollWaiter waiter(*line, *console);
     doorkit::Door door({clock, waiter, *line, *console});
     // With the caller on standard input and output, standard error is the
