@@ -120,10 +120,10 @@ std::int32_t DayNumber(std::string_view yymmdd);
 
 // ---- By format -------------------------------------------------------------
 
-// Reads bytes as the given format (PCBoard formats: the drop file alone, as
-// if the files beside it were empty). For the fuzz target and simple callers.
-DropReadResult ReadDropFile(DropFormat format, std::string_view bytes, Session& s, DropKept& kept,
-                            const DropInputs& in);
+// Reads bytes as the given line format (DOOR.SYS, USERINFO.DAT alone,
+// CALLINFO.BBS, DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, TRIBBS.SYS); false for
+// any other format, which is left to its own reader.
+bool ReadLineDropFile(DropFormat format, std::string_view bytes, Session& s, DropKept& kept, const DropInputs& in);
 
 // The new file for a line format's DropType; nullopt for GTUSER.BBS, a local
 // start and the PCBoard family (written with the three calls above).
