@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/environment.h"
 #include "platform/files.h"
 
 namespace galeview::doorkit {
@@ -25,13 +26,7 @@ std::string upper(std::string s) {
 
 }  // namespace
 
-EnvLookup ProcessEnvironment() {
-    return [](std::string_view name) -> std::optional<std::string> {
-        const char* v = std::getenv(std::string(name).c_str());
-        if (v == nullptr) return std::nullopt;
-        return std::string(v);
-    };
-}
+EnvLookup ProcessEnvironment() { return platform::ProcessEnvironmentValue; }
 
 std::string ReplaceEnvTokens(std::string path, const EnvLookup& env) {
     static constexpr std::string_view kTokens[] = {"PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"};

@@ -125,7 +125,7 @@ void DoorInit(Door& d, const platform::CommandLine& cl, const EnvLookup& env) {
             DelaySeconds(d, 3);
             throw SessionEnd{0};
         }
-        ReadDropFile(d, config, format);
+        ReadDropFile(d, config, format, env);
     }
     dropfiles::CompleteSessionRecord(s);
     StatusLine(d);

@@ -54,9 +54,37 @@ void replaceOrTrap(Door& d, const std::string& path, const std::string& bytes) {
     if (!platform::ReplaceFileAtomically(path, bytes, &err)) ErrorTrap(d, platform::ErrorNumberForErrno(err), kLineDropWrite);
 }
 
+// The PCBoard user file named by line 29 of PCBOARD.DAT, when this machine
+// has both. Systems that only write PCBOARD.SYS have neither: the session
+// then goes on with what PCBOARD.SYS gave, and no user record is written.
+std::optional<std::string> locateUsersFile(Door& d, const std::optional<std::string>& dropFile, const EnvLookup& env) {
+    const auto pcbdat = env("PCBDAT");
+    const auto datFile = pcbdat ? LocateConfiguredFile(*pcbdat) : (dropFile ? beside(*dropFile, "PCBOARD.DAT") : std::nullopt);
+    if (!datFile) return std::nullopt;
+    const auto dat = platform::ReadWholeFile(*datFile);
+    if (!dat) return std::nullopt;
+    try {
+        d.session.UsersPath = dropfiles::UsersPathFromPcboardDat(*dat);
+    } catch (const platform::RuntimeError&) {
+        return std::nullopt;  // no line 29
+    }
+    if (d.session.UsersPath.empty()) return std::nullopt;
+    return LocateConfiguredFile(d.session.UsersPath);
+}
+
+// Reads the caller's record from the user file, when there is one.
+void readUserRecord(Door& d, const std::optional<std::string>& dropFile, const EnvLookup& env) {
+    const auto users = locateUsersFile(d, dropFile, env);
+    if (!users) return;
+    const auto record = platform::ReadRecord(*users, dropfiles::UserRecordIndex(d.session), dropfiles::kUserRecordSize);
+    if (!record) return;
+    dropfiles::ReadPcbUserRecord(*record, d.session, d.dropKept);
+    d.usersFile = *users;
+}
+
 }  // namespace
 
-void ReadDropFile(Door& d, const DoorConfig& config, dropfiles::DropFormat format) {
+void ReadDropFile(Door& d, const DoorConfig& config, dropfiles::DropFormat format, const EnvLookup& env) {
     using namespace dropfiles;
     auto& s = d.session;
     const auto located = LocateConfiguredFile(config.openPath);
@@ -72,6 +100,33 @@ void ReadDropFile(Door& d, const DoorConfig& config, dropfiles::DropFormat forma
                 s.DropType = kDropUserinfo;
                 const std::string bytes = readOrEnd(d, located, kDropUserinfo);
                 ReadLineDropFile(kDropUserinfo, bytes, s, d.dropKept, in);
+                break;
+            }
+            case kDropPcboardSys: {
+                s.DropType = kDropPcboardSys;
+                const std::string bytes = readOrEnd(d, located, format);
+                if (ReadPcboardSys(bytes, s, d.dropKept) != DropReadResult::kReadOk) throw SessionEnd{0};
+                readUserRecord(d, located, env);
+                break;
+            }
+            case kDropUsersSys: {
+                s.DropType = kDropUsersSys;
+                const auto pcboardSys = located ? beside(*located, "PCBOARD.SYS") : std::nullopt;
+                const std::string pcbBytes = pcboardSys ? platform::ReadWholeFile(*pcboardSys).value_or("") : "";
+                const std::string bytes = located ? platform::ReadWholeFile(*located).value_or("") : "";
+                switch (ReadUsersSys(bytes, pcbBytes, s, d.dropKept)) {
+                    case DropReadResult::kReadOk: break;
+                    case DropReadResult::kNoPcboardSys: {
+                        int col = 1;
+                        for (unsigned char c : std::string_view("Error reading PCBOARD.SYS"))
+                            d.screen.setCell(d.screen.cursorRow(), col++, {c, 0x07});
+                        DelaySeconds(d, 4);
+                        throw SessionEnd{0};
+                    }
+                    case DropReadResult::kNoConnectSpeed: throw SessionEnd{0};
+                }
+                d.pcboardSysFile = pcboardSys.value_or("");
+                readUserRecord(d, located, env);
                 break;
             }
             default: {
@@ -108,6 +163,28 @@ DropWrite WriteDropFile(Door& d) {
             }
             if (!bytes) return DropWrite::kNothingToWrite;
             replaceOrTrap(d, d.dropFile, *bytes);
+            return DropWrite::kWritten;
+        }
+        case kDropPcboardSys:
+        case kDropUsersSys: {
+            const bool users = d.session.DropType == kDropUsersSys;
+            std::string record, pcboardSys, usersSys;
+            try {
+                if (!d.usersFile.empty()) record = WritePcbUserRecord(d.session, d.dropKept);
+                pcboardSys = WritePcboardSys(d.session, d.dropKept);
+                if (users) usersSys = WriteUsersSys(d.session, d.dropKept, d.sys.clock.now());
+            } catch (const platform::RuntimeError& e) {
+                ErrorTrap(d, e.number, kLineDropWrite);
+            }
+            // Only the caller's record of the shared user file is rewritten, in place.
+            if (!d.usersFile.empty()) {
+                int err = 0;
+                if (!platform::WriteRecord(d.usersFile, UserRecordIndex(d.session), record, &err))
+                    ErrorTrap(d, platform::ErrorNumberForErrno(err), kLineDropWrite);
+            }
+            const std::string& pcbFile = users ? d.pcboardSysFile : d.dropFile;
+            if (!pcbFile.empty()) replaceOrTrap(d, pcbFile, pcboardSys);
+            if (users) replaceOrTrap(d, d.dropFile, usersSys);
             return DropWrite::kWritten;
         }
         default:

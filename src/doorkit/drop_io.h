@@ -11,7 +11,8 @@ namespace galeview::doorkit {
 // Reads the drop file the configuration names, in the format its name
 // gives, into the session record. A missing drop file shows "Error reading
 // System File!!" and ends through ErrorTrap; nothing is written back then.
-void ReadDropFile(Door& d, const DoorConfig& config, dropfiles::DropFormat format);
+// PCBOARD.DAT is taken from the environment's PCBDAT when set.
+void ReadDropFile(Door& d, const DoorConfig& config, dropfiles::DropFormat format, const EnvLookup& env);
 
 enum class DropWrite {
     kWritten,         // the drop file was replaced with the session's values
