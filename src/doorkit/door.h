@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "doorkit/caller_keys.h"
 #include "dropfiles/drop_files.h"
 #include "dropfiles/session.h"
 #include "platform/ansi_device.h"
@@ -49,6 +50,8 @@ struct InputState {
     std::int16_t ChatActive = 0;
     std::int16_t UseFossil = 0;
     std::int16_t HelpShown = 0;
+    // The caller's half-received escape sequence, kept from one input to the next.
+    CallerKeyDecoder CallerKeys;
 };
 
 // Ends the session: thrown by the routines that never return (DoorExit,

@@ -81,17 +81,4 @@ void DoorExit(Door& d, std::string_view mode) {
     throw SessionEnd{0};
 }
 
-void CarrierLost(Door& d) {
-    if (d.localOn()) {
-        ClearScreen(d);
-        // The caller is gone: these lines are for the sysop only.
-        const auto saved = d.session.LocalMode;
-        d.session.LocalMode = 1;
-        PrintMarkup(d, std::string_view("Carrier lost ..."), {.fg = 12, .bg = 0, .row = 10, .col = 20, .markup = 0});
-        PrintMarkup(d, " Loading " + d.session.BbsName, {.fg = 11, .bg = 0, .newline = 1, .markup = 0});
-        d.session.LocalMode = saved;
-    }
-    DoorExit(d, "N");
-}
-
 }  // namespace galeview::doorkit

@@ -12,8 +12,4 @@ namespace galeview::doorkit {
 // ends the program with exit code 0. Never returns.
 [[noreturn]] void DoorExit(Door& d, std::string_view mode);
 
-// The caller's carrier is gone: tells the sysop and ends without the
-// goodbye texts. Never returns.
-[[noreturn]] void CarrierLost(Door& d);
-
 }  // namespace galeview::doorkit

@@ -2,6 +2,7 @@
 
 #include "doorkit/door_exit.h"
 #include "doorkit/door_init.h"
+#include "doorkit/input.h"
 #include "doorkit/markup.h"
 #include "doorkit/output.h"
 #include "doorkit/sysinfo.h"
