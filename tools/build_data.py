@@ -1,0 +1,24 @@
+#!/usr/bin/env python3
+"""Rebuild every generated file in data/ from the sources in data/src/.
+
+    python3 tools/build_data.py
+
+Python 3 standard library only. The outputs are committed, so a sysop never
+needs to run this; run it after changing a source or a generator.
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import build_map  # noqa: E402
+import screen  # noqa: E402
+
+
+def main():
+    src = screen.data_path('src')
+    build_map.build(os.path.join(src, 'outlines.json'), screen.data_path('usmapg.ans'))
+
+
+if __name__ == '__main__':
+    main()
