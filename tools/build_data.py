@@ -12,12 +12,18 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import build_map  # noqa: E402
+import build_places  # noqa: E402
+import build_screens  # noqa: E402
 import screen  # noqa: E402
 
 
 def main():
     src = screen.data_path('src')
     build_map.build(os.path.join(src, 'outlines.json'), screen.data_path('usmapg.ans'))
+    places = build_places.load(src)
+    build_places.write_city_dat(places, screen.data_path('city.dat'))
+    build_places.write_cities_screen(places, screen.data_path('cities.ans'))
+    build_screens.alert_screen(screen.data_path('menug.ans'))
 
 
 if __name__ == '__main__':

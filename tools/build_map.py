@@ -14,6 +14,7 @@ cursor up, is what tells the door to show it that way.
 """
 import json
 
+import geo
 import screen
 
 ROWS, COLS = 21, 71
@@ -58,7 +59,6 @@ def sample_lon_east(c, j):
 
 
 def load_regions(path):
-    import geo
     src = json.load(open(path))
     land = geo.Shape(src['land'])
     regions = [('S:' + s['code'], s['code'], geo.Shape(s['polygons'])) for s in src['states']]

@@ -86,3 +86,53 @@ def write_lines(path, lines):
 
 def data_path(*names):
     return os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'data', *names)
+
+
+BOXES = {1: '\u250C\u2500\u2510\u2502\u2514\u2518', 2: '\u2554\u2550\u2557\u2551\u255A\u255D'}
+
+
+class Canvas:
+    """A screen of rows 1-22 by columns 1-79, drawn cell by cell and written
+    out row by row, each row placed with a cursor position sequence."""
+
+    def __init__(self, rows=22, cols=79, fg=7, bg=0):
+        self.rows, self.cols = rows, cols
+        self.cells = [[(' ', fg, bg) for _ in range(cols)] for _ in range(rows)]
+
+    def put(self, row, col, text, fg, bg=0):
+        for k, ch in enumerate(text):
+            c = col + k
+            if not (1 <= row <= self.rows and 1 <= c <= self.cols):
+                raise ValueError('text leaves the screen at row %d column %d: %r' % (row, c, text))
+            self.cells[row - 1][c - 1] = (ch, fg, bg)
+
+    def fill(self, row, col, width, bg, fg=7):
+        self.put(row, col, ' ' * width, fg, bg)
+
+    def centre(self, row, text, fg, bg=0):
+        self.put(row, 1 + (self.cols - len(text)) // 2, text, fg, bg)
+
+    def box(self, top, left, bottom, right, fg, bg=0, style=1, title=None, title_fg=None):
+        tl, h, tr, v, bl, br = BOXES[style]
+        self.put(top, left, tl + h * (right - left - 1) + tr, fg, bg)
+        for r in range(top + 1, bottom):
+            self.put(r, left, v, fg, bg)
+            self.put(r, right, v, fg, bg)
+        self.put(bottom, left, bl + h * (right - left - 1) + br, fg, bg)
+        if title:
+            self.put(top, left + 2, ' ' + title + ' ', title_fg if title_fg is not None else fg, bg)
+
+    def lines(self, first=''):
+        out = []
+        for r, row in enumerate(self.cells, start=1):
+            # trailing blanks on black need not be sent
+            last = len(row)
+            while last > 0 and row[last - 1][0] == ' ' and row[last - 1][2] == 0:
+                last -= 1
+            p = Painter()
+            p.raw((first if r == 1 else '') + goto(r, 1))
+            for ch, fg, bg in row[:last]:
+                p.put(ch, fg, bg)
+            p.raw(ESC + '[0m')
+            out.append(p.text())
+        return out
