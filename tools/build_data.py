@@ -19,8 +19,9 @@ import screen  # noqa: E402
 
 def main():
     src = screen.data_path('src')
-    build_map.build(os.path.join(src, 'outlines.json'), screen.data_path('usmapg.ans'))
     places = build_places.load(src)
+    build_map.build(os.path.join(src, 'outlines.json'), screen.data_path('usmapg.ans'),
+                    build_places.coastal_positions(places).values())
     build_places.write_city_dat(places, screen.data_path('city.dat'))
     build_places.write_cities_screen(places, screen.data_path('cities.ans'))
     build_screens.alert_screen(screen.data_path('menug.ans'))

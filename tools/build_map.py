@@ -41,15 +41,6 @@ WATER_LABELS = [
     ('CARIBBEAN SEA', 19.5, 85.5),
     ('CUBA', 20.5, 83.5),
 ]
-# Islands and coasts that must show, whatever their share of the cell:
-# the quarter holding each of these points is drawn as land.
-FORCED_LAND = [
-    (23.13, 82.38),   # Havana
-    (24.56, 81.78),   # Key West
-    (25.06, 77.35),   # Nassau
-]
-
-
 def sample_lat(r, i):
     return 41.0 - r - (i + 0.5) / S
 
@@ -143,9 +134,11 @@ def dominant_land(grid, r, c):
     return max(counts, key=counts.get) if counts else WATER
 
 
-def forced_quarters():
+def forced_quarters(points):
+    """The quarters holding the given (latitude, west longitude) points; the
+    coastal cities are drawn on land whatever the land's share of the cell."""
     out = set()
-    for lat, lon in FORCED_LAND:
+    for lat, lon in points:
         r, c = int(41 - lat), int(101 - lon)
         qy = 0 if (41 - r) - lat < 0.5 else 1
         qx = 0 if (101 - c) - lon < 0.5 else 1
@@ -307,10 +300,10 @@ def place_water_labels(looks, text):
     return placed
 
 
-def build(outlines_path, out_path):
+def build(outlines_path, out_path, forced_points=()):
     land, regions = load_regions(outlines_path)
     grid = sample_grid(land, regions)
-    cells = quarters(grid, forced_quarters())
+    cells = quarters(grid, forced_quarters(forced_points))
     colour = colour_regions(grid)
     small = islands(outlines_path)
     looks = {rc: cell_look(q, dominant_land(grid, *rc), small.get(rc), colour)
