@@ -14,6 +14,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import build_map  # noqa: E402
 import build_places  # noqa: E402
 import build_screens  # noqa: E402
+import build_storms  # noqa: E402
 import screen  # noqa: E402
 
 
@@ -25,6 +26,7 @@ def main():
     build_places.write_city_dat(places, screen.data_path('city.dat'))
     build_places.write_cities_screen(places, screen.data_path('cities.ans'))
     build_screens.alert_screen(screen.data_path('menug.ans'))
+    build_storms.write_all(os.path.join(src, 'hurdat2_tracks.txt.gz'), screen.data_path())
 
 
 if __name__ == '__main__':
