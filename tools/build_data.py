@@ -11,6 +11,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import build_freq  # noqa: E402
 import build_map  # noqa: E402
 import build_places  # noqa: E402
 import build_screens  # noqa: E402
@@ -27,6 +28,8 @@ def main():
     build_places.write_cities_screen(places, screen.data_path('cities.ans'))
     build_screens.alert_screen(screen.data_path('menug.ans'))
     build_storms.write_all(os.path.join(src, 'hurdat2_tracks.txt.gz'), screen.data_path())
+    build_freq.build(os.path.join(src, 'hurdat2_tracks.txt.gz'), os.path.join(src, 'outlines.json'),
+                     screen.data_path('hurfreq.ans'), screen.data_path('hurfreq.asc'))
 
 
 if __name__ == '__main__':
