@@ -155,17 +155,17 @@ def pages(fig):
     p.add(('', 7))
     p.add((' Hurricanes by their strongest Saffir-Simpson category', 14))
     most = max(fig['by_category'].values())
-    winds = {1: '74-95', 2: '96-110', 3: '111-129', 4: '130-156', 5: '157+'}
+    winds = {1: '74-95', 2: '96-110', 3: '111-129', 4: '130-156', 5: '157 up'}
     for cat in range(1, 6):
         n = fig['by_category'][cat]
-        p.add(('  Cat %d %-7s %4d %5.1f%% ' % (cat, winds[cat], n, 100.0 * n / total), 11), ('#' * bar(n, most, 40), 'bar'))
+        p.add(('  Cat %d %-7s mph %4d %5.1f%% ' % (cat, winds[cat], n, 100.0 * n / total), 11), ('#' * bar(n, most, 40), 'bar'))
     major = sum(fig['by_category'][c] for c in (3, 4, 5))
     p.add((' %d hurricanes in all; %d of them major (Category 3 or more).' % (total, major), 15))
     out.append(p)
 
     p = Page()
     p.add((('US Hurricane Landfalls by State, %s' % span).center(79), 'title'))
-    p.add((' A hurricane counts once for each state where its centre came ashore, at its', 7))
+    p.add((' A hurricane counts once for each state where its center came ashore, at its', 7))
     p.add((' strongest landfall there. Coasts north of 43 N (Maine) are not counted.', 7))
     p.add(('  State            Hurricanes  Cat1 Cat2 Cat3 Cat4 Cat5   About one every', 14))
     ranked = sorted(fig['landfalls'].items(), key=lambda kv: (-len(kv[1]), kv[0]))
@@ -217,7 +217,7 @@ def render(pgs, colour):
                 elif c == 'title':
                     text += screen.sgr(15, 1) + s
                 elif c == 'bar':
-                    text += screen.sgr(12, 0) + s.replace('#', '\u2588')
+                    text += screen.sgr(12, 0) + s.replace('#', '\u2584')
                 else:
                     text += screen.sgr(c, 0) + s
             assert width <= 79, pieces
