@@ -56,3 +56,58 @@ def alert_screen(path):
         s.put(row, col + len(name) + 1, text, 7)
     s.put(22, 50, 'Watch/Warning: TS & hurricanes', 7)
     return screen.write_lines(path, s.lines())
+
+
+# A 5 x 7 letter font for the title, drawn two pixel rows per screen row
+# with half blocks.
+FONT = {
+    'G': ['.###.', '#...#', '#....', '#.###', '#...#', '#...#', '.###.'],
+    'A': ['.###.', '#...#', '#...#', '#####', '#...#', '#...#', '#...#'],
+    'L': ['#....', '#....', '#....', '#....', '#....', '#....', '#####'],
+    'E': ['#####', '#....', '#....', '####.', '#....', '#....', '#####'],
+    'V': ['#...#', '#...#', '#...#', '#...#', '.#.#.', '.#.#.', '..#..'],
+    'I': ['.###.', '..#..', '..#..', '..#..', '..#..', '..#..', '.###.'],
+    'W': ['#...#', '#...#', '#...#', '#.#.#', '#.#.#', '##.##', '#...#'],
+}
+HALVES = {(False, False): ' ', (True, False): '\u2580', (False, True): '\u2584', (True, True): '\u2588'}
+
+
+def big_text(word):
+    """Screen rows (strings) of the word in the title font, letters 2 apart."""
+    pixels = ['', '', '', '', '', '', '', '']
+    for ch in word:
+        for i in range(7):
+            pixels[i] += FONT[ch][i] + '..'
+    pixels[7] = '.' * len(pixels[0])
+    rows = []
+    for k in range(4):
+        top, bottom = pixels[2 * k], pixels[2 * k + 1]
+        rows.append(''.join(HALVES[(t == '#', b == '#')] for t, b in zip(top, bottom)).rstrip())
+    return rows
+
+
+def opening_screen(path, version, places, storms, first_year, last_year):
+    s = screen.Canvas()
+    s.put(2, 1, '\u2550' * 79, 1)
+    rows = big_text('GALEVIEW')
+    width = max(len(r) for r in rows)
+    for k, (row, fg) in enumerate(zip(rows, (15, 11, 11, 3))):
+        s.put(4 + k, 1 + (79 - width) // 2, row, fg)
+    s.put(9, 1, '\u2550' * 79, 1)
+    s.centre(10, 'Hurricane Tracking Door', 14)
+    s.centre(11, 'Version %s' % version, 7)
+    s.centre(13, 'Track a storm on a map of the Gulf and Atlantic coasts, look up %s' % format(places, ','), 11)
+    s.centre(14, 'places, replay %d hurricanes of %d-%d and read the safety rules.' % (storms, first_year, last_year), 11)
+    s.put(16, 3, 'Data', 14)
+    credits = [
+        ('Storm tracks', 'NOAA National Hurricane Center, HURDAT2 (public domain)'),
+        ('Map', 'Made with Natural Earth; US Census Bureau state outlines'),
+        ('Places', 'US Census Bureau 2010 Gazetteer; GeoNames (see below)'),
+    ]
+    for k, (what, text) in enumerate(credits):
+        s.put(17 + k, 3, what, 3)
+        s.put(17 + k, 17, text, 7)
+    s.put(20, 3, 'Contains data from GeoNames (https://www.geonames.org/), licensed under', 7)
+    s.put(21, 3, 'CC BY 4.0. Full credits in CREDITS.txt.', 7)
+    s.centre(22, 'For entertainment only: in a real storm, follow your National Weather Service.', 12)
+    return screen.write_lines(path, s.lines())

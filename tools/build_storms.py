@@ -108,4 +108,4 @@ def write_all(hurdat_path, out_dir):
         menu.append(' ' + ' '.join(e.ljust(MENU_WIDTH - 1) for e in cols).rstrip())
     with open(os.path.join(out_dir, 'MENU.GVW'), 'wb') as fh:
         fh.write(''.join(line + '\r\n' for line in menu).encode('ascii'))
-    return [name for name, _, _ in STORMS]
+    return entries
