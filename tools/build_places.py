@@ -56,7 +56,9 @@ def load(src):
     places = {}
 
     def add(name, lat, lon_west, pop):
-        key = name[:40]
+        # a long place name is cut, never its state or country
+        place, sep, where = name.partition(', ')
+        key = name if len(name) <= 40 else place[:40 - len(sep + where)].rstrip() + sep + where
         if key not in places or places[key][2] < pop:
             places[key] = (lat, lon_west, pop)
 

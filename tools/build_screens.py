@@ -43,9 +43,9 @@ def alert_screen(path):
         s.put(row, 7, ']', 8)
         s.put(row, 9, text, 11)
     s.put(16, 5, 'Type the number; no Enter needed.', 7)
-    s.put(19, 2, '\u2500\u2500\u25BA', 14)
+    s.put(19, 2, '\u2500\u2500\u00BB', 14)
     s.fill(19, 6, 1, RED)
-    s.put(19, 8, '\u25C4 your choice', 7)
+    s.put(19, 8, '\u00AB your choice', 7)
     # the alert scale
     s.put(20, 2, 'Alert scale, by the storm\'s distance from you in miles:', 3)
     scale = [(21, 3, 'GREEN', 10, 'over 500'), (21, 25, 'STAND BY', 14, '350 to 500'),

@@ -41,7 +41,6 @@ STORMS = [
     ('MELISSA', 2025)]]
 
 MENU_COLUMNS = 4
-MENU_WIDTH = 19
 
 
 def find(storms, key):
@@ -102,10 +101,10 @@ def write_all(hurdat_path, out_dir):
         peak = max(f.wind for f in s.fixes)
         entries.append('%-11s %d C%d' % (filename, s.year, hurdat.category(peak)))
     rows = -(-len(entries) // MENU_COLUMNS)
-    menu = [' File name   Year Category (Saffir-Simpson), oldest first down each column']
+    menu = ['File name   Year Category (Saffir-Simpson), oldest first down each column']
     for r in range(rows):
         cols = [entries[c * rows + r] for c in range(MENU_COLUMNS) if c * rows + r < len(entries)]
-        menu.append(' ' + ' '.join(e.ljust(MENU_WIDTH - 1) for e in cols).rstrip())
+        menu.append(' '.join(cols))
     with open(os.path.join(out_dir, 'MENU.GVW'), 'wb') as fh:
         fh.write(''.join(line + '\r\n' for line in menu).encode('ascii'))
     return entries
