@@ -165,7 +165,7 @@ def coastal_positions(places):
 def write_cities_screen(places, path):
     """One screen (rows 1-22; the door's pause uses row 23), streamed as it is."""
     e = screen.ESC
-    lines = [e + '[0m' + e + '[2J' + e + '[1;1H' + screen.sgr(15, 1) +
+    lines = [e + '[0m' + e + '[1;1H' + screen.sgr(15, 1) +
              'Coastal City Co-Ordinates'.center(79) + screen.sgr(7, 0)]
     widths = [max(len(n) for n, _ in col) for col in COASTAL]
     head = []
