@@ -1,13 +1,25 @@
 #include "app/app.h"
 
+#include "doorkit/door_exit.h"
+#include "doorkit/door_init.h"
 #include "doorkit/output.h"
+#include "doorkit/status_line.h"
 
 namespace galeview::app {
 
-void Run(doorkit::Door& door, const std::vector<std::string>& words) {
-    (void)words;
+void Run(doorkit::Door& door, const platform::CommandLine& cl) {
+    door.session.DoorTitle = kDoorTitle;
+    door.session.DoorVersion = kDoorVersion;
+    door.IdleLimit = kIdleLimit;
+    door.CommandLine = cl.upperLine;
+    door.commandLineLocal = cl.local;
+
+    doorkit::SetSessionClocks(door);
+    doorkit::SetLocalStart(door);
+    door.screen.setWindow(1, 23);
+    doorkit::StatusLine(door);
     doorkit::ClearScreen(door);
-    throw doorkit::SessionEnd{0};
+    doorkit::DoorExit(door, "Y");
 }
 
 }  // namespace galeview::app

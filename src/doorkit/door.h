@@ -70,6 +70,20 @@ public:
     InputState in;
     std::int32_t IdleLimit = 0;  // seconds of keyboard inactivity allowed
 
+    // From the command line: the upper-cased words as given, and what they ask.
+    std::string CommandLine;
+    bool commandLineLocal = false;  // "LOCAL" was one of the words
+    std::int16_t PortIrq = 0;
+
+    // A run-time error still to be logged when the session ends (0 = none).
+    int pendingErrorNumber = 0;
+    int pendingErrorLine = 0;
+
+    // Where the door's own diagnostics go when the error log cannot take
+    // them; silent when standard error is the caller's line.
+    bool stderrIsCaller = false;
+    void diagnostic(std::string_view text) const;
+
     // The sysop's screen and its ANSI device.
     platform::TextScreen screen;
     platform::AnsiDevice cons;

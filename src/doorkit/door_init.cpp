@@ -3,6 +3,11 @@
 #include <chrono>
 #include <cstdio>
 
+#include "doorkit/door_exit.h"
+#include "doorkit/markup.h"
+#include "doorkit/output.h"
+#include "doorkit/sysinfo.h"
+
 namespace galeview::doorkit {
 
 void SetSessionClocks(Door& d) {
@@ -39,6 +44,18 @@ void SetLocalStart(Door& d) {
     s.LockedRate = "LOCAL";
     s.AnsiOn = -1;
     s.ColourOn = -1;
+}
+
+void OpenLine(Door& d) {
+    std::uint16_t irq = d.in.UseFossil == 1 ? 0 : static_cast<std::uint16_t>(d.PortIrq);
+    const bool opened = d.sys.line.open(d.session.ComPort, irq, 3, d.in.UseFossil == 1 ? 1 : 0);
+    if (d.in.UseFossil == 1 && (!opened || irq != platform::kFossilSignature)) {
+        ClearScreen(d);
+        PrintMarkup(d, std::string_view("Fossil driver not initialized!"),
+                    {.fg = 12, .bg = 0, .blink = 1, .row = 10, .newline = 1, .centre = 1});
+        DelaySeconds(d, 5);
+        DoorExit(d, "Y");
+    }
 }
 
 void FlushInput(Door& d, int which) {

@@ -29,6 +29,11 @@ void SetLocalStart(Door& d);
 // anything else: both.
 void FlushInput(Door& d, int which);
 
+// Opens the caller's line as start-up does: through the FOSSIL-style
+// driver with /FD (ending the session with a message when none answers),
+// otherwise directly with the IRQ option.
+void OpenLine(Door& d);
+
 // Asks the caller's terminal for its cursor position (at most two tries of
 // about two seconds each) and sets AnsiOn to -1 as soon as the answer starts
 // to arrive. A local session always has ANSI.

@@ -1,0 +1,19 @@
+// The orderly ends of a session.
+#pragma once
+
+#include <string_view>
+
+#include "doorkit/door.h"
+
+namespace galeview::doorkit {
+
+// Says goodbye (mode "Y"; "N" leaves without the goodbye texts), writes the
+// session back to the drop file, logs a pending error, releases the line and
+// ends the program with exit code 0. Never returns.
+[[noreturn]] void DoorExit(Door& d, std::string_view mode);
+
+// The caller's carrier is gone: tells the sysop and ends without the
+// goodbye texts. Never returns.
+[[noreturn]] void CarrierLost(Door& d);
+
+}  // namespace galeview::doorkit
