@@ -14,10 +14,12 @@ void Run(doorkit::Door& door, const platform::CommandLine& cl) {
     door.CommandLine = cl.upperLine;
     door.commandLineLocal = cl.local;
 
-    doorkit::SetSessionClocks(door);
-    doorkit::SetLocalStart(door);
     door.screen.setWindow(1, 23);
-    doorkit::StatusLine(door);
+    doorkit::DoorInit(door, cl, doorkit::ProcessEnvironment());
+    doorkit::FlushInput(door, 0);
+    doorkit::ClearScreen(door);
+    doorkit::DetectAnsi(door);
+    if (door.session.AnsiOn == -1) door.session.ColourOn = -1;
     doorkit::ClearScreen(door);
     doorkit::DoorExit(door, "Y");
 }

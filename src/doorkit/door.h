@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "dropfiles/drop_files.h"
 #include "dropfiles/session.h"
 #include "platform/ansi_device.h"
 #include "platform/clock.h"
@@ -74,6 +75,13 @@ public:
     std::string CommandLine;
     bool commandLineLocal = false;  // "LOCAL" was one of the words
     std::int16_t PortIrq = 0;
+
+    // The drop file the session was read from: what was kept of it for the
+    // writer, and the files as found on this machine (empty when none).
+    dropfiles::DropKept dropKept;
+    std::string dropFile;        // the drop file itself (USERINFO.DAT for that format)
+    std::string pcboardSysFile;  // the PCBOARD.SYS read with USERS.SYS
+    std::string usersFile;       // the PCBoard user file, when one was found
 
     // A run-time error still to be logged when the session ends (0 = none).
     int pendingErrorNumber = 0;

@@ -53,6 +53,9 @@ void DoorExit(Door& d, std::string_view mode) {
             goodbyeLine(d, "PLEASE WAIT WHILE " + bbs + " RELOADS.", "Please wait while |" + bbs + "| reloads.", 11, 0);
             PrintMarkup(d, std::string_view(" "), {.fg = 15, .bg = 0, .newline = 1});
         }
+        // The time fields written back are those of this moment.
+        const auto now = d.sys.clock.now();
+        dropfiles::UpdateDerivedTimes(s, now.hour * 60 + now.minute);
         switch (WriteDropFile(d)) {
             case DropWrite::kWritten:
             case DropWrite::kNothingToWrite:

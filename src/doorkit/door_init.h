@@ -7,16 +7,15 @@
 
 #include "doorkit/door.h"
 #include "doorkit/door_config.h"
+#include "platform/command_line.h"
 
 namespace galeview::doorkit {
 
-// What the command line asks of the session.
-struct StartRequest {
-    bool local = false;        // "LOCAL": no drop file, no configuration file, no line
-    bool useFossil = false;    // "/FD"
-    int portIrq = 0;           // the IRQ option
-    std::string configPath;    // the first word that is not one of the door's words
-};
+// Turns a program start into a door session: the version check, the
+// session clocks, the local start or the configuration file and drop file,
+// the record's completion, the status line and the caller's line with its
+// carrier watch. Returns with the session record filled, or ends the program.
+void DoorInit(Door& d, const platform::CommandLine& cl, const EnvLookup& env);
 
 // Sets the constants and clocks of a new session: CrLf, EscChar, TimeAdjust,
 // DoorStartMinute, LastKeyTime, ArrowKeys and the cursor state.
