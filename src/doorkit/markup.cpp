@@ -76,12 +76,17 @@ std::string colourMarkedParts(const Door& d, const std::string& s, const MarkupA
     const std::string closing = reset + base;
     const std::string closingReversed(closing.rbegin(), closing.rend());
 
+    // Each pair uses up two of the markers the text came with. The sequences
+    // put in hold none, so this only bites if EscChar were ever given a
+    // marker character: then the colouring stops instead of feeding itself.
+    std::size_t markersLeft = static_cast<std::size_t>(std::count_if(s.begin(), s.end(), isMarker));
+
     std::string head;
     head.reserve(s.size() * 2);
     std::string tail(s.rbegin(), s.rend());
     while (!tail.empty()) {
         const char m = tail.back();
-        const int k = markerIndex(m);
+        const int k = markersLeft >= 2 ? markerIndex(m) : -1;
         // The partner is the next occurrence of m, nearest the back of tail.
         const std::size_t partner = k < 0 || tail.size() < 2 ? std::string::npos : tail.rfind(m, tail.size() - 2);
         if (partner == std::string::npos) {  // not a marker, or a lone one: it stays as text
@@ -90,6 +95,7 @@ std::string colourMarkedParts(const Door& d, const std::string& s, const MarkupA
             continue;
         }
         removed[static_cast<std::size_t>(k)] += 2;
+        markersLeft -= 2;
 
         int colour = kMarkerColour[static_cast<std::size_t>(k)];
         bool blinkPart = false;

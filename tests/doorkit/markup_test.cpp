@@ -159,6 +159,13 @@ TEST(PrintMarkup, HostileTextsStayBounded) {
         for (char m : std::string_view{"@^|{}~`"})
             EXPECT_LE(std::count(forms.plain.begin(), forms.plain.end(), m), 1) << "marker " << m;
     }
+    // Even an escape character that is itself a marker cannot keep the colouring going.
+    {
+        FakePlatform odd;
+        odd.door.con.EscChar = "{";
+        doorkit::PrintMarkup(odd.door, std::string_view{"{a{ ^b^"}, {});
+        EXPECT_LE(odd.door.con.CursorCol, 80);
+    }
     // 255 braces: 127 empty pairs and one lone brace.
     FakePlatform fp;
     fp.door.session.AnsiOn = 0;
