@@ -1,5 +1,7 @@
 #include "doorkit/door.h"
 
+#include <cstdio>
+
 namespace galeview::doorkit {
 
 Door::Door(Services services) : sys(services), cons(screen) {}
@@ -20,5 +22,14 @@ void Door::waitForInput(std::chrono::milliseconds timeout) {
 }
 
 std::int32_t Door::ClockSeconds() const { return sys.clock.now().secondsOfDay(); }
+
+}  // namespace galeview::doorkit
+
+namespace galeview::doorkit {
+
+void Door::diagnostic(std::string_view text) const {
+    if (stderrIsCaller) return;
+    std::fprintf(stderr, "galeview: %.*s\n", static_cast<int>(text.size()), text.data());
+}
 
 }  // namespace galeview::doorkit

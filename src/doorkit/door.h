@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "doorkit/caller_keys.h"
+#include "dropfiles/drop_files.h"
 #include "dropfiles/session.h"
 #include "platform/ansi_device.h"
 #include "platform/clock.h"
@@ -72,6 +73,27 @@ public:
     ConsoleState con;
     InputState in;
     std::int32_t IdleLimit = 0;  // seconds of keyboard inactivity allowed
+
+    // From the command line: the upper-cased words as given, and what they ask.
+    std::string CommandLine;
+    bool commandLineLocal = false;  // "LOCAL" was one of the words
+    std::int16_t PortIrq = 0;
+
+    // The drop file the session was read from: what was kept of it for the
+    // writer, and the files as found on this machine (empty when none).
+    dropfiles::DropKept dropKept;
+    std::string dropFile;        // the drop file itself (USERINFO.DAT for that format)
+    std::string pcboardSysFile;  // the PCBOARD.SYS read with USERS.SYS
+    std::string usersFile;       // the PCBoard user file, when one was found
+
+    // A run-time error still to be logged when the session ends (0 = none).
+    int pendingErrorNumber = 0;
+    int pendingErrorLine = 0;
+
+    // Where the door's own diagnostics go when the error log cannot take
+    // them; silent when standard error is the caller's line.
+    bool stderrIsCaller = false;
+    void diagnostic(std::string_view text) const;
 
     // The sysop's screen and its ANSI device.
     platform::TextScreen screen;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/environment.h"
 #include "platform/files.h"
 
 namespace galeview::doorkit {
@@ -23,19 +24,9 @@ std::string upper(std::string s) {
     return s;
 }
 
-bool endsWith(std::string_view s, std::string_view tail) {
-    return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
-}
-
 }  // namespace
 
-EnvLookup ProcessEnvironment() {
-    return [](std::string_view name) -> std::optional<std::string> {
-        const char* v = std::getenv(std::string(name).c_str());
-        if (v == nullptr) return std::nullopt;
-        return std::string(v);
-    };
-}
+EnvLookup ProcessEnvironment() { return platform::ProcessEnvironmentValue; }
 
 std::string ReplaceEnvTokens(std::string path, const EnvLookup& env) {
     static constexpr std::string_view kTokens[] = {"PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"};
@@ -66,21 +57,6 @@ std::optional<DoorConfig> ParseDoorConfig(std::string_view text, const EnvLookup
     c.SysopFirst = c.lines[2];
     c.SysopLast = c.lines[3];
     return c;
-}
-
-dropfiles::DropFormat RecognizeDropFormat(std::string_view dropPath) {
-    const std::string p = upper(trim(dropPath));
-    using namespace dropfiles;
-    if (endsWith(p, "PCBOARD.SYS")) return kDropPcboardSys;
-    if (endsWith(p, "USERS.SYS")) return kDropUsersSys;
-    if (endsWith(p, "DOOR.SYS")) return kDropDoorSys;
-    if (endsWith(p, "CALLINFO.BBS")) return kDropCallinfo;
-    if (p.substr(p.size() > 12 ? p.size() - 12 : 0).find("DORINFO") != std::string::npos) return kDropDorinfo;
-    if (endsWith(p, "SFDOORS.DAT")) return kDropSfdoors;
-    if (endsWith(p, "USERINFO.DAT")) return kDropUserinfo;
-    if (endsWith(p, "GTUSER.BBS")) return kDropGtuser;
-    if (endsWith(p, "TRIBBS.SYS")) return kDropTribbs;
-    return kDropNone;
 }
 
 std::optional<std::string> LocateConfiguredFile(const std::string& path) {

@@ -1,4 +1,5 @@
-// The door configuration file and the choice of drop-file format.
+// The door configuration file, its environment tokens, and finding the
+// files it names on this machine.
 //
 // The file holds one value per line: the drop file's path, the BBS name, the
 // sysop's first and last name, and (read for one format only) a port and a
@@ -35,10 +36,6 @@ std::optional<DoorConfig> ParseDoorConfig(std::string_view text, const EnvLookup
 // Replaces the first occurrence of each of %PCBDRIVE%, %PCBDIR%, %PCBNODE%
 // and %WCNODEID% (in any letter case) by its environment variable's value.
 std::string ReplaceEnvTokens(std::string path, const EnvLookup& env);
-
-// The format a drop-file path names, by the end of its upper-cased, trimmed
-// text; kDropNone when it names none.
-dropfiles::DropFormat RecognizeDropFormat(std::string_view dropPath);
 
 // The file a configured path denotes on this machine: the path as written if
 // it exists, else the same path with DOS separators and drive letter taken

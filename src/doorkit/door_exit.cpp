@@ -1,11 +1,83 @@
 #include "doorkit/door_exit.h"
 
+#include <algorithm>
+
+#include "doorkit/drop_io.h"
+#include "doorkit/error_trap.h"
+#include "doorkit/markup.h"
+#include "doorkit/output.h"
+#include "doorkit/sysinfo.h"
+
 namespace galeview::doorkit {
 
-// Stand-in (see the header).
-void DoorExit(Door& d, std::string_view goodbye) {
-    (void)goodbye;
-    if (d.session.LocalMode == 0) d.sys.line.close();
+namespace {
+
+std::string trim(const std::string& s) {
+    const auto b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// Prints a goodbye line: centred with ANSI, otherwise led by the blanks that
+// centre its measuring text.
+void goodbyeLine(Door& d, const std::string& measure, const std::string& shown, int fg, int newline) {
+    if (d.session.AnsiOn == -1) {
+        PrintMarkup(d, shown, {.fg = fg, .bg = 0, .newline = newline, .centre = 1});
+    } else {
+        const int lead = std::max(0, (80 - static_cast<int>(measure.size())) / 2);
+        PrintMarkup(d, std::string(static_cast<std::size_t>(lead), ' ') + shown, {.fg = fg, .bg = 0, .newline = newline});
+    }
+}
+
+void localLine(Door& d, std::string_view text) {
+    for (unsigned char c : text) d.screen.teletype(c);
+    d.screen.teletype('\r');
+    d.screen.teletype('\n');
+}
+
+}  // namespace
+
+void DoorExit(Door& d, std::string_view mode) {
+    auto& s = d.session;
+    const bool goodbye = mode == "Y" || mode == "y";
+    if (d.commandLineLocal) {
+        localLine(d, "");
+        localLine(d, "Returning you to DOS");
+    } else {
+        if (goodbye) {
+            NewLines(d, 1);
+            goodbyeLine(d, ("Thank YOU FOR USING " + s.DoorTitle).substr(0, 78), "Thank you for using ^" + s.DoorTitle + "^",
+                        14, 1);
+            NewLines(d, 1);
+            const std::string bbs = trim(s.BbsName);
+            goodbyeLine(d, "PLEASE WAIT WHILE " + bbs + " RELOADS.", "Please wait while |" + bbs + "| reloads.", 11, 0);
+            PrintMarkup(d, std::string_view(" "), {.fg = 15, .bg = 0, .newline = 1});
+        }
+        // The time fields written back are those of this moment.
+        const auto now = d.sys.clock.now();
+        dropfiles::UpdateDerivedTimes(s, now.hour * 60 + now.minute);
+        switch (WriteDropFile(d)) {
+            case DropWrite::kWritten:
+            case DropWrite::kNothingToWrite:
+                break;
+            case DropWrite::kUnknownFormat:
+                ShowErrorBanner(d);
+                {
+                    int col = 20;
+                    for (unsigned char c : std::string_view("Error writing System File!!"))
+                        d.screen.setCell(20, col++, {c, 0x0F});
+                }
+                DelaySeconds(d, 4);
+                break;
+        }
+    }
+    if (d.pendingErrorNumber != 0)
+        AppendErrorLog(d, DoorExitLogLine(d.pendingErrorNumber, d.pendingErrorLine, d.sys.clock.now()));
+    if (s.LocalMode == 0) {
+        d.sys.line.armCarrierEvent(false);
+        d.sys.line.close();
+    }
+    d.sys.console.present(d.screen);
     throw SessionEnd{0};
 }
 

@@ -1,4 +1,4 @@
-// The orderly end of a session.
+// The orderly ends of a session.
 #pragma once
 
 #include <string_view>
@@ -7,11 +7,9 @@
 
 namespace galeview::doorkit {
 
-// Ends the session: goodbye is "Y" for the normal farewell, "N" to leave
-// without it. Never returns (throws SessionEnd).
-//
-// Stand-in until the session-end routines arrive: it releases the line and
-// ends with exit code 0; no farewell, no drop file written back yet.
-[[noreturn]] void DoorExit(Door& d, std::string_view goodbye);
+// Says goodbye (mode "Y"; "N" leaves without the goodbye texts), writes the
+// session back to the drop file, logs a pending error, releases the line and
+// ends the program with exit code 0. Never returns.
+[[noreturn]] void DoorExit(Door& d, std::string_view mode);
 
 }  // namespace galeview::doorkit

@@ -1,7 +1,19 @@
 #include "doorkit/door_init.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+
+#include "doorkit/door_exit.h"
+#include "doorkit/drop_io.h"
+#include "doorkit/error_trap.h"
+#include "doorkit/status_line.h"
+#include "dropfiles/drop_files.h"
+#include "platform/files.h"
+#include "platform/system_facts.h"
+#include "doorkit/markup.h"
+#include "doorkit/output.h"
+#include "doorkit/sysinfo.h"
 
 namespace galeview::doorkit {
 
@@ -39,6 +51,101 @@ void SetLocalStart(Door& d) {
     s.LockedRate = "LOCAL";
     s.AnsiOn = -1;
     s.ColourOn = -1;
+}
+
+namespace {
+
+void localText(Door& d, int row, int col, std::string_view text, std::uint8_t attr) {
+    for (unsigned char c : text) d.screen.setCell(row, col++, {c, attr});
+}
+
+void localLines(Door& d, std::initializer_list<std::string_view> lines) {
+    for (auto line : lines) {
+        for (unsigned char c : line) d.screen.teletype(c);
+        d.screen.teletype('\r');
+        d.screen.teletype('\n');
+    }
+}
+
+// The configuration file as configured, or a run-time error the start-up's
+// error handler reports (53 when missing, 62 when shorter than four lines).
+DoorConfig readConfig(const std::string& path, const EnvLookup& env) {
+    const auto located = LocateConfiguredFile(path);
+    if (!located) throw platform::RuntimeError{53, "configuration file not found"};
+    const auto text = platform::ReadWholeFile(*located);
+    if (!text) throw platform::RuntimeError{53, "configuration file cannot be read"};
+    auto config = ParseDoorConfig(*text, env);
+    if (!config) throw platform::RuntimeError{62, "configuration file has fewer than four lines"};
+    return *config;
+}
+
+}  // namespace
+
+void DoorInit(Door& d, const platform::CommandLine& cl, const EnvLookup& env) {
+    auto& s = d.session;
+    if (platform::GetDosVersion().major < 3) {
+        d.screen.clear(1, 1, 23, platform::kScreenCols, 0x07);
+        d.screen.setCursor(1, 1);
+        localLines(d, {"", "This program requires the use of DOS 3.x and above!!"});
+        DelaySeconds(d, 3);
+        DoorExit(d, "N");
+    }
+    SetSessionClocks(d);
+    d.in.UseFossil = cl.fossil ? 1 : 0;
+    const auto irq = env("IRQ");
+    d.PortIrq = static_cast<std::int16_t>(cl.portIrq(irq ? irq->c_str() : nullptr));
+
+    if (cl.local) {
+        SetLocalStart(d);
+    } else {
+        if (cl.configPath.empty()) {
+            d.screen.clear(1, 1, 23, platform::kScreenCols, 0x07);
+            BigText(d, "ERROR!", "#", 8, 20, AttrFromColours(31, 4));
+            localText(d, 20, 20, "No Configuration file has been specified!", 0x0F);
+            DelaySeconds(d, 3);
+            throw SessionEnd{0};
+        }
+        DoorConfig config;
+        try {
+            config = readConfig(cl.configPath, env);
+        } catch (const platform::RuntimeError& e) {
+            d.screen.clear(1, 1, 23, platform::kScreenCols, 0x07);
+            ErrorTrap(d, e.number, kLineStartup);
+        }
+        s.DropPath = config.DropPath;
+        s.BbsName = config.BbsName;
+        s.SysopFirst = config.SysopFirst;
+        s.SysopLast = config.SysopLast;
+        s.SysopFull = s.SysopFirst + " " + s.SysopLast;
+        const auto format = dropfiles::RecogniseDropFormat(s.DropPath);
+        if (format == dropfiles::kDropNone) {
+            localLines(d, {"", "Configuration error!  You must specify the path to one of the following:",
+                           "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,",
+                           "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS"});
+            DelaySeconds(d, 3);
+            throw SessionEnd{0};
+        }
+        ReadDropFile(d, config, format, env);
+    }
+    dropfiles::CompleteSessionRecord(s);
+    StatusLine(d);
+    d.con.CursorRow = std::min(d.screen.cursorRow(), 23);
+    d.con.CursorCol = d.screen.cursorCol();
+    if (s.LocalMode == 1) return;
+    OpenLine(d);
+    d.sys.line.armCarrierEvent(true);
+}
+
+void OpenLine(Door& d) {
+    std::uint16_t irq = d.in.UseFossil == 1 ? 0 : static_cast<std::uint16_t>(d.PortIrq);
+    const bool opened = d.sys.line.open(d.session.ComPort, irq, 3, d.in.UseFossil == 1 ? 1 : 0);
+    if (d.in.UseFossil == 1 && (!opened || irq != platform::kFossilSignature)) {
+        ClearScreen(d);
+        PrintMarkup(d, std::string_view("Fossil driver not initialized!"),
+                    {.fg = 12, .bg = 0, .blink = 1, .row = 10, .newline = 1, .centre = 1});
+        DelaySeconds(d, 5);
+        DoorExit(d, "Y");
+    }
 }
 
 void FlushInput(Door& d, int which) {

@@ -7,16 +7,15 @@
 
 #include "doorkit/door.h"
 #include "doorkit/door_config.h"
+#include "platform/command_line.h"
 
 namespace galeview::doorkit {
 
-// What the command line asks of the session.
-struct StartRequest {
-    bool local = false;        // "LOCAL": no drop file, no configuration file, no line
-    bool useFossil = false;    // "/FD"
-    int portIrq = 0;           // the IRQ option
-    std::string configPath;    // the first word that is not one of the door's words
-};
+// Turns a program start into a door session: the version check, the
+// session clocks, the local start or the configuration file and drop file,
+// the record's completion, the status line and the caller's line with its
+// carrier watch. Returns with the session record filled, or ends the program.
+void DoorInit(Door& d, const platform::CommandLine& cl, const EnvLookup& env);
 
 // Sets the constants and clocks of a new session: CrLf, EscChar, TimeAdjust,
 // DoorStartMinute, LastKeyTime, ArrowKeys and the cursor state.
@@ -28,6 +27,11 @@ void SetLocalStart(Door& d);
 // 1: discards the caller's unread input; 2: the sysop's typed-ahead keys;
 // anything else: both.
 void FlushInput(Door& d, int which);
+
+// Opens the caller's line as start-up does: through the FOSSIL-style
+// driver with /FD (ending the session with a message when none answers),
+// otherwise directly with the IRQ option.
+void OpenLine(Door& d);
 
 // Asks the caller's terminal for its cursor position (at most two tries of
 // about two seconds each) and sets AnsiOn to -1 as soon as the answer starts

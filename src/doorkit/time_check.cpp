@@ -1,13 +1,57 @@
 #include "doorkit/time_check.h"
 
+#include "doorkit/door_exit.h"
+#include "doorkit/door_init.h"
+#include "doorkit/input.h"
+#include "doorkit/markup.h"
+#include "doorkit/output.h"
+#include "doorkit/sysinfo.h"
+#include "platform/numbers.h"
+
 namespace galeview::doorkit {
 
-// Stand-in (see the header): the inactivity and time-left ends come with the
-// session-end routines.
-void CheckTime(Door& d, std::int32_t lastKeyTime) {
-    (void)lastKeyTime;
+namespace {
+
+bool inResetWindow(std::int32_t idle) { return (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115); }
+
+}  // namespace
+
+std::string KeyboardTimeoutText(std::int32_t limit) {
+    return "Keyboard timeout after" + platform::IntText(limit / 60) + "." + std::to_string((limit % 60) * 100 / 60) +
+           " minutes . . .";
+}
+
+void CheckTime(Door& d, std::int32_t& last) {
+    const std::int32_t now = d.ClockSeconds();
+    if (last < 1) last = now;
+    std::int32_t idle = now - last;
+    if (idle < 0) idle += 86400;  // the last key was before midnight
     if (d.IdleLimit < 60) d.IdleLimit = 300;
-    if (d.localOn()) d.screen.setCursor(d.con.CursorRow, d.con.CursorCol);
+
+    if (idle > d.IdleLimit) {
+        NewLines(d, 2);
+        PrintMarkup(d, KeyboardTimeoutText(d.IdleLimit), {.fg = 12, .bg = 0, .bell = 1, .newline = 1, .centre = 1});
+        DelaySeconds(d, 3);
+        DoorExit(d, "Y");
+    }
+    if (d.session.TimeLeft < 2) {
+        NewLines(d, 1);
+        PrintMarkup(d, std::string_view("Sorry, but your time has expired!"),
+                    {.fg = 12, .bg = 0, .bell = 1, .newline = 1, .centre = 1});
+        DoorExit(d, "Y");
+    }
+    d.screen.setCursor(d.con.CursorRow, d.con.CursorCol);
+    if (d.session.LocalMode == 0 && inResetWindow(idle)) {
+        // A quiet line is closed and opened again; on this machine that only
+        // resets the line's state and never hangs up the caller.
+        d.sys.line.armCarrierEvent(false);
+        d.sys.line.close();
+        DelaySeconds(d, 2);
+        OpenLine(d);
+        if (d.sys.line.carrierLost()) CarrierLost(d);
+        d.sys.line.armCarrierEvent(true);
+        d.session.LocalMode = 0;
+    }
 }
 
 }  // namespace galeview::doorkit

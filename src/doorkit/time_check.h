@@ -1,5 +1,6 @@
-// The time checks of every input pass: keyboard inactivity and the caller's
-// time left.
+// The time limits of a session, checked on every pass of the input loop:
+// keyboard inactivity, the caller's time left, and the line's reset during
+// idle spells.
 #pragma once
 
 #include <cstdint>
@@ -8,12 +9,12 @@
 
 namespace galeview::doorkit {
 
-// Runs on every pass of the input loop with the time of the last keystroke.
-// Returns when the session may go on.
-//
-// Stand-in until the session-end rules arrive: it only settles the inactivity
-// limit and keeps the local cursor where the kit thinks it is; nothing ends
-// the session here yet.
-void CheckTime(Door& d, std::int32_t lastKeyTime);
+// Returns when the session may go on; otherwise ends it. last (the time of
+// the last keystroke, seconds since midnight) is set to now when below 1.
+void CheckTime(Door& d, std::int32_t& last);
+
+// The message shown when the keyboard was idle longer than limit seconds:
+// "Keyboard timeout after 5.0 minutes . . ." for 300.
+std::string KeyboardTimeoutText(std::int32_t limit);
 
 }  // namespace galeview::doorkit

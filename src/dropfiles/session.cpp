@@ -24,4 +24,17 @@ void UpdateDerivedTimes(Session& s, int nowMinute) {
     s.TimeLeft = static_cast<std::int16_t>(left <= 0 ? 0 : (left > 32767 ? 32767 : left));
 }
 
+void CompleteSessionRecord(Session& s) {
+    if (s.FirstName.empty()) {
+        std::size_t blank = s.CallerName.find(' ');
+        if (blank != std::string::npos) s.FirstName = s.CallerName.substr(0, blank);
+    }
+    if (s.ComPort < 1 || s.ComPort > 15) {
+        // A session on no port cannot reach a caller: it is local.
+        s.ComPort = 0;
+        s.BaudRate = "LOCAL";
+    }
+    s.LocalMode = s.BaudRate == "LOCAL" ? 1 : 0;
+}
+
 }  // namespace galeview::dropfiles

@@ -133,4 +133,10 @@ std::int16_t MinuteOfDay(const std::string& hhmm);
 // of the day (0..1439), counting across midnight.
 void UpdateDerivedTimes(Session& s, int nowMinute);
 
+// Completes the record after the drop-file reader has run:
+// - FirstName, when empty, is CallerName up to its first blank (if it has one);
+// - a port outside 1..15 is no port: ComPort 0 and BaudRate "LOCAL";
+// - LocalMode is 1 exactly when BaudRate is "LOCAL", whatever the reader said.
+void CompleteSessionRecord(Session& s);
+
 }  // namespace galeview::dropfiles

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,13 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 // it over the original. On any failure the original is left untouched and
 // false is returned (errnoOut holds the reason).
 bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes, int* errnoOut = nullptr);
+
+// The write step of ReplaceFileAtomically: writes up to n bytes of data to
+// fd and returns how many it wrote, or -1 with errno set, like write(2).
+// Tests pass one that fails part-way to show that the original survives.
+using WriteStep = std::function<long(int fd, const char* data, std::size_t n)>;
+bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes, int* errnoOut,
+                           const WriteStep& write);
 
 // Appends bytes to a file, creating it; false on failure.
 bool AppendToFile(const std::filesystem::path& path, std::string_view bytes, int* errnoOut = nullptr);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,8 +26,26 @@ double RoundHalfEven(double v);
 std::int16_t ToInt16Clamped(double v);
 std::int32_t ToInt32Clamped(double v);
 
+// The same store, but a value whose rounded form lies outside -32768..32767
+// (or is not a number) gives nothing, for callers that refuse such values.
+std::optional<std::int16_t> ToInt16IfFits(double v);
+
+// The low 16 bits of an integer read as a signed number: what a 16-bit
+// integer product keeps when it does not fit.
+std::int16_t WrapInt16(long long v);
+
+// Stores a real into a 32-bit real variable: rounded to single precision.
+float ToReal32(double v);
+
 // An integer as the runtime prints it: a leading blank for 0 and positive
 // values, a minus sign for negative ones (" 5", "-3").
 std::string IntText(long long v);
+
+// A 32-bit real as the runtime prints it: rounded to 7 significant digits,
+// trailing zeros dropped, a leading blank for 0 and positive values or a
+// minus sign. Plain form (" 743.7716", " .5", " 90") while at most 7 digits
+// stand before the point and the last digit at most 7 places after it;
+// otherwise the exponent form (" 1E+07", " 7.629395E-06").
+std::string NumberText(float v);
 
 }  // namespace galeview::platform

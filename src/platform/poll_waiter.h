@@ -1,4 +1,5 @@
 // The real waiter: poll(2) on the line's and the sysop terminal's descriptors.
+// Input, a hang-up or an error on either wakes it.
 #pragma once
 
 #include "platform/line.h"
@@ -16,6 +17,7 @@ public:
 private:
     Line& line_;
     SysopConsole& console_;
+    int dead_[2] = {-1, -1};  // line's and console's descriptor, when they last reported a hang-up
 };
 
 }  // namespace galeview::platform

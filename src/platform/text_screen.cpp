@@ -37,11 +37,9 @@ void TextScreen::lineFeed() {
     touch();
 }
 
+// A PC console wraps as soon as column 80 is written (there is no pending
+// wrap as on a VT100), so the cursor is always on a writable cell.
 void TextScreen::putGlyph(std::uint8_t ch) {
-    if (col_ > kScreenCols) {  // a pending wrap from the last column
-        col_ = 1;
-        lineFeed();
-    }
     cells_[index(row_, col_)] = Cell{ch, attr_};
     if (col_ == kScreenCols) {
         col_ = 1;

@@ -10,6 +10,7 @@ using galeview::testing::FakePlatform;
 TEST(SetLocalStart, LocalValues) {
     FakePlatform fp;
     fp.clock.set({2026, 3, 7, 9, 5, 30, 0});
+    fp.door.session = {};  // a program starts with an empty record
     doorkit::SetLocalStart(fp.door);
     const auto& s = fp.door.session;
     EXPECT_EQ(s.CallerName, "SysOp");

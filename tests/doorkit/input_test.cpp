@@ -114,7 +114,7 @@ TEST(InputField, TimeOutIsNotRestartedByTypingAndWaitsCostNoPasses) {
 
 TEST(InputField, TimeOutCountsAcrossMidnight) {
     FakePlatform fp;
-    fp.clock.set({2026, 12, 31, 23, 59, 0, 0});
+    fp.startSessionAt({2026, 12, 31, 23, 59, 0, 0});
     InputField(fp.door, {.timeout = 200});
     EXPECT_EQ(fp.door.in.LastKey, "-1");
     EXPECT_EQ(fp.door.ClockSeconds(), 141);  // 00:02:21

@@ -146,15 +146,29 @@ FakePlatform::FakePlatform() {
     s.AnsiOn = -1;
     s.ColourOn = -1;
     s.NodeNumber = 1;
+    // A caller session from a drop file that is never written back, so
+    // that an end of the session touches no file.
+    s.DropType = dropfiles::kDropGtuser;
     s.ComPort = 1;
     s.BaudRate = "38400";
     s.MinutesLeft = 60;
+    const auto now = clock.now();
+    s.DoorStartMinute = static_cast<std::int16_t>(now.hour * 60 + now.minute);
+    s.LogonMinute = s.DoorStartMinute;
+    s.TimeLeft = 60;
+    door.IdleLimit = 15000;
     s.CallerName = "Test Caller";
     s.FirstName = "Test";
     s.BbsName = "Test BBS";
     std::uint16_t irq = 0;
     line.open(1, irq, 3, 0);
     door.screen.setWindow(1, 23);
+}
+
+void FakePlatform::startSessionAt(platform::LocalTime t) {
+    clock.set(t);
+    door.session.DoorStartMinute = static_cast<std::int16_t>(t.hour * 60 + t.minute);
+    door.session.LogonMinute = door.session.DoorStartMinute;
 }
 
 std::string Escaped(std::string_view bytes) {

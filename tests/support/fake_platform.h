@@ -114,7 +114,9 @@ private:
 };
 
 // Everything together, with a Door built on it. The session starts as a
-// caller session with ANSI and colour on, local display on, node 1.
+// caller session with ANSI and colour on, local display on, node 1, 60
+// minutes left from the clock's start, from a drop file that is never
+// written back. startSessionAt() moves the clock and the session's start.
 struct FakePlatform {
     FakePlatform();
     VirtualClock clock;
@@ -122,6 +124,7 @@ struct FakePlatform {
     ScriptedConsole console{clock};
     VirtualWaiter waiter{clock, line, console};
     doorkit::Door door{{clock, waiter, line, console}};
+    void startSessionAt(platform::LocalTime t);
 };
 
 // Bytes with controls escaped (\x1b as \e, others as \xNN), for readable failures.

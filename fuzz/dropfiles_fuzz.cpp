@@ -1,0 +1,48 @@
+// Fuzzes every drop-file reader, and the writer after it: the first byte
+// picks the format, the rest is the file.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "dropfiles/drop_files.h"
+#include "platform/runtime_error.h"
+
+using namespace galeview::dropfiles;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+    static const DropFormat kFormats[] = {kDropPcboardSys, kDropUsersSys, kDropDoorSys, kDropCallinfo, kDropDorinfo,
+                                          kDropSfdoors,    kDropUserinfo, kDropGtuser,  kDropTribbs};
+    const DropFormat format = kFormats[data[0] % (sizeof kFormats / sizeof kFormats[0])];
+    Session s;
+    DropKept kept;
+    DropInputs in;
+    in.now = galeview::platform::LocalTime{1995, 1, 31, 23, 59, 0, 0};
+    in.dropPath = "/bbs/DORINFO1.DEF";
+    in.configComPort = bytes.substr(0, 3);
+    try {
+        if (format == kDropPcboardSys) {
+            if (ReadPcboardSys(bytes, s, kept) == DropReadResult::kReadOk) {
+                ReadPcbUserRecord(bytes, s, kept);
+                (void)UsersPathFromPcboardDat(bytes);
+            }
+        } else if (format == kDropUsersSys) {
+            (void)ReadUsersSys(bytes, bytes, s, kept);
+            ReadPcbUserRecord(bytes.size() > 128 ? bytes.substr(128) : bytes, s, kept);
+        } else {
+            ReadLineDropFile(format, bytes, s, kept, in);
+        }
+        CompleteSessionRecord(s);
+        UpdateDerivedTimes(s, 5);
+        (void)WriteLineDropFile(s, kept);
+        if (format == kDropPcboardSys || format == kDropUsersSys) {
+            (void)WritePcboardSys(s, kept);
+            (void)WriteUsersSys(s, kept, in.now);
+            (void)WritePcbUserRecord(s, kept);
+        }
+    } catch (const galeview::platform::RuntimeError&) {
+        // Run-time errors are how bad records end a session; not a fault.
+    }
+    return 0;
+}

@@ -1,0 +1,195 @@
+#include "doorkit/drop_io.h"
+
+#include <cerrno>
+#include <filesystem>
+
+#include "doorkit/error_trap.h"
+#include "doorkit/sysinfo.h"
+#include "platform/files.h"
+
+namespace galeview::doorkit {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The drop file is missing: tell the sysop, then end through the error trap
+// with the format's check code.
+[[noreturn]] void dropFileMissing(Door& d, dropfiles::DropFormat format) {
+    auto& sc = d.screen;
+    sc.clear(sc.windowTop(), 1, sc.windowBottom(), platform::kScreenCols, 0x07);
+    int col = 20;
+    for (unsigned char c : std::string_view("Error reading System File!!")) sc.setCell(19, col++, {c, 0x0C});
+    sc.setCursor(20, 1);
+    DelaySeconds(d, 4);
+    ErrorTrap(d, 53, dropfiles::CheckCodeFor(format));
+}
+
+// The whole file at a located path, or the "missing" end for its format.
+std::string readOrEnd(Door& d, const std::optional<std::string>& path, dropfiles::DropFormat format) {
+    if (path) {
+        if (auto bytes = platform::ReadWholeFile(*path)) return *bytes;
+    }
+    dropFileMissing(d, format);
+}
+
+// A file of the given name in the directory of another, found ignoring case.
+std::optional<std::string> beside(const std::string& file, std::string_view name) {
+    auto found = platform::ResolveCaseInsensitive(fs::path(file).parent_path(), name);
+    if (!found) return std::nullopt;
+    return found->string();
+}
+
+dropfiles::DropInputs inputsFor(Door& d, const DoorConfig& config) {
+    dropfiles::DropInputs in;
+    in.now = d.sys.clock.now();
+    in.dropPath = config.DropPath;
+    if (config.lines.size() >= 5) in.configComPort = config.lines[4];
+    if (config.lines.size() >= 6) in.configNode = config.lines[5];
+    return in;
+}
+
+void replaceOrTrap(Door& d, const std::string& path, const std::string& bytes) {
+    int err = 0;
+    if (!platform::ReplaceFileAtomically(path, bytes, &err)) ErrorTrap(d, platform::ErrorNumberForErrno(err), kLineDropWrite);
+}
+
+// The PCBoard user file named by line 29 of PCBOARD.DAT, when this machine
+// has both. Systems that only write PCBOARD.SYS have neither: the session
+// then goes on with what PCBOARD.SYS gave, and no user record is written.
+std::optional<std::string> locateUsersFile(Door& d, const std::optional<std::string>& dropFile, const EnvLookup& env) {
+    const auto pcbdat = env("PCBDAT");
+    const auto datFile = pcbdat ? LocateConfiguredFile(*pcbdat) : (dropFile ? beside(*dropFile, "PCBOARD.DAT") : std::nullopt);
+    if (!datFile) return std::nullopt;
+    const auto dat = platform::ReadWholeFile(*datFile);
+    if (!dat) return std::nullopt;
+    try {
+        d.session.UsersPath = dropfiles::UsersPathFromPcboardDat(*dat);
+    } catch (const platform::RuntimeError&) {
+        return std::nullopt;  // no line 29
+    }
+    if (d.session.UsersPath.empty()) return std::nullopt;
+    return LocateConfiguredFile(d.session.UsersPath);
+}
+
+// Reads the caller's record from the user file, when there is one.
+void readUserRecord(Door& d, const std::optional<std::string>& dropFile, const EnvLookup& env) {
+    const auto users = locateUsersFile(d, dropFile, env);
+    if (!users) return;
+    const auto record = platform::ReadRecord(*users, dropfiles::UserRecordIndex(d.session), dropfiles::kUserRecordSize);
+    if (!record) return;
+    dropfiles::ReadPcbUserRecord(*record, d.session, d.dropKept);
+    d.usersFile = *users;
+}
+
+}  // namespace
+
+void ReadDropFile(Door& d, const DoorConfig& config, dropfiles::DropFormat format, const EnvLookup& env) {
+    using namespace dropfiles;
+    auto& s = d.session;
+    const auto located = LocateConfiguredFile(config.openPath);
+    const DropInputs in = inputsFor(d, config);
+    try {
+        switch (format) {
+            case kDropUserinfo: {
+                // The DOOR.SYS of the same directory first, then USERINFO.DAT over it.
+                const auto doorSys = located ? beside(*located, "DOOR.SYS") : std::nullopt;
+                s.DropType = kDropDoorSys;
+                const std::string doorBytes = readOrEnd(d, doorSys, kDropDoorSys);
+                ReadLineDropFile(kDropDoorSys, doorBytes, s, d.dropKept, in);
+                s.DropType = kDropUserinfo;
+                const std::string bytes = readOrEnd(d, located, kDropUserinfo);
+                ReadLineDropFile(kDropUserinfo, bytes, s, d.dropKept, in);
+                break;
+            }
+            case kDropPcboardSys: {
+                s.DropType = kDropPcboardSys;
+                const std::string bytes = readOrEnd(d, located, format);
+                if (ReadPcboardSys(bytes, s, d.dropKept) != DropReadResult::kReadOk) throw SessionEnd{0};
+                readUserRecord(d, located, env);
+                break;
+            }
+            case kDropUsersSys: {
+                s.DropType = kDropUsersSys;
+                const auto pcboardSys = located ? beside(*located, "PCBOARD.SYS") : std::nullopt;
+                const std::string pcbBytes = pcboardSys ? platform::ReadWholeFile(*pcboardSys).value_or("") : "";
+                const std::string bytes = located ? platform::ReadWholeFile(*located).value_or("") : "";
+                switch (ReadUsersSys(bytes, pcbBytes, s, d.dropKept)) {
+                    case DropReadResult::kReadOk: break;
+                    case DropReadResult::kNoPcboardSys: {
+                        int col = 1;
+                        for (unsigned char c : std::string_view("Error reading PCBOARD.SYS"))
+                            d.screen.setCell(d.screen.cursorRow(), col++, {c, 0x07});
+                        DelaySeconds(d, 4);
+                        throw SessionEnd{0};
+                    }
+                    case DropReadResult::kNoConnectSpeed: throw SessionEnd{0};
+                }
+                d.pcboardSysFile = pcboardSys.value_or("");
+                readUserRecord(d, located, env);
+                break;
+            }
+            default: {
+                s.DropType = static_cast<std::int16_t>(format);
+                const std::string bytes = readOrEnd(d, located, format);
+                if (!ReadLineDropFile(format, bytes, s, d.dropKept, in))
+                    throw platform::RuntimeError{5, "no reader for this drop-file format"};
+                break;
+            }
+        }
+    } catch (const platform::RuntimeError& e) {
+        ErrorTrap(d, e.number, kLineStartup);
+    }
+    d.dropFile = located.value_or(config.openPath);
+}
+
+DropWrite WriteDropFile(Door& d) {
+    using namespace dropfiles;
+    switch (d.session.DropType) {
+        case kDropGtuser:
+        case 5:
+            return DropWrite::kNothingToWrite;
+        case kDropDoorSys:
+        case kDropCallinfo:
+        case kDropDorinfo:
+        case kDropSfdoors:
+        case kDropUserinfo:
+        case kDropTribbs: {
+            std::optional<std::string> bytes;
+            try {
+                bytes = WriteLineDropFile(d.session, d.dropKept);
+            } catch (const platform::RuntimeError& e) {
+                ErrorTrap(d, e.number, kLineDropWrite);
+            }
+            if (!bytes) return DropWrite::kNothingToWrite;
+            replaceOrTrap(d, d.dropFile, *bytes);
+            return DropWrite::kWritten;
+        }
+        case kDropPcboardSys:
+        case kDropUsersSys: {
+            const bool users = d.session.DropType == kDropUsersSys;
+            std::string record, pcboardSys, usersSys;
+            try {
+                if (!d.usersFile.empty()) record = WritePcbUserRecord(d.session, d.dropKept);
+                pcboardSys = WritePcboardSys(d.session, d.dropKept);
+                if (users) usersSys = WriteUsersSys(d.session, d.dropKept, d.sys.clock.now());
+            } catch (const platform::RuntimeError& e) {
+                ErrorTrap(d, e.number, kLineDropWrite);
+            }
+            // Only the caller's record of the shared user file is rewritten, in place.
+            if (!d.usersFile.empty()) {
+                int err = 0;
+                if (!platform::WriteRecord(d.usersFile, UserRecordIndex(d.session), record, &err))
+                    ErrorTrap(d, platform::ErrorNumberForErrno(err), kLineDropWrite);
+            }
+            const std::string& pcbFile = users ? d.pcboardSysFile : d.dropFile;
+            if (!pcbFile.empty()) replaceOrTrap(d, pcbFile, pcboardSys);
+            if (users) replaceOrTrap(d, d.dropFile, usersSys);
+            return DropWrite::kWritten;
+        }
+        default:
+            return DropWrite::kUnknownFormat;
+    }
+}
+
+}  // namespace galeview::doorkit

@@ -1,0 +1,28 @@
+// Reading the drop file at start-up and writing it back at exit, by the
+// format the session was started from. The formats themselves are in
+// dropfiles/; this is where they meet the file system.
+#pragma once
+
+#include "doorkit/door.h"
+#include "doorkit/door_config.h"
+
+namespace galeview::doorkit {
+
+// Reads the drop file the configuration names, in the format its name
+// gives, into the session record. A missing drop file shows "Error reading
+// System File!!" and ends through ErrorTrap; nothing is written back then.
+// PCBOARD.DAT is taken from the environment's PCBDAT when set.
+void ReadDropFile(Door& d, const DoorConfig& config, dropfiles::DropFormat format, const EnvLookup& env);
+
+enum class DropWrite {
+    kWritten,         // the drop file was replaced with the session's values
+    kNothingToWrite,  // the format is never written back
+    kUnknownFormat,   // no drop file was read, or its format is not known
+};
+
+// Writes the session back by DropType. Each file is replaced whole and
+// atomically, so a failure leaves the original as it was; the failure then
+// goes to ErrorTrap.
+DropWrite WriteDropFile(Door& d);
+
+}  // namespace galeview::doorkit

@@ -1,0 +1,100 @@
+#include "doorkit/error_trap.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "doorkit/sysinfo.h"
+#include "platform/files.h"
+#include "platform/numbers.h"
+
+namespace galeview::doorkit {
+
+namespace {
+
+struct ErrorEntry {
+    int number;
+    const char* text;
+};
+
+constexpr ErrorEntry kErrorTexts[] = {
+    {1, "NEXT without FOR"},      {2, "Syntax Error"},           {3, "RETURN without GOSUB"},
+    {4, "Out of DATA"},           {5, "Illegal Function Call"},  {6, "Overflow"},
+    {7, "Out of Memory"},         {9, "Subscript out of range"}, {10, "Duplicate Definition"},
+    {11, "Division by Zero"},     {13, "Type Mismatch"},         {14, "Out of String Space"},
+    {24, "Device Timeout"},       {26, "FOR without NEXT"},      {29, "WHILE without WEND"},
+    {30, "WEND without WHILE"},   {50, "FIELD overflow"},        {52, "Bad File Number"},
+    {53, "File not found"},       {54, "Bad File Mode"},         {55, "File already OPEN"},
+    {57, "Device I/O Error"},     {58, "File Already Exists"},   {61, "Disk Full"},
+    {62, "Input Past End"},       {63, "Bad record number"},     {64, "Bad file name"},
+    {68, "Device unavailable"},   {70, "Permission denied"},     {75, "Path/File access error"},
+    {76, "Path not found"},
+};
+
+// A number as the log writes it: sign place (blank or minus), digits, one trailing blank.
+std::string logNumber(int n) { return platform::IntText(n) + " "; }
+
+bool stopsUsingTheLine(int line) { return line >= 10 && line <= 70 && line % 10 == 0; }
+
+}  // namespace
+
+std::string ErrorText(int number) {
+    for (const auto& e : kErrorTexts)
+        if (e.number == number) return e.text;
+    return "Undefined error";
+}
+
+std::string ErrorTrapLogLine(int number, int line, const platform::LocalTime& t) {
+    return "Portico: ERROR # " + logNumber(number) + " in Line" + logNumber(line) + " ON " + platform::dateText(t) +
+           " AT " + platform::timeText(t);
+}
+
+std::string DoorExitLogLine(int number, int line, const platform::LocalTime& t) {
+    return "Portico: ERROR # " + logNumber(number) + " AT LINE " + logNumber(line) + " ON " + platform::dateText(t) +
+           " AT " + platform::timeText(t);
+}
+
+void AppendErrorLog(Door& d, const std::string& line) {
+    std::error_code ec;
+    const auto path = platform::PathFor(std::filesystem::current_path(ec), "PORTICO.ERR");
+    int err = 0;
+    if (!platform::AppendToFile(path, line + "\r\n", &err))
+        d.diagnostic("cannot write the error log " + path.string() + ": " + std::strerror(err) + "; the entry was: " + line);
+}
+
+void ShowErrorBanner(Door& d) {
+    auto& sc = d.screen;
+    sc.setWindow(1, 23);
+    sc.clear(1, 1, 23, platform::kScreenCols, 0x07);
+    sc.setCursor(1, 1);
+    BigText(d, "ERROR!", "#", 8, 20, AttrFromColours(31, 4));
+}
+
+void ErrorTrap(Door& d, int number, int line) {
+    if (stopsUsingTheLine(line)) {
+        d.session.LocalMode = 1;
+        d.session.LocalDisplay = -1;
+    }
+    // The error screen is the sysop's alone: nothing more goes to the caller.
+    ShowErrorBanner(d);
+    int col = 20;
+    auto put = [&](const std::string& text, int attr) {
+        for (unsigned char ch : text) d.screen.setCell(20, col++, {ch, static_cast<std::uint8_t>(attr)});
+    };
+    put(ErrorText(number), AttrFromColours(28, 0));
+    put("  Aborting.......", AttrFromColours(15, 0));
+    d.screen.setCursor(21, 1);
+
+    // Two seconds, or until the sysop presses a key.
+    const std::int64_t deadline = d.sys.clock.monotonicMs() + 2000;
+    for (;;) {
+        if (!d.sys.console.readKey().empty()) break;
+        const std::int64_t left = deadline - d.sys.clock.monotonicMs();
+        if (left <= 0) break;
+        d.waitForInput(std::chrono::milliseconds(left));
+    }
+    AppendErrorLog(d, ErrorTrapLogLine(number, line, d.sys.clock.now()));
+    throw SessionEnd{0};
+}
+
+}  // namespace galeview::doorkit

@@ -1,0 +1,42 @@
+// The end of every run-time error: the error screen, the error log
+// PORTICO.ERR, and the end of the program.
+#pragma once
+
+#include <string>
+
+#include "doorkit/door.h"
+
+namespace galeview::doorkit {
+
+// Where an error happened, for the log. Errors at the places numbered 10 to
+// 70 are those while the caller's line may be unusable or not yet open; for
+// them the door stops using the line before it shows the error.
+enum ErrorLine : int {
+    kLineUnknown = 0,
+    kLineSerial = 10,     // opening, using or closing the caller's line
+    kLineStartup = 20,    // reading the configuration file or the drop file at start-up
+    kLineDropWrite = 40,  // writing the drop file back at exit (the goodbye has been sent)
+    kLineApplication = 100,  // a feature of the application
+    kLineDoorKit = 110,      // the door kit's own routines
+};
+
+// The text the error screen shows for a run-time error number.
+std::string ErrorText(int number);
+
+// The two forms of the error log line, without the line break.
+std::string ErrorTrapLogLine(int number, int line, const platform::LocalTime& t);
+std::string DoorExitLogLine(int number, int line, const platform::LocalTime& t);
+
+// Appends one line (CR LF added) to PORTICO.ERR in the door's directory.
+// When the log itself cannot be written, the sysop is told through the
+// door's diagnostics; the door never loops on that.
+void AppendErrorLog(Door& d, const std::string& line);
+
+// Shows the error on the local screen, logs it and ends the program without
+// writing the drop file. Never returns.
+[[noreturn]] void ErrorTrap(Door& d, int number, int line);
+
+// The local error screen: cleared, a beep, "ERROR!" in block letters at row 8.
+void ShowErrorBanner(Door& d);
+
+}  // namespace galeview::doorkit

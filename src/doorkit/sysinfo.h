@@ -1,0 +1,24 @@
+// Small services of the door kit: the timed delay, block letters on the
+// local screen, and attribute conversions.
+#pragma once
+
+#include <string>
+
+#include "doorkit/door.h"
+
+namespace galeview::doorkit {
+
+// Waits units x 18 timer ticks (about a second a unit); 0 returns at once.
+// The wait blocks; it never spins.
+void DelaySeconds(Door& d, int units);
+
+// Draws text in 8x8 block letters on the local screen only, at (row, col),
+// each set bit a fill character (the first of fill, or a full block when
+// fill is empty) in the given attribute.
+void BigText(Door& d, const std::string& text, const std::string& fill, int row, int col, int attribute);
+
+// A PC attribute from colour numbers (a foreground of 16 or more blinks) and back.
+int AttrFromColours(int fg, int bg);
+void ColoursFromAttr(int attribute, int& fg, int& bg);
+
+}  // namespace galeview::doorkit

@@ -1,0 +1,132 @@
+// Reading and writing the BBS drop files, on bytes only.
+//
+// Each reader takes the whole file as read, fills the session record and
+// keeps what the door never uses (DropKept); each writer turns the record and
+// what was kept back into the whole new file. Opening, finding files by name,
+// locking and replacing files belong to the door kit, so every format here
+// can be tested and fuzzed without a file system.
+//
+// Text from these files is never checked beyond what each format states; a
+// missing line reads as empty text, a short binary file reads its missing
+// bytes as zeros, a number too large for its field is clamped.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dropfiles/session.h"
+#include "platform/clock.h"
+
+namespace galeview::dropfiles {
+
+// What a drop file held that the door does not use, exactly as read, so the
+// writer can put it back in its place. Never shown or logged: it holds the
+// caller's password among the rest.
+struct DropKept {
+    DropFormat format = kDropNone;
+    std::vector<std::string> lines;  // line formats: each line without its line break
+    std::string pcboardSys;          // PCBOARD.SYS as read (whole file); DropType 1 and 2
+    std::string usersSys;            // USERS.SYS as read (whole file); DropType 2
+    std::size_t usersSysLength = 0;  // USERS.SYS record length read: 258 or 285
+    std::string userRecord;          // the caller's 400-byte PCBoard user-file record as read
+};
+
+// What some readers need besides the file's own bytes.
+struct DropInputs {
+    platform::LocalTime now;  // start-up time: DOOR.SYS (empty logon time), DORINFOx.DEF,
+                              // SFDOORS.DAT, TRIBBS.SYS, GTUSER.BBS
+    std::string dropPath;     // DropPath: DORINFOx.DEF takes its node from the file name
+    // GTUSER.BBS only: lines 5 and 6 of the door configuration file, when the
+    // file has them (the COM port and the node; 1 when missing or below 1).
+    std::optional<std::string> configComPort;
+    std::optional<std::string> configNode;
+};
+
+// How a reader ended. Anything but kReadOk means: end the program at once
+// without writing any drop file back.
+enum class DropReadResult {
+    kReadOk,
+    kNoConnectSpeed,  // PCBOARD.SYS connect speed empty: end silently
+    kNoPcboardSys,    // USERS.SYS without a 128-byte PCBOARD.SYS beside it:
+                      // show "Error reading PCBOARD.SYS", wait 4 seconds, end
+};
+
+// ---- Recognition and paths ---------------------------------------------
+
+// The format a drop-file path names, by its end (upper-cased and trimmed
+// first, so "c:\pcb\pcboard.sys" is PCBOARD.SYS); kDropNone when none.
+DropFormat RecogniseDropFormat(std::string_view path);
+
+// The line number the existence check reports for a missing drop file of
+// this format (PCBOARD.SYS 50, DOOR.SYS 30, ...); 0 when it has none.
+int CheckCodeFor(DropFormat format);
+
+// Files read beside the drop file: the DOOR.SYS beside USERINFO.DAT, the
+// PCBOARD.SYS beside USERS.SYS, and PCBOARD.DAT (the environment's PCBDAT
+// when set, else beside the drop file).
+std::string DoorSysBesideUserinfo(std::string_view dropPath);
+std::string PcboardSysBesideUsersSys(std::string_view dropPath);
+std::string PcboardDatPath(std::string_view dropPath, DropFormat format, const std::optional<std::string>& pcbdatEnv);
+
+// ---- Line formats --------------------------------------------------------
+
+void ReadDoorSys(std::string_view bytes, Session& s, DropKept& kept, const DropInputs& in);
+void ReadUserinfo(std::string_view bytes, Session& s, DropKept& kept, const DropInputs& in);
+void ReadCallinfo(std::string_view bytes, Session& s, DropKept& kept, const DropInputs& in);
+void ReadDorinfo(std::string_view bytes, Session& s, DropKept& kept, const DropInputs& in);
+void ReadSfdoors(std::string_view bytes, Session& s, DropKept& kept, const DropInputs& in);
+void ReadTribbs(std::string_view bytes, Session& s, DropKept& kept, const DropInputs& in);
+void ReadGtuser(std::string_view bytes, Session& s, DropKept& kept, const DropInputs& in);
+
+std::string WriteDoorSys(const Session& s, const DropKept& kept);
+std::string WriteUserinfo(const Session& s, const DropKept& kept);
+std::string WriteCallinfo(const Session& s, const DropKept& kept);
+std::string WriteDorinfo(const Session& s, const DropKept& kept);
+std::string WriteSfdoors(const Session& s, const DropKept& kept);
+std::string WriteTribbs(const Session& s, const DropKept& kept);
+
+// ---- PCBoard family ------------------------------------------------------
+
+// PCBOARD.SYS as the drop file (DropType 1). Only its first 128-byte record
+// is read; a shorter file reads its missing bytes as zeros.
+DropReadResult ReadPcboardSys(std::string_view bytes, Session& s, DropKept& kept);
+// USERS.SYS (DropType 2) with the PCBOARD.SYS beside it (empty when missing).
+DropReadResult ReadUsersSys(std::string_view usersSys, std::string_view pcboardSys, Session& s, DropKept& kept);
+
+// UsersPath: line 29 of PCBOARD.DAT, trimmed.
+std::string UsersPathFromPcboardDat(std::string_view pcboardDat);
+
+// The caller's user-file record: its size, its 0-based index in the file
+// (UserRecord counts from 1; below 1 is run-time error 63, bad record
+// number), and the fields read from it (all for DropType 1; the last date
+// on, last files scan and expiration date for DropType 2).
+inline constexpr std::size_t kUserRecordSize = 400;
+std::int64_t UserRecordIndex(const Session& s);
+void ReadPcbUserRecord(std::string_view record, Session& s, DropKept& kept);
+
+// The new caller record (400 bytes). A SecurityLevel or PageLength outside
+// 0..255 cannot be stored: run-time error 5, before anything is written.
+std::string WritePcbUserRecord(const Session& s, const DropKept& kept);
+// The whole new PCBOARD.SYS (the language only for DropType 1).
+std::string WritePcboardSys(const Session& s, const DropKept& kept);
+// The whole new USERS.SYS; now gives the time last on.
+std::string WriteUsersSys(const Session& s, const DropKept& kept, const platform::LocalTime& now);
+
+// Day number of a yymmdd date, as the USERS.SYS expiration date holds it.
+std::int32_t DayNumber(std::string_view yymmdd);
+
+// ---- By format -------------------------------------------------------------
+
+// Reads bytes as the given line format (DOOR.SYS, USERINFO.DAT alone,
+// CALLINFO.BBS, DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, TRIBBS.SYS); false for
+// any other format, which is left to its own reader.
+bool ReadLineDropFile(DropFormat format, std::string_view bytes, Session& s, DropKept& kept, const DropInputs& in);
+
+// The new file for a line format's DropType; nullopt for GTUSER.BBS, a local
+// start and the PCBoard family (written with the three calls above).
+std::optional<std::string> WriteLineDropFile(const Session& s, const DropKept& kept);
+
+}  // namespace galeview::dropfiles

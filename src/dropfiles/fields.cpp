@@ -1,0 +1,108 @@
+#include "dropfiles/fields.h"
+
+#include <cctype>
+
+#include "platform/numbers.h"
+
+namespace galeview::dropfiles {
+
+std::string TrimLeft(std::string_view s) {
+    std::size_t b = s.find_first_not_of(' ');
+    return b == std::string_view::npos ? std::string() : std::string(s.substr(b));
+}
+
+std::string TrimRight(std::string_view s) {
+    std::size_t e = s.find_last_not_of(' ');
+    return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
+}
+
+std::string Trim(std::string_view s) { return TrimLeft(TrimRight(s)); }
+
+std::string Upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+}
+
+std::string Left(std::string_view s, std::size_t n) { return std::string(s.substr(0, n)); }
+
+std::string Right(std::string_view s, std::size_t n) {
+    return n >= s.size() ? std::string(s) : std::string(s.substr(s.size() - n));
+}
+
+std::string Mid(std::string_view s, std::size_t start1, std::size_t n) {
+    if (start1 < 1 || start1 > s.size()) return {};
+    return std::string(s.substr(start1 - 1, n));
+}
+
+std::string Fit(std::string_view s, std::size_t width, char pad) {
+    std::string out(s.substr(0, width));
+    out.resize(width, pad);
+    return out;
+}
+
+void StoreNumber(const FieldRef& f, Session& s, double v) {
+    if (auto p = std::get_if<Int16Field>(&f)) s.**p = platform::ToInt16Clamped(v);
+    else if (auto q = std::get_if<Int32Field>(&f)) s.**q = platform::ToInt32Clamped(v);
+    else if (auto t = std::get_if<TextField>(&f)) s.**t = std::to_string(platform::ToInt32Clamped(v));
+}
+
+void StoreText(const FieldRef& f, Session& s, std::string v) {
+    if (auto t = std::get_if<TextField>(&f)) s.**t = std::move(v);
+    else StoreNumber(f, s, platform::ReadNumber(v));
+}
+
+long long FieldNumber(const FieldRef& f, const Session& s) {
+    if (auto p = std::get_if<Int16Field>(&f)) return s.**p;
+    if (auto q = std::get_if<Int32Field>(&f)) return s.**q;
+    if (auto t = std::get_if<TextField>(&f)) return platform::ToInt32Clamped(platform::ReadNumber(s.**t));
+    return 0;
+}
+
+std::string FieldText(const FieldRef& f, const Session& s) {
+    if (auto t = std::get_if<TextField>(&f)) return s.**t;
+    if (std::holds_alternative<std::monostate>(f)) return {};
+    return std::to_string(FieldNumber(f, s));
+}
+
+std::string KeptNumberText(std::string_view line, bool wide) {
+    double v = platform::ReadNumber(line);
+    return wide ? std::to_string(platform::ToInt32Clamped(v)) : std::to_string(platform::ToInt16Clamped(v));
+}
+
+std::string HourMinute(const platform::LocalTime& now) { return Left(platform::timeText(now), 5); }
+
+std::string TodayMmDdYy(const platform::LocalTime& now) {
+    std::string d = platform::dateText(now);  // mm-dd-yyyy
+    return Left(d, 6) + Right(d, 2);
+}
+
+void SysopWhenRecordOne(std::string_view, Session& s) { s.IsSysop = s.UserRecord == 1 ? 1 : 0; }
+
+void LogonMinuteFromTime(std::string_view, Session& s) { s.LogonMinute = MinuteOfDay(s.LogonTime); }
+
+void LogonTimeFromFirstFive(std::string_view v, Session& s) {
+    s.LogonTime = Trim(Left(v, 5));
+    s.LogonMinute = MinuteOfDay(s.LogonTime);
+}
+
+bool PortNumberRule(Session& s) {
+    std::int16_t port = platform::ToInt16Clamped(platform::ReadNumber(Mid(s.ComPortText, 4)));
+    if (port >= 1 && port <= 15) {
+        s.ComPort = port;
+        return true;
+    }
+    s.ComPort = 0;
+    s.LocalMode = 1;
+    s.BaudRate = "LOCAL";
+    return false;
+}
+
+void LogonNow(Session& s, const platform::LocalTime& now) {
+    s.LogonTime = HourMinute(now);
+    s.LogonMinute = MinuteOfDay(s.LogonTime);
+}
+
+}  // namespace galeview::dropfiles

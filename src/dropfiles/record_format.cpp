@@ -1,0 +1,101 @@
+#include "dropfiles/record_format.h"
+
+#include "platform/numbers.h"
+#include "platform/runtime_error.h"
+
+namespace galeview::dropfiles {
+
+namespace {
+
+std::string trimBlanksAndNuls(std::string_view v) {
+    std::size_t b = v.find_first_not_of(std::string_view(" \0", 2));
+    if (b == std::string_view::npos) return {};
+    std::size_t e = v.find_last_not_of(std::string_view(" \0", 2));
+    return std::string(v.substr(b, e - b + 1));
+}
+
+bool applies(DropFormat only, const Session& s) { return only == kDropNone || s.DropType == only; }
+
+void readOne(const ByteSpec& spec, std::string_view v, Session& s) {
+    switch (spec.in) {
+        case BIn::kNone: break;
+        case BIn::kText: StoreText(spec.field, s, trimBlanksAndNuls(v)); break;
+        case BIn::kNulCleaned: {
+            std::string t(v);
+            for (char& c : t) {
+                if (c == '\0') c = ' ';
+            }
+            StoreText(spec.field, s, Trim(t));
+            break;
+        }
+        case BIn::kAsStored: StoreText(spec.field, s, std::string(v)); break;
+        case BIn::kUpper: StoreText(spec.field, s, Upper(trimBlanksAndNuls(v))); break;
+        case BIn::kInt16:
+        case BIn::kInt32: StoreNumber(spec.field, s, LittleEndian(v)); break;
+        case BIn::kByteCode: StoreNumber(spec.field, s, static_cast<unsigned char>(v[0])); break;
+        case BIn::kFlag: StoreNumber(spec.field, s, v == "-1" ? -1 : 0); break;
+        case BIn::kFlag1: StoreNumber(spec.field, s, v == "-1" ? 1 : 0); break;
+        case BIn::kDigit: StoreNumber(spec.field, s, platform::ReadNumber(v)); break;
+    }
+    if (spec.then) spec.then(v, s);
+}
+
+std::string writeOne(const ByteSpec& spec, const Session& s, const platform::LocalTime& now) {
+    const auto width = static_cast<std::size_t>(spec.width);
+    if (spec.custom) return Fit(spec.custom(s, now), width);
+    switch (spec.out) {
+        case BOut::kNone: return {};
+        case BOut::kText: return Fit(FieldText(spec.outField, s), width);
+        case BOut::kTrim: return Fit(Trim(FieldText(spec.outField, s)), width);
+        case BOut::kInt16: return LittleEndianBytes(FieldNumber(spec.outField, s), 2);
+        case BOut::kInt32: return LittleEndianBytes(FieldNumber(spec.outField, s), 4);
+        case BOut::kByteCode: {
+            long long v = FieldNumber(spec.outField, s);
+            if (v < 0 || v > 255) throw platform::RuntimeError{5, "a level or page length does not fit one byte"};
+            return std::string(1, static_cast<char>(static_cast<unsigned char>(v)));
+        }
+        case BOut::kFlagText: return Fit(platform::IntText(FieldNumber(spec.outField, s)), width);
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string RecordOf(std::string_view data, std::size_t size) { return Fit(data, size, '\0'); }
+
+std::int32_t LittleEndian(std::string_view b) {
+    std::uint32_t v = 0;
+    for (std::size_t i = b.size(); i-- > 0;) v = (v << 8) | static_cast<unsigned char>(b[i]);
+    if (b.size() == 2) return static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
+    if (b.size() == 1) return static_cast<std::int32_t>(v);
+    return static_cast<std::int32_t>(v);
+}
+
+std::string LittleEndianBytes(long long v, int width) {
+    std::string out;
+    auto u = static_cast<unsigned long long>(v);
+    for (int i = 0; i < width; ++i, u >>= 8) out += static_cast<char>(u & 0xff);
+    return out;
+}
+
+void ReadRecord(std::span<const ByteSpec> table, std::string_view record, Session& s) {
+    for (const ByteSpec& spec : table) {
+        const auto end = static_cast<std::size_t>(spec.offset + spec.width);
+        if (spec.in == BIn::kNone && !spec.then) continue;
+        if (end > record.size() || !applies(spec.readFor, s)) continue;
+        readOne(spec, record.substr(static_cast<std::size_t>(spec.offset), static_cast<std::size_t>(spec.width)), s);
+    }
+}
+
+void WriteRecord(std::span<const ByteSpec> table, std::string& record, const Session& s,
+                 const platform::LocalTime& now) {
+    for (const ByteSpec& spec : table) {
+        const auto end = static_cast<std::size_t>(spec.offset + spec.width);
+        if (spec.out == BOut::kNone && !spec.custom) continue;
+        if (end > record.size() || !applies(spec.writeFor, s)) continue;
+        record.replace(static_cast<std::size_t>(spec.offset), static_cast<std::size_t>(spec.width),
+                       writeOne(spec, s, now));
+    }
+}
+
+}  // namespace galeview::dropfiles

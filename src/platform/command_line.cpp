@@ -1,0 +1,227 @@
+#include "platform/command_line.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+#include "platform/numbers.h"
+
+namespace galeview::platform {
+namespace {
+
+std::string Upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool AllDigits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A whole non-negative decimal number, or nullopt.
+std::optional<int> WholeNumber(std::string_view s) {
+    if (!AllDigits(s)) return std::nullopt;
+    int v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
+    return v;
+}
+
+LineChoice ParseLine(std::string_view v) {
+    const std::string u = Upper(v);
+    if (u == "NONE") return {LineKind::None, -1, {}};
+    if (u == "STDIO") return {LineKind::Stdio, -1, {}};
+    if (u.rfind("FD:", 0) == 0) {
+        if (auto n = WholeNumber(v.substr(3))) return {LineKind::Fd, *n, {}};
+        throw CommandLineError{"--line fd:N needs a descriptor number, not \"" + std::string(v) + "\""};
+    }
+    if (u.rfind("TTY:", 0) == 0 && v.size() > 4) return {LineKind::Tty, -1, std::string(v.substr(4))};
+    throw CommandLineError{"--line takes none, stdio, fd:N or tty:PATH, not \"" + std::string(v) + "\""};
+}
+
+void ParseCom(std::string_view v, CommandLine& cl) {
+    const auto eq = v.find('=');
+    const auto n = eq == std::string_view::npos ? std::nullopt : WholeNumber(v.substr(0, eq));
+    if (!n || *n < 1 || eq + 1 >= v.size())
+        throw CommandLineError{"--com takes N=PATH (N from 1), not \"" + std::string(v) + "\""};
+    cl.comPaths[*n] = std::string(v.substr(eq + 1));
+}
+
+SysopTerminalMode ParseSysopTerminal(std::string_view v) {
+    const std::string u = Upper(v);
+    if (u == "AUTO") return SysopTerminalMode::Auto;
+    if (u == "ON") return SysopTerminalMode::On;
+    if (u == "OFF") return SysopTerminalMode::Off;
+    throw CommandLineError{"--sysop-terminal takes auto, on or off, not \"" + std::string(v) + "\""};
+}
+
+// The machine's options: name, whether it takes a value, and what to do with it.
+struct Option {
+    std::string_view name;
+    bool takesValue;
+    void (*apply)(std::string_view value, CommandLine& cl);
+};
+
+constexpr Option kOptions[] = {
+    {"--line", true, [](std::string_view v, CommandLine& cl) { cl.line = ParseLine(v); }},
+    {"--com", true, [](std::string_view v, CommandLine& cl) { ParseCom(v, cl); }},
+    {"--sysop-terminal", true, [](std::string_view v, CommandLine& cl) { cl.sysopTerminal = ParseSysopTerminal(v); }},
+    {"--help", false, [](std::string_view, CommandLine& cl) { cl.help = true; }},
+};
+
+// The door's words and the flag each one sets.
+struct DoorWord {
+    std::string_view word;  // upper case
+    bool CommandLine::*flag;
+};
+
+constexpr DoorWord kDoorWords[] = {
+    {"LOCAL", &CommandLine::local},
+    {"/QEMM", &CommandLine::qemm},
+    {"/FD", &CommandLine::fossil},
+    {"%IRQ%", &CommandLine::irqFromEnv},
+};
+
+// "/FD", "/QEMM" and "/n" are the words that begin with the option slash;
+// any other word beginning with "/" is an absolute path.
+bool IsSlashOption(std::string_view upper) {
+    return upper == "/FD" || upper == "/QEMM" || (upper.size() > 1 && upper[0] == '/' && AllDigits(upper.substr(1)));
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+    CommandLine cl;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.rfind("--", 0) != 0) {
+            cl.doorWords.push_back(a);
+            continue;
+        }
+        const auto eq = a.find('=');
+        const std::string_view name = std::string_view(a).substr(0, eq);
+        const Option* opt = nullptr;
+        for (const Option& o : kOptions)
+            if (o.name == name) opt = &o;
+        if (!opt) throw CommandLineError{"unknown option \"" + std::string(name) + "\" (see --help)"};
+        std::string_view value;
+        if (!opt->takesValue) {
+            if (eq != std::string::npos) throw CommandLineError{std::string(name) + " takes no value"};
+        } else if (eq != std::string::npos) {
+            value = std::string_view(a).substr(eq + 1);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            throw CommandLineError{std::string(name) + " needs a value (see --help)"};
+        }
+        opt->apply(value, cl);
+    }
+
+    bool slashSeen = false;
+    for (const std::string& w : cl.doorWords) {
+        const std::string u = Upper(w);
+        if (!cl.upperLine.empty()) cl.upperLine += ' ';
+        cl.upperLine += u;
+        bool known = false;
+        for (const DoorWord& d : kDoorWords) {
+            if (u == d.word) {
+                cl.*d.flag = true;
+                known = true;
+            }
+        }
+        if (IsSlashOption(u)) {
+            cl.irqOption = true;
+            known = true;
+            if (!slashSeen) {
+                slashSeen = true;
+                // The number in the two characters after the slash: "/5" is
+                // 5, "/12" 12, "/123" 12, "/FD" 0.
+                const std::string_view two = std::string_view(u).substr(1, 2);
+                int v = 0;
+                for (char c : two) {
+                    if (c < '0' || c > '9') break;
+                    v = v * 10 + (c - '0');
+                }
+                cl.slashNumber = v;
+            }
+        }
+        if (u == "*") {
+            cl.irqOption = true;
+            known = true;
+        }
+        if (u == "EDITOR") known = true;
+        if (!known && cl.configPath.empty()) cl.configPath = w;
+    }
+    cl.editor = cl.doorWords.size() == 1 && cl.upperLine == "EDITOR";
+    return cl;
+}
+
+int CommandLine::portIrq(const char* envIrq) const {
+    if (!irqOption) return 0;
+    if (irqFromEnv) {
+        if (!envIrq) return 0;
+        return std::max<int>(0, ToInt16Clamped(ReadNumber(envIrq)));
+    }
+    return slashNumber;
+}
+
+std::string CommandLineHelp(std::string_view program) {
+    std::string t;
+    t += "Usage: " + std::string(program) + " [options] CONFIG-FILE [LOCAL] [/FD] [/n | * [%IRQ%]] [/QEMM]\n";
+    t += "       " + std::string(program) + " [options] LOCAL\n";
+    t += "       " + std::string(program) + " EDITOR\n";
+    t += "\n";
+    t += "Door words (any letter case, each a word of its own):\n";
+    t += "  CONFIG-FILE   the door configuration file (the first word that is none of these)\n";
+    t += "  LOCAL         a local session for the sysop: no drop file, no caller's line\n";
+    t += "  EDITOR        alone: maintain the city database instead of running a session\n";
+    t += "  /FD           open the COM port as a FOSSIL port\n";
+    t += "  /n            the COM port's IRQ number (for example /5)\n";
+    t += "  * %IRQ%       take the IRQ number from the environment variable IRQ\n";
+    t += "  /QEMM         skip the start-up system report\n";
+    t += "\n";
+    t += "Options:\n";
+    t += "  --line none|stdio|fd:N|tty:PATH\n";
+    t += "                the caller's line: none; standard input and output; an inherited\n";
+    t += "                descriptor N (socket or terminal); a serial device or terminal.\n";
+    t += "                Default: none for a local session, otherwise the COM port of the\n";
+    t += "                drop file, as a serial device.\n";
+    t += "  --com N=PATH  the device of COM port N (default /dev/ttyS0 for COM1, /dev/ttyS1\n";
+    t += "                for COM2, ...); may be given once for each port\n";
+    t += "  --sysop-terminal auto|on|off\n";
+    t += "                show the local screen and take the sysop's keys on the controlling\n";
+    t += "                terminal. auto (the default): yes, unless the caller's line is stdio\n";
+    t += "                or that terminal is the caller's line\n";
+    t += "  --help        print this text and exit\n";
+    return t;
+}
+
+std::string ComDevicePath(const CommandLine& cl, int com) {
+    if (auto it = cl.comPaths.find(com); it != cl.comPaths.end()) return it->second;
+    return "/dev/ttyS" + std::to_string(com > 0 ? com - 1 : 0);
+}
+
+bool SameTerminal(int a, int b) {
+    if (a < 0 || b < 0) return false;
+    struct stat sa {}, sb {};
+    if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return false;
+    if (!S_ISCHR(sa.st_mode) || !S_ISCHR(sb.st_mode)) return false;
+    return sa.st_rdev == sb.st_rdev;
+}
+
+bool UseSysopTerminal(SysopTerminalMode mode, LineKind effectiveLine, int ttyFd, int lineFd) {
+    switch (mode) {
+        case SysopTerminalMode::On: return ttyFd >= 0;
+        case SysopTerminalMode::Off: return false;
+        case SysopTerminalMode::Auto: break;
+    }
+    if (ttyFd < 0 || !::isatty(ttyFd)) return false;
+    if (effectiveLine == LineKind::Stdio) return false;
+    return !SameTerminal(ttyFd, lineFd);
+}
+
+}  // namespace galeview::platform

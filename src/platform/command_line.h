@@ -1,0 +1,91 @@
+// The program's command line, taken apart.
+//
+// Two kinds of words share argv. Options that begin with "--" belong to this
+// machine (which line, which device is COM n, whether the sysop's terminal
+// shows the screen); they are taken out first. The rest are the door's own
+// words, which a BBS writes into its door command: the configuration path,
+// "LOCAL", "EDITOR", "/QEMM", "/FD", "*", "%IRQ%" and "/n". They are matched
+// as whole words, ignoring letter case, so a path such as /usr/local/door.cfg
+// never starts a local session.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace galeview::platform {
+
+// Which backend carries the caller's line (--line).
+enum class LineKind {
+    NotGiven,  // no --line: none for a local session, else the COM port's device
+    None,      // --line none
+    Stdio,     // --line stdio: read descriptor 0, write descriptor 1
+    Fd,        // --line fd:N: an inherited socket or tty, N both ways
+    Tty,       // --line tty:PATH: a serial device or terminal by path
+};
+
+struct LineChoice {
+    LineKind kind = LineKind::NotGiven;
+    int fd = -1;       // for Fd
+    std::string path;  // for Tty
+};
+
+// --sysop-terminal: whether the controlling terminal shows the local screen.
+enum class SysopTerminalMode { Auto, On, Off };
+
+// A usage error on the command line (an unknown or malformed "--" option).
+struct CommandLineError {
+    std::string message;
+};
+
+struct CommandLine {
+    // The machine's options.
+    LineChoice line;
+    std::map<int, std::string> comPaths;  // --com N=PATH
+    SysopTerminalMode sysopTerminal = SysopTerminalMode::Auto;
+    bool help = false;
+
+    // The door's words, as given (case kept), and joined by single blanks in
+    // upper case: the form the door's own tests of its command line read.
+    std::vector<std::string> doorWords;
+    std::string upperLine;
+
+    bool local = false;       // "LOCAL" anywhere
+    bool editor = false;      // exactly "EDITOR" and nothing else
+    bool qemm = false;        // "/QEMM" anywhere
+    bool fossil = false;      // "/FD" anywhere
+    bool irqOption = false;   // a "/..." option word or "*" present
+    bool irqFromEnv = false;  // "%IRQ%" present
+    // The number in the two characters after the "/" of the first option
+    // word that begins with one (0 when they are not digits, so "/FD"
+    // written first gives 0).
+    int slashNumber = 0;
+    // The first word that is none of the above; empty when there is none.
+    std::string configPath;
+
+    // The IRQ word for a UART open: 0 (the port's standard IRQ) unless the
+    // IRQ option is present; then the number in envIrq (the environment's
+    // "IRQ", null when unset) if "%IRQ%" is present, else slashNumber.
+    int portIrq(const char* envIrq) const;
+};
+
+// Takes argv apart (without the program name). Throws CommandLineError.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The text --help prints: every option of the machine and the door's words.
+std::string CommandLineHelp(std::string_view program);
+
+// The device of COM port n: the path given with --com, else /dev/ttyS(n-1).
+std::string ComDevicePath(const CommandLine& cl, int com);
+
+// Whether the controlling terminal should show the sysop's view. With Auto:
+// yes when there is such a terminal, unless the caller's line is stdio or the
+// terminal is the line itself (lineFd, or -1 when the line has no descriptor).
+bool UseSysopTerminal(SysopTerminalMode mode, LineKind effectiveLine, int ttyFd, int lineFd);
+
+// True when both descriptors are the same terminal device.
+bool SameTerminal(int a, int b);
+
+}  // namespace galeview::platform

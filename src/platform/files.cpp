@@ -1,0 +1,325 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <system_error>
+
+namespace galeview::platform {
+namespace fs = std::filesystem;
+namespace {
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// File names compare as the door's original system compared them: letters
+// A-Z equal to a-z, every other byte as it is.
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return Lower(x) == Lower(y);
+           });
+}
+
+bool Exists(const fs::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0;
+}
+
+// The entry of dir named like component: the exact spelling when it exists,
+// else the entry that matches ignoring case. Should several match, the
+// first by byte order is taken, so the answer does not depend on the order
+// the directory happens to list them in.
+std::optional<fs::path> ResolveComponent(const fs::path& dir, const std::string& component) {
+    const fs::path base = dir.empty() ? fs::path(".") : dir;
+    const fs::path exact = dir.empty() ? fs::path(component) : dir / component;
+    if (component == "." || component == "..") return Exists(base / component) ? std::optional(exact) : std::nullopt;
+    if (Exists(exact)) return exact;
+    std::error_code ec;
+    std::optional<std::string> best;
+    for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (SameIgnoringCase(name, component) && (!best || name < *best)) best = name;
+    }
+    if (!best) return std::nullopt;
+    return dir.empty() ? fs::path(*best) : dir / *best;
+}
+
+// Walks the components of rel from start; nullopt when one is missing.
+std::optional<fs::path> ResolvePath(fs::path start, const fs::path& rel) {
+    fs::path at = std::move(start);
+    for (const fs::path& part : rel) {
+        const std::string c = part.string();
+        if (c.empty()) continue;  // a trailing slash
+        auto next = ResolveComponent(at, c);
+        if (!next) return std::nullopt;
+        at = std::move(*next);
+    }
+    return at;
+}
+
+void SetErr(int* out, int err) {
+    if (out) *out = err;
+}
+
+// Writes all of bytes through write; false with errno set on failure.
+bool WriteAll(int fd, std::string_view bytes, const WriteStep& write) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const long n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+long PlainWrite(int fd, const char* data, std::size_t n) { return ::write(fd, data, n); }
+
+int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
+    int fd;
+    do {
+        fd = ::open(path, flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Locks (or unlocks) bytes [start, start + len) of fd, waiting for another
+// node that holds them.
+bool LockRange(int fd, short type, off_t start, off_t len) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = len;
+    int r;
+    do {
+        r = ::fcntl(fd, F_SETLKW, &fl);
+    } while (r == -1 && errno == EINTR);
+    return r == 0;
+}
+
+// The offset of record index, or nullopt when it does not fit in a file offset.
+std::optional<off_t> RecordOffset(std::int64_t index, std::size_t size) {
+    if (index < 0) return std::nullopt;
+    const auto max = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+    if (size != 0 && (static_cast<std::uint64_t>(index) > max / size - 1)) return std::nullopt;
+    return static_cast<off_t>(static_cast<std::uint64_t>(index) * size);
+}
+
+}  // namespace
+
+std::optional<fs::path> ResolveCaseInsensitive(const fs::path& dir, std::string_view name) {
+    const fs::path rel(name);
+    if (rel.is_absolute()) return ResolvePath(rel.root_path(), rel.relative_path());
+    if (!dir.empty() && !Exists(dir)) return std::nullopt;
+    return ResolvePath(dir, rel);
+}
+
+fs::path PathFor(const fs::path& dir, std::string_view name) {
+    if (auto found = ResolveCaseInsensitive(dir, name)) return *found;
+    // A new file: its directories as they exist, its own name as spelt.
+    const fs::path rel(name);
+    const fs::path parent = rel.parent_path();
+    if (!rel.filename().empty() && !parent.empty()) {
+        if (auto at = ResolveCaseInsensitive(dir, parent.string())) return *at / rel.filename();
+    }
+    return rel.is_absolute() ? rel : dir / rel;
+}
+
+std::optional<std::string> ReadWholeFile(const fs::path& path) {
+    const int fd = OpenRetrying(path.c_str(), O_RDONLY);
+    if (fd < 0) return std::nullopt;
+    std::string out;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            errno = err;
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+bool ReplaceFileAtomically(const fs::path& path, std::string_view bytes, int* errnoOut) {
+    return ReplaceFileAtomically(path, bytes, errnoOut, PlainWrite);
+}
+
+bool ReplaceFileAtomically(const fs::path& path, std::string_view bytes, int* errnoOut, const WriteStep& write) {
+    // Through a symbolic link, the file it names is the one replaced.
+    fs::path target = path;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        std::error_code ec;
+        const fs::path real = fs::canonical(path, ec);
+        if (!ec) target = real;
+    }
+    const bool hadOriginal = ::stat(target.c_str(), &st) == 0;
+    if (hadOriginal && !S_ISREG(st.st_mode)) {
+        SetErr(errnoOut, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        return false;
+    }
+    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+
+    // A new name in the same directory, so the rename is atomic; O_EXCL
+    // so another node's temporary file is never taken over.
+    int fd = -1;
+    fs::path temp;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    unsigned long seed = static_cast<unsigned long>(now.tv_nsec) ^ (static_cast<unsigned long>(::getpid()) << 16);
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        seed = seed * 6364136223846793005UL + 1442695040888963407UL;
+        temp = dir / ("." + target.filename().string() + "." + std::to_string(seed % 1000000000UL) + ".tmp");
+        // A new file gets the mode an ordinary create gives; a replacement
+        // starts private and takes the original's mode below.
+        fd = OpenRetrying(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, hadOriginal ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        SetErr(errnoOut, errno);
+        return false;
+    }
+
+    auto fail = [&](int err) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        SetErr(errnoOut, err);
+        return false;
+    };
+    if (!WriteAll(fd, bytes, write)) return fail(errno);
+    if (hadOriginal) {
+        if (::fchmod(fd, st.st_mode & 07777) != 0) return fail(errno);
+        // Keep the owner too where allowed (a sysop's tool run as root).
+        if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
+            if (::fchown(fd, st.st_uid, st.st_gid) != 0) { /* not ours to give away: keep ours */ }
+        }
+    }
+    if (::fsync(fd) != 0) return fail(errno);
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        SetErr(errnoOut, err);
+        return false;
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        SetErr(errnoOut, err);
+        return false;
+    }
+    // Make the rename itself last; some file systems cannot sync a
+    // directory, and the new contents are in place either way.
+    const int dfd = OpenRetrying(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+bool AppendToFile(const fs::path& path, std::string_view bytes, int* errnoOut) {
+    const int fd = OpenRetrying(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666);
+    if (fd < 0) {
+        SetErr(errnoOut, errno);
+        return false;
+    }
+    // Other nodes may append to the same log: hold the whole file while
+    // this entry goes in, so lines never interleave.
+    const bool locked = LockRange(fd, F_WRLCK, 0, 0);
+    const bool ok = WriteAll(fd, bytes, PlainWrite);
+    const int err = errno;
+    if (locked) LockRange(fd, F_UNLCK, 0, 0);
+    if (::close(fd) != 0 && ok) {
+        SetErr(errnoOut, errno);
+        return false;
+    }
+    if (!ok) SetErr(errnoOut, err);
+    return ok;
+}
+
+std::optional<std::string> ReadRecord(const fs::path& path, std::int64_t index, std::size_t size, char fill) {
+    const auto offset = RecordOffset(index, size);
+    if (!offset) {
+        errno = EINVAL;
+        return std::nullopt;
+    }
+    const int fd = OpenRetrying(path.c_str(), O_RDONLY);
+    if (fd < 0) return std::nullopt;
+    std::string rec(size, fill);
+    if (size == 0) {
+        ::close(fd);
+        return rec;
+    }
+    if (!LockRange(fd, F_RDLCK, *offset, static_cast<off_t>(size))) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return std::nullopt;
+    }
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, rec.data() + done, size - done, *offset + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            errno = err;
+            return std::nullopt;
+        }
+        if (n == 0) break;  // past the end: the rest stays fill
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);  // also lets go of the lock
+    return rec;
+}
+
+bool WriteRecord(const fs::path& path, std::int64_t index, std::string_view bytes, int* errnoOut) {
+    const auto offset = RecordOffset(index, bytes.size());
+    if (!offset) {
+        SetErr(errnoOut, EINVAL);
+        return false;
+    }
+    const int fd = OpenRetrying(path.c_str(), O_RDWR | O_CREAT, 0666);
+    if (fd < 0) {
+        SetErr(errnoOut, errno);
+        return false;
+    }
+    if (!bytes.empty() && !LockRange(fd, F_WRLCK, *offset, static_cast<off_t>(bytes.size()))) {
+        SetErr(errnoOut, errno);
+        ::close(fd);
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, *offset + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            SetErr(errnoOut, n < 0 ? errno : EIO);
+            ::close(fd);
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) {
+        SetErr(errnoOut, errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace galeview::platform

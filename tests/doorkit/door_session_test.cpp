@@ -1,0 +1,166 @@
+// A session started as a BBS starts it: a configuration file naming a drop
+// file in a temporary door directory, read at start-up and written back at
+// exit.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "doorkit/door_exit.h"
+#include "doorkit/door_init.h"
+#include "support/fake_platform.h"
+
+using namespace galeview;
+namespace fs = std::filesystem;
+using galeview::testing::FakePlatform;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class DoorSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        old_ = fs::current_path();
+        dir_ = fs::temp_directory_path() / ("galeview-session-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        fs::current_path(dir_);
+    }
+    void TearDown() override {
+        fs::current_path(old_);
+        fs::remove_all(dir_);
+    }
+    void fixture(const std::string& name, const std::string& as) {
+        fs::copy_file(fs::path(GALEVIEW_FIXTURES) / "dropfiles" / name, dir_ / as);
+    }
+    void config(const std::string& dropPath) {
+        std::ofstream(dir_ / "door.cfg") << dropPath << "\r\nHarbor Lights\r\nAnn\r\nOakes\r\n";
+    }
+    // Runs the door's start-up; returns the exit code when it ended the session, -1 when it returned.
+    int start(FakePlatform& fp, std::vector<std::string> words = {"door.cfg"}) {
+        fp.door.session = {};
+        fp.door.session.DoorTitle = "Thornfield's Galeview ";
+        fp.door.session.DoorVersion = "3.6.0";
+        opensBefore_ = fp.line.opens();
+        try {
+            doorkit::DoorInit(fp.door, platform::ParseCommandLine(words),
+                              [](std::string_view) { return std::optional<std::string>{}; });
+        } catch (const doorkit::SessionEnd& e) {
+            return e.exitCode;
+        }
+        return -1;
+    }
+    static int finish(FakePlatform& fp, const char* mode) {
+        try {
+            doorkit::DoorExit(fp.door, mode);
+        } catch (const doorkit::SessionEnd& e) {
+            return e.exitCode;
+        }
+        return -1;
+    }
+    fs::path old_, dir_;
+    int opensBefore_ = 0;
+};
+
+}  // namespace
+
+TEST_F(DoorSession, DoorSysNamedInLowerCaseIsReadShownAndWrittenBack) {
+    fixture("doorsys_full.sys", "door.sys");
+    config((dir_ / "door.sys").string());
+    FakePlatform fp;
+    ASSERT_EQ(start(fp), -1);
+    const auto& s = fp.door.session;
+    EXPECT_EQ(s.DropType, dropfiles::kDropDoorSys);
+    EXPECT_EQ(s.CallerName, "JOHN Q CALLER");
+    EXPECT_EQ(s.LocalMode, 0);
+    EXPECT_EQ(s.BbsName, "Harbor Lights");
+    EXPECT_EQ(s.SysopFull, "Ann Oakes");
+    EXPECT_EQ(fp.line.opens() - opensBefore_, 1);
+    EXPECT_EQ(fp.door.screen.rowText(24).substr(0, 25), "3 (38400E) JOHN Q CALLER ");
+
+    fp.door.session.TimeAdjust = 20;  // the sysop took 20 minutes
+    EXPECT_EQ(finish(fp, "N"), 0);
+    EXPECT_EQ(fp.line.sent().find("Thank you"), std::string::npos);
+    const std::string written = slurp(dir_ / "door.sys");
+    EXPECT_NE(written, slurp(fs::path(GALEVIEW_FIXTURES) / "dropfiles" / "doorsys_full.sys"));
+    EXPECT_NE(written.find("\r\n70\r\n"), std::string::npos);  // 90 minutes left less 20
+    EXPECT_FALSE(fp.line.isOpen());
+}
+
+TEST_F(DoorSession, DosStyleUpperCaseNameFindsTheLowerCaseFile) {
+    fixture("dorinfo1.def", "dorinfo1.def");
+    config("C:DORINFO1.DEF");
+    FakePlatform fp;
+    ASSERT_EQ(start(fp), -1);
+    EXPECT_EQ(fp.door.session.DropType, dropfiles::kDropDorinfo);
+    EXPECT_EQ(fp.door.session.CallerName, "ANN LEE");
+    EXPECT_NE(fp.door.screen.rowText(24).find("ANN LEE"), std::string::npos);
+}
+
+TEST_F(DoorSession, PcboardSysWithoutItsUserFileGoesOn) {
+    fixture("pcboard.sys", "PCBOARD.SYS");
+    fixture("pcboard.dat", "PCBOARD.DAT");  // its line 29 names a user file this machine lacks
+    config("PCBOARD.SYS");
+    FakePlatform fp;
+    ASSERT_EQ(start(fp), -1);
+    EXPECT_EQ(fp.door.session.DropType, dropfiles::kDropPcboardSys);
+    EXPECT_TRUE(fp.door.usersFile.empty());
+    EXPECT_FALSE(fp.door.session.CallerName.empty());
+    EXPECT_EQ(finish(fp, "N"), 0);
+    EXPECT_TRUE(fs::exists(dir_ / "PCBOARD.SYS"));
+}
+
+TEST_F(DoorSession, MissingDropFileIsLoggedAndNothingIsWritten) {
+    config("DOOR.SYS");
+    FakePlatform fp;
+    EXPECT_EQ(start(fp), 0);
+    EXPECT_EQ(fp.door.screen.rowText(20).substr(19, 14), "File not found");
+    EXPECT_NE(slurp(dir_ / "PORTICO.ERR").find("Portico: ERROR #  53  in Line 30  ON "), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir_ / "DOOR.SYS"));
+    EXPECT_EQ(fp.line.sent(), "");
+}
+
+TEST_F(DoorSession, ConfigurationFailures) {
+    {
+        FakePlatform fp;
+        EXPECT_EQ(start(fp, {}), 0);  // no configuration path
+        EXPECT_NE(fp.door.screen.rowText(20).find("No Configuration file has been specified!"), std::string::npos);
+    }
+    {
+        config("/bbs/node1/EXITINFO.BBS");
+        FakePlatform fp;
+        EXPECT_EQ(start(fp), 0);
+        EXPECT_NE(fp.door.screen.dump().find("Configuration error!  You must specify the path"), std::string::npos);
+    }
+    {
+        FakePlatform fp;
+        EXPECT_EQ(start(fp, {"missing.cfg"}), 0);
+        EXPECT_NE(slurp(dir_ / "PORTICO.ERR").find("ERROR #  53  in Line 20 "), std::string::npos);
+    }
+}
+
+TEST_F(DoorSession, LocalSpeedInTheDropFileNeverTouchesTheLine) {
+    fixture("dorinfo_local.def", "DORINFO1.DEF");
+    config("DORINFO1.DEF");
+    FakePlatform fp;
+    ASSERT_EQ(start(fp), -1);
+    EXPECT_EQ(fp.door.session.LocalMode, 1);
+    EXPECT_EQ(fp.line.opens() - opensBefore_, 0);
+    EXPECT_EQ(fp.line.sent(), "");
+}
+
+TEST_F(DoorSession, LocalWordStartsALocalSession) {
+    FakePlatform fp;
+    ASSERT_EQ(start(fp, {"LOCAL"}), -1);
+    EXPECT_EQ(fp.door.session.CallerName, "SysOp");
+    EXPECT_EQ(fp.line.opens() - opensBefore_, 0);
+    EXPECT_EQ(fp.door.screen.rowText(24).substr(0, 13), "1 (LOCAL) Sys");
+}

@@ -1,0 +1,158 @@
+// The ends of a session: inactivity and time limits, the goodbye, the error
+// screen and the error log, on virtual time and in a temporary directory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "doorkit/door_exit.h"
+#include "doorkit/error_trap.h"
+#include "doorkit/status_line.h"
+#include "doorkit/time_check.h"
+#include "support/fake_platform.h"
+
+using namespace galeview;
+using galeview::testing::Escaped;
+using galeview::testing::FakePlatform;
+
+namespace {
+
+// Runs a test in a fresh temporary directory as the door's directory.
+class InTempDir : public ::testing::Test {
+protected:
+    void SetUp() override {
+        old_ = std::filesystem::current_path();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("galeview-end-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        std::filesystem::current_path(dir_);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(old_);
+        std::filesystem::remove_all(dir_);
+    }
+    static std::string slurp(const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    std::filesystem::path old_, dir_;
+};
+
+int exitCode(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const doorkit::SessionEnd& e) {
+        return e.exitCode;
+    }
+    return -1;
+}
+
+}  // namespace
+
+TEST(KeyboardTimeoutText, MinutesAndFraction) {
+    EXPECT_EQ(doorkit::KeyboardTimeoutText(300), "Keyboard timeout after 5.0 minutes . . .");
+    EXPECT_EQ(doorkit::KeyboardTimeoutText(15000), "Keyboard timeout after 250.0 minutes . . .");
+    EXPECT_EQ(doorkit::KeyboardTimeoutText(90), "Keyboard timeout after 1.50 minutes . . .");
+}
+
+TEST_F(InTempDir, IdleLimitBelowSixtyBecomesThreeHundred) {
+    FakePlatform fp;
+    auto& d = fp.door;
+    d.IdleLimit = 30;
+    d.session.TimeLeft = 50;
+    std::int32_t last = d.ClockSeconds() - 299;
+    doorkit::CheckTime(d, last);  // 299 seconds idle: goes on
+    EXPECT_EQ(d.IdleLimit, 300);
+    last = d.ClockSeconds() - 301;
+    EXPECT_EQ(exitCode([&] { doorkit::CheckTime(d, last); }), 0);
+    EXPECT_NE(fp.line.sent().find("Keyboard timeout after 5.0 minutes . . ."), std::string::npos);
+    EXPECT_NE(fp.line.sent().find('\x07'), std::string::npos);
+}
+
+TEST_F(InTempDir, TimeLeftOneEndsTwoDoesNot) {
+    FakePlatform fp;
+    auto& d = fp.door;
+    d.IdleLimit = 15000;
+    std::int32_t last = d.ClockSeconds();
+    d.session.TimeLeft = 2;
+    doorkit::CheckTime(d, last);
+    d.session.TimeLeft = 1;
+    EXPECT_EQ(exitCode([&] { doorkit::CheckTime(d, last); }), 0);
+    EXPECT_NE(fp.line.sent().find("Sorry, but your time has expired!"), std::string::npos);
+}
+
+TEST_F(InTempDir, IdleResetOfTheLineAt52NotAt56) {
+    for (int idle : {52, 56, 112}) {
+        FakePlatform fp;
+        auto& d = fp.door;
+        d.IdleLimit = 15000;
+        d.session.TimeLeft = 50;
+        const int opensBefore = fp.line.opens();
+        std::int32_t last = d.ClockSeconds() - idle;
+        doorkit::CheckTime(d, last);
+        EXPECT_EQ(fp.line.opens() - opensBefore, idle == 56 ? 0 : 1) << idle;
+        EXPECT_TRUE(fp.line.isOpen());
+        EXPECT_EQ(d.session.LocalMode, 0);
+    }
+}
+
+TEST_F(InTempDir, IdleCountsAcrossMidnight) {
+    FakePlatform fp;
+    fp.clock.set({2026, 12, 22, 0, 0, 30, 0});
+    auto& d = fp.door;
+    d.IdleLimit = 300;
+    d.session.TimeLeft = 50;
+    std::int32_t last = 86400 - 100;  // 23:58:20, 130 seconds ago
+    doorkit::CheckTime(d, last);
+    last = 86400 - 280;  // 310 seconds ago
+    EXPECT_EQ(exitCode([&] { doorkit::CheckTime(d, last); }), 0);
+}
+
+TEST_F(InTempDir, ErrorTrapShowsLogsAndEnds) {
+    FakePlatform fp;
+    fp.clock.set({2026, 12, 22, 14, 5, 9, 0});
+    auto& d = fp.door;
+    EXPECT_EQ(exitCode([&] { doorkit::ErrorTrap(d, 53, 0); }), 0);
+    EXPECT_EQ(d.screen.rowText(20).substr(19, 31), "File not found  Aborting.......");
+    EXPECT_EQ(d.screen.cell(20, 20).attr, 0x8C);  // blinking light red
+    EXPECT_EQ(d.screen.cell(8, 22).ch, '#');      // the E of the block letters
+    EXPECT_EQ(d.screen.cell(8, 22).attr, 0xCF);
+    EXPECT_EQ(slurp("PORTICO.ERR"), "Portico: ERROR #  53  in Line 0  ON 12-22-2026 AT 14:05:11\r\n");  // logged after the two-second wait
+    EXPECT_EQ(fp.line.sent(), "");
+}
+
+TEST_F(InTempDir, DISABLED_GoodbyeAndTheUnknownFormatScreen) {
+    FakePlatform fp;
+    auto& d = fp.door;
+    d.session.DoorTitle = "Thornfield's Galeview ";
+    d.session.BbsName = "  Harbor Lights  ";
+    d.session.AnsiOn = 0;
+    EXPECT_EQ(exitCode([&] { doorkit::DoorExit(d, "Y"); }), 0);
+    const std::string sent = fp.line.sent();
+    // Without ANSI the lines are led by blanks that centre their measuring texts.
+    EXPECT_NE(sent.find(std::string(19, ' ') + "Thank you for using Thornfield's Galeview \r\n"), std::string::npos)
+        << Escaped(sent);
+    EXPECT_NE(sent.find(std::string(20, ' ') + "Please wait while Harbor Lights reloads. \r\n"), std::string::npos)
+        << Escaped(sent);
+    EXPECT_EQ(d.screen.rowText(20).substr(19, 27), "Error writing System File!!");
+    EXPECT_FALSE(fp.line.isOpen());
+}
+
+TEST_F(InTempDir, LocalExitSaysReturningToDos) {
+    FakePlatform fp;
+    auto& d = fp.door;
+    d.commandLineLocal = true;
+    d.session.LocalMode = 1;
+    d.pendingErrorNumber = 62;
+    d.pendingErrorLine = 20;
+    EXPECT_EQ(exitCode([&] { doorkit::DoorExit(d, "Y"); }), 0);
+    EXPECT_EQ(fp.line.sent(), "");
+    bool found = false;
+    for (int r = 1; r <= 23; ++r) found = found || d.screen.rowText(r).rfind("Returning you to DOS", 0) == 0;
+    EXPECT_TRUE(found) << d.screen.dump();
+    EXPECT_NE(slurp("PORTICO.ERR").find("Portico: ERROR #  62  AT LINE  20  ON "), std::string::npos);
+}

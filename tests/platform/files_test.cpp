@@ -1,0 +1,228 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace galeview::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Files : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/galeview-files-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    void put(const fs::path& rel, const std::string& bytes) {
+        fs::create_directories((dir_ / rel).parent_path());
+        std::ofstream(dir_ / rel, std::ios::binary) << bytes;
+    }
+    // The names in dir_, so a test can see that nothing was left behind.
+    std::vector<std::string> names(const fs::path& sub = {}) const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir_ / sub)) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(Files, LookupIgnoresLetterCase) {
+    put("city.dat", "lower");
+    put("MENU.GVW", "upper");
+    put("Screens/OpenG.ans", "mixed");
+    put("data/storms/andrew.trk", "deep");
+    put("Exact.txt", "one");
+    put("EXACT.TXT", "two");
+
+    const struct {
+        const char* name;
+        std::optional<fs::path> want;  // relative to dir_
+    } cases[] = {
+        {"city.dat", "city.dat"},
+        {"CITY.DAT", "city.dat"},        // a DOS-style name of a lower-case file
+        {"menu.gvw", "MENU.GVW"},        // a lower-case name of an upper-case file
+        {"SCREENS/openg.ANS", "Screens/OpenG.ans"},  // each component on its own
+        {"DATA/Storms/ANDREW.TRK", "data/storms/andrew.trk"},
+        {"Exact.txt", "Exact.txt"},      // the exact spelling wins
+        {"EXACT.TXT", "EXACT.TXT"},
+        {"exact.txt", "EXACT.TXT"},      // several match: the first by byte order
+        {"citydat", std::nullopt},
+        {"nosuch/city.dat", std::nullopt},
+        {"city.dat/x", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto got = ResolveCaseInsensitive(dir_, c.name);
+        if (!c.want) {
+            EXPECT_FALSE(got.has_value()) << *got;
+        } else {
+            ASSERT_TRUE(got.has_value());
+            EXPECT_EQ(*got, dir_ / *c.want);
+        }
+    }
+
+    // An absolute name ignores dir and is resolved the same way.
+    const std::string absolute = (dir_ / "SCREENS" / "OPENG.ANS").string();
+    EXPECT_EQ(ResolveCaseInsensitive("/nonexistent", absolute), dir_ / "Screens/OpenG.ans");
+    EXPECT_FALSE(ResolveCaseInsensitive(dir_ / "missing", "city.dat").has_value());
+}
+
+TEST_F(Files, PathForANewFileKeepsItsSpellingUnderExistingDirectories) {
+    put("city.dat", "x");
+    put("Logs/old.txt", "x");
+    EXPECT_EQ(PathFor(dir_, "CITY.DAT"), dir_ / "city.dat");
+    EXPECT_EQ(PathFor(dir_, "PORTICO.ERR"), dir_ / "PORTICO.ERR");
+    EXPECT_EQ(PathFor(dir_, "LOGS/New.Txt"), dir_ / "Logs/New.Txt");
+    EXPECT_EQ(PathFor(dir_, "nodir/New.Txt"), dir_ / "nodir/New.Txt");
+}
+
+TEST_F(Files, ReadWholeFile) {
+    put("bin.dat", std::string("a\0b\r\n\x1a", 6));
+    EXPECT_EQ(ReadWholeFile(dir_ / "bin.dat"), std::string("a\0b\r\n\x1a", 6));
+    EXPECT_FALSE(ReadWholeFile(dir_ / "missing").has_value());
+    EXPECT_FALSE(ReadWholeFile(dir_).has_value());  // a directory is no file
+}
+
+TEST_F(Files, ReplaceKeepsPermissionsAndLeavesNoTemporary) {
+    put("city.dat", "old contents");
+    ASSERT_EQ(::chmod((dir_ / "city.dat").c_str(), 0640), 0);
+    ASSERT_TRUE(ReplaceFileAtomically(dir_ / "city.dat", "new"));
+    EXPECT_EQ(ReadWholeFile(dir_ / "city.dat"), "new");
+    struct stat st {};
+    ASSERT_EQ(::stat((dir_ / "city.dat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(names(), std::vector<std::string>{"city.dat"});
+
+    // A file that did not exist is created.
+    ASSERT_TRUE(ReplaceFileAtomically(dir_ / "fresh.dat", ""));
+    EXPECT_EQ(ReadWholeFile(dir_ / "fresh.dat"), "");
+
+    // Through a link, the linked file is replaced and the link stays.
+    fs::create_symlink(dir_ / "city.dat", dir_ / "link.dat");
+    ASSERT_TRUE(ReplaceFileAtomically(dir_ / "link.dat", "via link"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.dat"));
+    EXPECT_EQ(ReadWholeFile(dir_ / "city.dat"), "via link");
+}
+
+TEST_F(Files, FailedReplaceLeavesTheOriginalByteForByte) {
+    const std::string original(10000, 'o');
+    put("city.dat", original);
+
+    // The disk fills after some bytes have gone out.
+    std::size_t written = 0;
+    const WriteStep diskFull = [&](int fd, const char* data, std::size_t n) -> long {
+        if (written >= 3000) {
+            errno = ENOSPC;
+            return -1;
+        }
+        const std::size_t part = std::min<std::size_t>(n, 1000);
+        written += part;
+        return ::write(fd, data, part);
+    };
+    int err = 0;
+    EXPECT_FALSE(ReplaceFileAtomically(dir_ / "city.dat", std::string(20000, 'n'), &err, diskFull));
+    EXPECT_EQ(err, ENOSPC);
+    EXPECT_EQ(ReadWholeFile(dir_ / "city.dat"), original);
+    EXPECT_EQ(names(), std::vector<std::string>{"city.dat"});  // the temporary is gone
+
+    // A write step that takes nothing is a failure too, not a hang.
+    const WriteStep stuck = [](int, const char*, std::size_t) -> long { return 0; };
+    EXPECT_FALSE(ReplaceFileAtomically(dir_ / "city.dat", "x", &err, stuck));
+    EXPECT_EQ(ReadWholeFile(dir_ / "city.dat"), original);
+
+    // A directory that cannot be written to: no temporary, nothing changed.
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
+        EXPECT_FALSE(ReplaceFileAtomically(dir_ / "city.dat", "x", &err));
+        EXPECT_EQ(err, EACCES);
+        ::chmod(dir_.c_str(), 0755);
+        EXPECT_EQ(ReadWholeFile(dir_ / "city.dat"), original);
+    }
+    EXPECT_FALSE(ReplaceFileAtomically(dir_ / "nodir" / "x", "x", &err));
+    EXPECT_EQ(err, ENOENT);
+}
+
+TEST_F(Files, AppendCreatesThenAdds) {
+    int err = 0;
+    ASSERT_TRUE(AppendToFile(dir_ / "PORTICO.ERR", "one\r\n", &err));
+    ASSERT_TRUE(AppendToFile(dir_ / "PORTICO.ERR", "two\r\n", &err));
+    EXPECT_EQ(ReadWholeFile(dir_ / "PORTICO.ERR"), "one\r\ntwo\r\n");
+    EXPECT_FALSE(AppendToFile(dir_ / "nodir" / "x", "x", &err));
+    EXPECT_EQ(err, ENOENT);
+}
+
+TEST_F(Files, RecordsAreReadAndWrittenInPlace) {
+    const fs::path f = dir_ / "city.dat";
+    put("city.dat", "AAAABBBBCC");
+    EXPECT_EQ(ReadRecord(f, 0, 4), "AAAA");
+    EXPECT_EQ(ReadRecord(f, 1, 4), "BBBB");
+    EXPECT_EQ(ReadRecord(f, 2, 4, ' '), "CC  ");             // short: filled
+    EXPECT_EQ(ReadRecord(f, 5, 4, '\0'), std::string(4, '\0'));  // past the end: all fill
+    EXPECT_FALSE(ReadRecord(f, -1, 4).has_value());
+    EXPECT_FALSE(ReadRecord(dir_ / "missing", 0, 4).has_value());
+
+    ASSERT_TRUE(WriteRecord(f, 1, "bbbb"));
+    EXPECT_EQ(ReadWholeFile(f), "AAAAbbbbCC");
+    ASSERT_TRUE(WriteRecord(f, 3, "dddd"));  // beyond the end: the file grows
+    EXPECT_EQ(ReadWholeFile(f), std::string("AAAAbbbbCC\0\0dddd", 16));
+    int err = 0;
+    EXPECT_FALSE(WriteRecord(f, -1, "x", &err));
+    EXPECT_EQ(err, EINVAL);
+}
+
+TEST_F(Files, RecordWriteWaitsForAnotherNodesLock) {
+    const fs::path f = dir_ / "city.dat";
+    put("city.dat", "AAAABBBB");
+    // Another node (a child process: record locks belong to processes)
+    // holds record 1 while it rewrites it.
+    int ready[2], go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = ::open(f.c_str(), O_RDWR);
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = 4;
+        fl.l_len = 4;
+        if (fd < 0 || ::fcntl(fd, F_SETLKW, &fl) != 0) ::_exit(1);
+        if (::write(ready[1], "r", 1) != 1) ::_exit(1);
+        char c;
+        if (::read(go[0], &c, 1) != 1) ::_exit(1);
+        if (::pwrite(fd, "XXXX", 4, 4) != 4) ::_exit(1);
+        ::_exit(0);  // the lock goes with the process
+    }
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    // Record 0 is free while record 1 is held.
+    EXPECT_EQ(ReadRecord(f, 0, 4), "AAAA");
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    // This waits for the other node, then sees its whole record.
+    EXPECT_EQ(ReadRecord(f, 1, 4), "XXXX");
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
+}
+
+}  // namespace
+}  // namespace galeview::platform

@@ -1,0 +1,128 @@
+// Runs a program (by default the real galeview binary) as a BBS would, with
+// the caller on a pseudo-terminal, so end-to-end tests can type as the
+// caller and read what the door sent.
+//
+// Two ways to hand over the caller's line:
+//   - Line::Pty: the child's stdin, stdout and stderr are the slave side of
+//     a pty in raw mode (no echo, no line editing, no CR/LF translation), as
+//     for `--line stdio`. Its controlling terminal is that pty.
+//   - Line::Socket: the caller is one end of a socketpair, given to the child
+//     as descriptor 3 (for `--line fd:3`); stdin, stdout and stderr are then a
+//     second pty, the sysop's terminal, readable through localOutput().
+//
+// Every wait blocks in poll() on the child's output and a pidfd of the child;
+// none sleeps. Everything the child writes is kept and also rendered by a
+// CallerTerminal, which also answers the ANSI cursor query ESC [ 6 n when
+// asked to.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "caller_terminal.h"
+
+namespace galeview::testing {
+
+struct RunOptions {
+    enum class Line { Pty, Socket };
+
+    std::string program = GALEVIEW_BINARY;
+    std::vector<std::string> args;                            // after argv[0]
+    std::string workDir;                                      // empty: the test's own
+    std::vector<std::pair<std::string, std::string>> env;     // added to (or replacing in) the test's environment
+    Line line = Line::Pty;
+    // Answer ESC [ 6 n with ESC [ row ; col R, the caller terminal's cursor.
+    bool answerCursorQuery = true;
+};
+
+struct ExitStatus {
+    bool exited = false;  // true: ended by exit(code); false: killed by signal
+    int code = 0;
+    int signal = 0;
+};
+
+class BinaryRunner {
+public:
+    using Clock = std::chrono::steady_clock;
+    using Predicate = std::function<bool(std::string_view output)>;
+
+    // Starts the child; throws std::runtime_error if it cannot be started
+    // (the exec failure's errno included).
+    explicit BinaryRunner(RunOptions options);
+    // Kills the child (and its process group) if it still runs, and reaps it.
+    ~BinaryRunner();
+    BinaryRunner(const BinaryRunner&) = delete;
+    BinaryRunner& operator=(const BinaryRunner&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+    // Sends bytes as the caller types them. Output keeps being read while
+    // writing so neither side can block the other. Throws on failure.
+    void write(std::string_view bytes);
+
+    // Reads the caller's output until pred(all output so far) holds, the
+    // line closes or the timeout passes; returns whether pred held.
+    bool readUntil(const Predicate& pred, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    bool readUntilContains(std::string_view needle, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Reads whatever arrives within the timeout (0: only what is there now).
+    void readFor(std::chrono::milliseconds timeout);
+
+    // Everything the child sent to the caller so far; takeOutput() returns the
+    // part not taken before (output() keeps all of it).
+    const std::string& output() const { return caller_.out; }
+    std::string takeOutput();
+    // What the caller's terminal shows.
+    const CallerTerminal& terminal() const { return terminal_; }
+    // How many cursor queries were answered.
+    int cursorQueries() const { return queries_; }
+
+    // With Line::Socket: the child's stdin/stdout (the sysop's terminal).
+    const std::string& localOutput() const { return local_.out; }
+    void writeLocal(std::string_view bytes);
+
+    // Waits for the child to end; nullopt if it still runs at the timeout.
+    std::optional<ExitStatus> waitExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    bool running() const { return !status_.has_value(); }
+    // Sends a signal to the child's process group.
+    void kill(int sig);
+
+    // CPU time (user + system) the child used: from /proc while it runs, from
+    // its resource usage once it has ended. For benchmarks.
+    std::chrono::microseconds cpuTime() const;
+
+private:
+    struct Channel {
+        int fd = -1;
+        bool socket = false;
+        bool open = false;
+        std::string out;
+    };
+    // One poll pass over both channels and the child; false when there was
+    // nothing left to wait for (channels closed and the child reaped) or the
+    // deadline passed.
+    bool pump(Clock::time_point deadline, bool wantWrite = false);
+    void drain(Channel& ch);
+    void onCallerBytes(std::string_view bytes);
+    void reap(bool block);
+    static void writeAll(Channel& ch, std::string_view bytes, BinaryRunner& self);
+
+    RunOptions options_;
+    pid_t pid_ = -1;
+    int pidfd_ = -1;
+    Channel caller_, local_;
+    std::size_t taken_ = 0;
+    CallerTerminal terminal_;
+    int queryMatch_ = 0;  // bytes of ESC [ 6 n matched so far
+    int queries_ = 0;
+    std::optional<ExitStatus> status_;
+    std::chrono::microseconds finalCpu_{0};
+};
+
+}  // namespace galeview::testing
