@@ -161,6 +161,7 @@ TEST_F(MenuTest, OtherKeysAskAgainWithoutRedrawing) {
 TEST_F(MenuTest, ItemIReturnsToTheBbs) {
     for (const char* keys : {"i", "I", "[\r"}) {
         FakePlatform fp;
+        fp.door.session.DoorTitle = "Thornfield's Galeview ";
         fp.line.type(keys, 1000);
         app::Gale g{fp.door};
         try {
@@ -170,7 +171,13 @@ TEST_F(MenuTest, ItemIReturnsToTheBbs) {
         }
         EXPECT_EQ(fp.door.session.AnsiOn, 0) << keys;
         EXPECT_FALSE(fp.line.isOpen()) << keys;
-        EXPECT_TRUE(fp.line.sent().ends_with(kClear)) << Escaped(fp.line.sent().substr(fp.line.sent().size() - 20));
+        // The screen is cleared, then the farewell goes out as plain text.
+        const std::string sent = fp.line.sent();
+        const auto clear = sent.rfind(kClear);
+        ASSERT_NE(clear, std::string::npos) << keys;
+        const std::string after = sent.substr(clear + std::string(kClear).size());
+        EXPECT_NE(after.find("Thank you for using Thornfield's Galeview"), std::string::npos) << Escaped(after);
+        EXPECT_EQ(after.find('\x1b'), std::string::npos) << Escaped(after);
     }
 }
 
