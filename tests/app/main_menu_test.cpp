@@ -170,7 +170,13 @@ TEST_F(MenuTest, ItemIReturnsToTheBbs) {
         }
         EXPECT_EQ(fp.door.session.AnsiOn, 0) << keys;
         EXPECT_FALSE(fp.line.isOpen()) << keys;
-        EXPECT_TRUE(fp.line.sent().ends_with(kClear)) << Escaped(fp.line.sent().substr(fp.line.sent().size() - 20));
+        // Cleared, and from there on (the farewell) nothing with ANSI.
+        const std::string& sent = fp.line.sent();
+        const auto clear = sent.rfind(kClear);
+        ASSERT_NE(clear, std::string::npos) << keys;
+        const std::string after = sent.substr(clear + kClear.size());
+        EXPECT_EQ(after.find('\x1b'), std::string::npos) << Escaped(after);
+        EXPECT_NE(after.find("reloads."), std::string::npos) << Escaped(after);
     }
 }
 
