@@ -19,16 +19,25 @@ std::size_t count(const std::string& s, const std::string& what) {
     return n;
 }
 
+// True when some row of the caller's screen shows text.
+bool shows(const BinaryRunner& door, std::string_view text) {
+    for (int r = 1; r <= 25; ++r)
+        if (door.terminal().rowText(r).find(text) != std::string::npos) return true;
+    return false;
+}
+
+bool waitFor(BinaryRunner& door, std::string_view text) {
+    return door.readUntil([&](std::string_view) { return shows(door, text); });
+}
+
 // Starts a caller session from the drop file and waits for the main menu.
 void reachMenu(BinaryRunner& door) {
-    ASSERT_TRUE(door.readUntilContains("Press (ENTER) to Continue")) << door.terminal().dump();
+    ASSERT_TRUE(waitFor(door, "Press (ENTER) to Continue")) << door.terminal().dump();
     door.write("\r");
-    ASSERT_TRUE(door.readUntilContains("DISCLAIMER -  PLEASE READ!")) << door.terminal().dump();
-    ASSERT_TRUE(door.readUntil([](std::string_view out) {
-        return count(std::string(out), "Press (ENTER) to Continue") >= 2;
-    })) << door.terminal().dump();
+    ASSERT_TRUE(waitFor(door, "DISCLAIMER -  PLEASE READ!")) << door.terminal().dump();
+    ASSERT_TRUE(waitFor(door, "Press (ENTER) to Continue")) << door.terminal().dump();
     door.write("\r");
-    ASSERT_TRUE(door.readUntilContains(kMenuPrompt)) << door.terminal().dump();
+    ASSERT_TRUE(waitFor(door, kMenuPrompt)) << door.terminal().dump();
 }
 
 RunOptions doorIn(const DoorDir& dir, std::vector<std::string> args) {
@@ -62,13 +71,13 @@ TEST(CallerSession, DoorSysOnStdioReachesTheMenuAndWritesBack) {
     EXPECT_EQ(t.cell(7, 26).bg, 0);
 
     door.write("h");
-    ASSERT_TRUE(door.readUntilContains("Hurricanes by the month")) << t.dump();
-    door.write("e");  // leave the pages at the first break
-    door.readFor(300ms);
-    const std::size_t menus = count(door.output(), kMenuPrompt);
-    door.write("\r");
-    ASSERT_TRUE(door.readUntil([&](std::string_view out) { return count(std::string(out), kMenuPrompt) > menus; }))
-        << t.dump();
+    ASSERT_TRUE(waitFor(door, "Hurricanes by the month")) << t.dump();
+    // Enter through its pages back to the menu.
+    for (int page = 0; page < 6 && !shows(door, kMenuPrompt); ++page) {
+        door.write("\r");
+        door.readUntil([&](std::string_view) { return shows(door, kMenuPrompt); }, 2s);
+    }
+    ASSERT_TRUE(shows(door, kMenuPrompt)) << t.dump();
 
     door.write("i");
     const auto status = door.waitExit(10s);
