@@ -183,6 +183,7 @@ TEST_F(MenuTest, OtherKeysAskAgainWithoutRedrawing) {
 TEST_F(MenuTest, ItemIReturnsToTheBbs) {
     for (const char* keys : {"i", "I", "[\r"}) {
         FakePlatform fp;
+        fp.door.session.DoorTitle = "Thornfield's Galeview ";
         fp.line.type(keys, 1000);
         app::Gale g{fp.door};
         try {
