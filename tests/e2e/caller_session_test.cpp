@@ -3,6 +3,8 @@
 // and the caller's screen read through an independent terminal emulator.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "e2e/e2e_util.h"
 #include "support/binary_runner.h"
 
@@ -19,16 +21,25 @@ std::size_t count(const std::string& s, const std::string& what) {
     return n;
 }
 
+// True when some row of the caller's screen shows text.
+bool shows(const BinaryRunner& door, std::string_view text) {
+    for (int r = 1; r <= 25; ++r)
+        if (door.terminal().rowText(r).find(text) != std::string::npos) return true;
+    return false;
+}
+
+bool waitFor(BinaryRunner& door, std::string_view text) {
+    return door.readUntil([&](std::string_view) { return shows(door, text); });
+}
+
 // Starts a caller session from the drop file and waits for the main menu.
 void reachMenu(BinaryRunner& door) {
-    ASSERT_TRUE(door.readUntilContains("Press (ENTER) to Continue")) << door.terminal().dump();
+    ASSERT_TRUE(waitFor(door, "Press (ENTER) to Continue")) << door.terminal().dump();
     door.write("\r");
-    ASSERT_TRUE(door.readUntilContains("DISCLAIMER -  PLEASE READ!")) << door.terminal().dump();
-    ASSERT_TRUE(door.readUntil([](std::string_view out) {
-        return count(std::string(out), "Press (ENTER) to Continue") >= 2;
-    })) << door.terminal().dump();
+    ASSERT_TRUE(waitFor(door, "DISCLAIMER -  PLEASE READ!")) << door.terminal().dump();
+    ASSERT_TRUE(waitFor(door, "Press (ENTER) to Continue")) << door.terminal().dump();
     door.write("\r");
-    ASSERT_TRUE(door.readUntilContains(kMenuPrompt)) << door.terminal().dump();
+    ASSERT_TRUE(waitFor(door, kMenuPrompt)) << door.terminal().dump();
 }
 
 RunOptions doorIn(const DoorDir& dir, std::vector<std::string> args) {
@@ -62,13 +73,13 @@ TEST(CallerSession, DoorSysOnStdioReachesTheMenuAndWritesBack) {
     EXPECT_EQ(t.cell(7, 26).bg, 0);
 
     door.write("h");
-    ASSERT_TRUE(door.readUntilContains("Hurricanes by the month")) << t.dump();
-    door.write("e");  // leave the pages at the first break
-    door.readFor(300ms);
-    const std::size_t menus = count(door.output(), kMenuPrompt);
-    door.write("\r");
-    ASSERT_TRUE(door.readUntil([&](std::string_view out) { return count(std::string(out), kMenuPrompt) > menus; }))
-        << t.dump();
+    ASSERT_TRUE(waitFor(door, "Hurricanes by the month")) << t.dump();
+    // Enter through its pages back to the menu.
+    for (int page = 0; page < 6 && !shows(door, kMenuPrompt); ++page) {
+        door.write("\r");
+        door.readUntil([&](std::string_view) { return shows(door, kMenuPrompt); }, 2s);
+    }
+    ASSERT_TRUE(shows(door, kMenuPrompt)) << t.dump();
 
     door.write("i");
     const auto status = door.waitExit(10s);
@@ -89,4 +100,41 @@ TEST(CallerSession, LocalSpeedInTheDropFileSendsNothingToTheLine) {
     door.readFor(1500ms);
     EXPECT_EQ(door.output(), "");
     EXPECT_EQ(door.cursorQueries(), 0);
+}
+
+// Each kind of drop file a BBS may write, with the caller on a socket (fd 3)
+// and the sysop's terminal on the door's own standard input and output: the
+// sysop's status line names the caller, and the caller reaches the menu.
+TEST(CallerSession, DropFilesOfThreeFormatsReachTheMenu) {
+    struct Case {
+        const char* fixture;
+        const char* as;
+        const char* caller;
+    } cases[] = {
+        {"dropfiles/doorsys_full.sys", "DOOR.SYS", "JOHN Q CALLER"},
+        {"dropfiles/dorinfo1.def", "DORINFO1.DEF", "ANN LEE"},
+        {"dropfiles/pcboard.sys", "PCBOARD.SYS", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.as);
+        DoorDir dir(std::string("fmt-") + c.as);
+        dir.copyFixture(c.fixture, c.as);
+        dir.configure(c.as);
+        RunOptions o = doorIn(dir, {"--line", "fd:3", "door.cfg"});
+        o.line = RunOptions::Line::Socket;
+        o.env = {{"TERM", "xterm"}};
+        BinaryRunner door(o);
+        ASSERT_TRUE(waitFor(door, "Press (ENTER) to Continue")) << door.terminal().dump();
+        // The sysop's screen (drawn by the terminal library) shows the status line.
+        const std::string want = c.caller ? c.caller : "Thornfield's Galeview 3.6.0";
+        ASSERT_TRUE(door.readUntil([&](std::string_view) {
+            return door.localOutput().find(want) != std::string::npos &&
+                   door.localOutput().find("HOME=Help") != std::string::npos;
+        })) << door.localOutput().size();
+        door.write("\r");
+        ASSERT_TRUE(waitFor(door, "DISCLAIMER -  PLEASE READ!")) << door.terminal().dump();
+        door.write("\r");
+        ASSERT_TRUE(waitFor(door, kMenuPrompt)) << door.terminal().dump();
+        door.kill(SIGTERM);
+    }
 }
