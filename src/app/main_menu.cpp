@@ -4,6 +4,8 @@
 #include <string>
 
 #include "app/menu_draw.h"
+#include "app/storm_screens.h"
+#include "app/sysop_map.h"
 #include "app/text_helpers.h"
 #include "doorkit/door_exit.h"
 #include "doorkit/input.h"
@@ -18,8 +20,8 @@ namespace {
 using Feature = void (*)(Gale&);
 constexpr Feature kFeatures[9] = {
     CityScreen,       // A  city co-ordinates
-    nullptr,          // B  sysop location map
-    nullptr,          // C  track a hurricane
+    ShowSysopMap,     // B  sysop location map
+    TrackHurricane,   // C  track a hurricane
     SafetyScreen,     // D  safety rules
     nullptr,          // E  previous storms
     nullptr,          // F  city search
