@@ -138,3 +138,41 @@ TEST(CallerSession, DropFilesOfThreeFormatsReachTheMenu) {
         door.kill(SIGTERM);
     }
 }
+
+// The worked example of storm tracking typed by the caller: the alert
+// screen's fields, then the map with the caller's X, the blinking storm
+// symbol and the projected track, on the real map and alert screens.
+TEST(CallerSession, TrackAHurricaneWorkedExample) {
+    DoorDir dir("track");
+    dir.copyFixture("dropfiles/doorsys_full.sys", "DOOR.SYS");
+    dir.configure("DOOR.SYS");
+    BinaryRunner door(doorIn(dir, {"--line", "stdio", "door.cfg"}));
+    reachMenu(door);
+    const auto& t = door.terminal();
+    auto answer = [&](const std::string& keys, std::string_view next) {
+        door.write(keys);
+        ASSERT_TRUE(waitFor(door, next)) << "after " << keys << "\n" << t.dump();
+    };
+    door.write("c");
+    door.readFor(1500ms);
+    for (const char* a : {"85.60\r", "34.54\r", "80.00\r", "25.00\r", "Andrew\r", "75\r"}) {
+        door.write(a);
+        door.readFor(700ms);
+    }
+    answer("12", "South Of East");
+    EXPECT_EQ(t.rowText(4).substr(50, 9), "Hurricane") << t.dump();
+    EXPECT_EQ(t.rowText(8).substr(50, 6), "Andrew");
+    EXPECT_EQ(t.rowText(12).substr(50, 9), " 743.7716");
+    EXPECT_EQ(t.rowText(16).substr(50, 13), "South Of East");
+    EXPECT_EQ(t.rowText(8).substr(3, 9), " 61.55849");
+    EXPECT_EQ(t.rowText(8).substr(26, 5), "GREEN");
+
+    door.write("2");
+    ASSERT_TRUE(door.readUntil([&](std::string_view) { return t.cell(16, 21).ch == 21; }, 10s)) << t.dump();
+    door.readFor(1000ms);
+    EXPECT_EQ(t.cell(6, 15).ch, 'X') << t.dump();
+    EXPECT_TRUE(t.cell(16, 21).blink);
+    for (auto [row, col] : {std::pair{17, 19}, {18, 17}, {19, 15}, {20, 13}, {21, 11}})
+        EXPECT_NE(t.cell(row, col).ch, ' ') << row << "," << col << "\n" << t.dump();
+    door.kill(SIGTERM);
+}
