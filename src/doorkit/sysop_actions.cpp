@@ -73,8 +73,10 @@ struct CellColours {
     bool operator==(const CellColours&) const = default;
 };
 
+std::uint8_t attributeOf(std::int16_t word) { return static_cast<std::uint8_t>(static_cast<std::uint16_t>(word) >> 8); }
+
 CellColours coloursOf(std::int16_t word) {
-    const auto attr = static_cast<std::uint8_t>(static_cast<std::uint16_t>(word) >> 8);
+    const std::uint8_t attr = attributeOf(word);
     return {attr & 0x0F, (attr >> 4) & 0x07, (attr & 0x80) != 0};
 }
 
@@ -83,6 +85,29 @@ char characterOf(std::int16_t word) { return static_cast<char>(static_cast<std::
 void printRun(Door& d, std::string_view run, const CellColours& c, int newline) {
     PrintMarkup(d, run, {.fg = c.fg, .bg = c.bg, .blink = c.blink ? 1 : 0, .newline = newline, .markup = 0});
 }
+
+// Rows 1 to 23 in runs of equal colours, with a line break after rows 1 to 22.
+void printRuns(Door& d, const ScreenSave& saved) {
+    std::string run;
+    CellColours previous = coloursOf(saved[0]);
+    for (int row = 1; row <= kTextRows; ++row) {
+        for (int col = 1; col <= platform::kScreenCols; ++col) {
+            const std::int16_t word = saved[static_cast<std::size_t>((row - 1) * platform::kScreenCols + col - 1)];
+            const CellColours here = coloursOf(word);
+            if (here == previous) {
+                run += characterOf(word);
+                continue;
+            }
+            printRun(d, run, previous, 0);
+            printRun(d, std::string(1, characterOf(word)), here, 0);
+            run.clear();
+            previous = here;
+        }
+        printRun(d, run, previous, row < kTextRows ? 1 : 0);
+        run.clear();
+    }
+}
+
 
 }  // namespace
 
@@ -187,24 +212,29 @@ void SysopChat(Door& d) {
 
 void RedrawScreen(Door& d, const ScreenSave& saved) {
     ClearScreen(d);
-    std::string run;
-    CellColours previous = coloursOf(saved[0]);
+    // The runs go to the caller only. The local screen wraps as soon as a
+    // row's last column is written, so a full row followed by its line break
+    // would move it down one more row and scroll the window at row 23; its
+    // cells are put back as they were saved instead.
+    const bool local = d.localOn();
+    {
+        struct RemoteOnly {
+            Door& d;
+            std::int16_t display;
+            ~RemoteOnly() { d.session.LocalDisplay = display; }
+        } remoteOnly{d, d.session.LocalDisplay};
+        d.session.LocalDisplay = 0;
+        printRuns(d, saved);
+    }
+    if (!local) return;
     for (int row = 1; row <= kTextRows; ++row) {
         for (int col = 1; col <= platform::kScreenCols; ++col) {
             const std::int16_t word = saved[static_cast<std::size_t>((row - 1) * platform::kScreenCols + col - 1)];
-            const CellColours here = coloursOf(word);
-            if (here == previous) {
-                run += characterOf(word);
-                continue;
-            }
-            printRun(d, run, previous, 0);
-            printRun(d, std::string(1, characterOf(word)), here, 0);
-            run.clear();
-            previous = here;
+            d.screen.setCell(row, col, {static_cast<std::uint8_t>(characterOf(word)), attributeOf(word)});
         }
-        printRun(d, run, previous, row < kTextRows ? 1 : 0);
-        run.clear();
     }
+    d.screen.setAttribute(0x0F);
+    d.screen.setCursor(d.con.CursorRow, d.con.CursorCol);
 }
 
 }  // namespace galeview::doorkit

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,7 +85,12 @@ public:
     std::int64_t nextArrivalMs() const;
     int presents() const { return presents_; }
 
-    void present(const platform::TextScreen&) override { ++presents_; }
+    void present(const platform::TextScreen& screen) override {
+        ++presents_;
+        if (watch) watch(screen);
+    }
+    // Called with the local screen each time the door shows it (before it waits).
+    std::function<void(const platform::TextScreen&)> watch;
     std::string readKey() override;
 
     // Whether it stands for a real terminal (one a shell could run on), and
