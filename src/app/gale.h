@@ -1,0 +1,19 @@
+// The application's own state for one run, beside the door kit's context.
+#pragma once
+
+#include <string>
+
+#include "doorkit/door.h"
+
+namespace galeview::app {
+
+struct Gale {
+    doorkit::Door& door;
+    // The text the next ShowMsg prints; callers set it just before each call.
+    std::string MsgText{};
+    // 1: the next ShowMsg ends its line; 0: the following print continues it.
+    // ShowMsg sets it back to 1, so a 0 holds for one print only.
+    int MsgBreak = 0;
+};
+
+}  // namespace galeview::app

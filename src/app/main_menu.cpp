@@ -1,0 +1,83 @@
+#include "app/main_menu.h"
+
+#include <cctype>
+#include <string>
+
+#include "app/menu_draw.h"
+#include "app/text_helpers.h"
+#include "doorkit/door_exit.h"
+#include "doorkit/input.h"
+#include "doorkit/output.h"
+
+namespace galeview::app {
+
+namespace {
+
+// The feature behind each item, in menu order (item 1 is A). An item
+// without one yet simply comes back to the menu.
+using Feature = void (*)(Gale&);
+constexpr Feature kFeatures[9] = {
+    CityScreen,       // A  city co-ordinates
+    nullptr,          // B  sysop location map
+    nullptr,          // C  track a hurricane
+    SafetyScreen,     // D  safety rules
+    nullptr,          // E  previous storms
+    nullptr,          // F  city search
+    nullptr,          // G  wave height
+    FrequencyScreen,  // H  hurricane frequencies
+    ReturnToBbs,      // I  return to the BBS
+};
+
+constexpr int kItems = 9;
+constexpr int kItemFg = 12, kItemBg = 0;  // an item
+constexpr int kBarFg = 0, kBarBg = 4;     // the bar after a move
+
+void runItem(Gale& g, int index) {
+    if (Feature f = kFeatures[index - 1]) f(g);
+}
+
+}  // namespace
+
+void ReturnToBbs(Gale& g) {
+    doorkit::ClearScreen(g.door);
+    g.door.session.AnsiOn = 0;
+    doorkit::DoorExit(g.door, "Y");
+}
+
+void RunMainMenu(Gale& g) {
+    auto& d = g.door;
+    for (;;) {
+        int MenuIndex = 1;
+        DrawMainMenu(d, MenuIndex);
+        // Keys are read until one runs an item; a move of the bar redraws
+        // only the two items concerned.
+        int chosen = 0;
+        while (chosen == 0) {
+            doorkit::InputField(d, {.maxLen = 1,
+                                    .timeout = 0,
+                                    .autoReturn = 1,
+                                    .prompt = "    Use [ or ]  Keys or Press Highlighted Letters",
+                                    .promptFg = 15,
+                                    .promptBg = 0,
+                                    .promptRow = 21,
+                                    .promptCol = 14,
+                                    .echo = 0});
+            const std::string& key = d.in.LastKey;
+            const int c = key.size() == 1 ? std::toupper(static_cast<unsigned char>(key[0])) : 0;
+            if (c >= 'A' && c <= 'I') {
+                chosen = c - 'A' + 1;
+            } else if (key == "[" || key == "]") {
+                DrawMenuItem(d, MenuIndex, kItemFg, kItemBg);
+                MenuIndex = key == "[" ? (MenuIndex == 1 ? kItems : MenuIndex - 1)
+                                       : (MenuIndex == kItems ? 1 : MenuIndex + 1);
+                DrawMenuItem(d, MenuIndex, kBarFg, kBarBg);
+            } else if (key.empty()) {
+                chosen = MenuIndex;
+            }
+            // Anything else (digits, cursor words, other keys) asks again.
+        }
+        runItem(g, chosen);
+    }
+}
+
+}  // namespace galeview::app

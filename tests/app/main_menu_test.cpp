@@ -1,0 +1,247 @@
+// The main menu on the fake platform: the lightbar, the letters, Enter on the
+// bar, the information screens and the return to the BBS; and the one-colour
+// print helpers.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <utility>
+
+#include "app/gale.h"
+#include "app/main_menu.h"
+#include "app/text_helpers.h"
+#include "support/caller_terminal.h"
+#include "support/fake_platform.h"
+
+using namespace galeview;
+using galeview::testing::Escaped;
+using galeview::testing::FakePlatform;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The menu reads its screens from the door's directory: a fresh one with the
+// screen fixtures in it.
+class MenuTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        old_ = fs::current_path();
+        dir_ = fs::temp_directory_path() / ("galeview-menu-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        for (const auto& e : fs::directory_iterator(GALEVIEW_FIXTURES "/screens")) fs::copy(e.path(), dir_);
+        fs::current_path(dir_);
+    }
+    void TearDown() override {
+        fs::current_path(old_);
+        fs::remove_all(dir_);
+    }
+
+private:
+    fs::path old_, dir_;
+};
+
+// The colours the caller's terminal shows at the start of menu item index.
+std::pair<int, int> itemColours(const galeview::testing::CallerTerminal& term, int index) {
+    const auto c = term.cell(6 + index, 26);
+    return {c.fg, c.bg};
+}
+
+// The item the caller sees under the bar (background red), or 0.
+int barItem(const galeview::testing::CallerTerminal& term) {
+    int at = 0;
+    for (int i = 1; i <= 9; ++i) {
+        if (itemColours(term, i).second == 4) {
+            if (at != 0) return -1;  // two bars
+            at = i;
+        }
+    }
+    return at;
+}
+
+std::size_t count(const std::string& hay, const std::string& needle) {
+    std::size_t n = 0;
+    for (auto p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) ++n;
+    return n;
+}
+
+// Runs the menu until the caller hangs up at hangUpMs; what the caller got
+// (nothing more reaches the caller after the hang-up, so the terminal shows
+// the screen as it was then).
+std::string runUntilHangUp(FakePlatform& fp, std::int64_t hangUpMs, galeview::testing::CallerTerminal* term = nullptr) {
+    fp.line.dropCarrier(hangUpMs);
+    app::Gale g{fp.door};
+    EXPECT_THROW(app::RunMainMenu(g), doorkit::SessionEnd);
+    if (term != nullptr) term->feed(fp.line.sent());
+    return fp.line.sent();
+}
+
+const std::string kClear = "\x1b[2J";
+
+}  // namespace
+
+TEST_F(MenuTest, BarMovesWithBracketsAndWraps) {
+    struct Case {
+        const char* name;
+        const char* keys;
+        int barAt;
+        std::pair<int, int> barColours;  // 8 on 4 as drawn, 0 on 4 after a move
+    } cases[] = {
+        {"as drawn", "", 1, {8, 4}},
+        {"[ from item 1 goes to item 9", "[", 9, {0, 4}},
+        {"] goes to item 2", "]", 2, {0, 4}},
+        {"] nine times wraps to item 1", "]]]]]]]]]", 1, {0, 4}},
+        {"[ then ] comes back to item 1", "[]", 1, {0, 4}},
+    };
+    for (const auto& c : cases) {
+        FakePlatform fp;
+        if (*c.keys) fp.line.type(c.keys, 1000);
+        galeview::testing::CallerTerminal term;
+        const std::string sent = runUntilHangUp(fp, 5000, &term);
+        EXPECT_EQ(barItem(term), c.barAt) << c.name << "\n" << term.dump();
+        EXPECT_EQ(itemColours(term, c.barAt), c.barColours) << c.name;
+        EXPECT_EQ(itemColours(term, c.barAt == 1 ? 2 : 1), (std::pair<int, int>{12, 0})) << c.name;
+        EXPECT_EQ(count(sent, kClear), 1u) << c.name << ": moving the bar draws no new menu";
+    }
+}
+
+TEST_F(MenuTest, EnterRunsTheItemUnderTheBarAndTheMenuComesBack) {
+    FakePlatform fp;
+    fp.line.type("]", 1000);
+    fp.line.type("\r", 2000);  // item B: not built yet, the menu is drawn again
+    galeview::testing::CallerTerminal term;
+    const std::string sent = runUntilHangUp(fp, 5000, &term);
+    EXPECT_EQ(count(sent, kClear), 2u);
+    // The new menu has its bar on item 1 again, in 8 on 4.
+    EXPECT_EQ(barItem(term), 1) << term.dump();
+    EXPECT_EQ(itemColours(term, 1), (std::pair<int, int>{8, 4}));
+}
+
+TEST_F(MenuTest, FrequenciesScreenAndBack) {
+    struct Case {
+        const char* name;
+        const char* callerKeys;
+        const char* sysopKey;
+    } cases[] = {
+        {"caller's h", "h", ""},
+        {"caller's capital H is a letter, not a cursor key", "H", ""},
+        {"Enter on item 8", "[[\r", ""},
+        {"sysop's H", "", "H"},
+    };
+    for (const auto& c : cases) {
+        FakePlatform fp;
+        if (*c.callerKeys) fp.line.type(c.callerKeys, 1000);
+        if (*c.sysopKey) fp.console.press(c.sysopKey, 1000);
+        fp.line.type("\r", 3000);  // ends the screen's Enter pause
+        galeview::testing::CallerTerminal term;
+        const std::string sent = runUntilHangUp(fp, 6000, &term);
+        const auto screen = sent.find("HURRICANE FREQUENCIES (ANSI)");
+        ASSERT_NE(screen, std::string::npos) << c.name;
+        EXPECT_NE(sent.find("Press", screen), std::string::npos) << c.name;
+        EXPECT_GT(sent.rfind(kClear), screen) << c.name << ": menu drawn again";
+        EXPECT_EQ(barItem(term), 1) << c.name << "\n" << term.dump();
+    }
+}
+
+TEST_F(MenuTest, CityAndSafetyScreens) {
+    struct Case { const char* key; const char* text; } cases[] = {
+        {"a", "CITY CO-ORDINATES"},
+        {"d", "SAFETY RULES"},
+    };
+    for (const auto& c : cases) {
+        FakePlatform fp;
+        fp.line.type(c.key, 1000);
+        fp.line.type("\r", 2000);
+        galeview::testing::CallerTerminal term;
+        const std::string sent = runUntilHangUp(fp, 5000, &term);
+        const auto screen = sent.find(c.text);
+        ASSERT_NE(screen, std::string::npos) << c.key;
+        EXPECT_GT(sent.rfind(kClear), screen) << c.key << ": menu drawn again";
+        EXPECT_EQ(barItem(term), 1) << c.key << "\n" << term.dump();
+    }
+}
+
+TEST_F(MenuTest, OtherKeysAskAgainWithoutRedrawing) {
+    FakePlatform fp;
+    fp.door.in.ArrowKeys = 0;  // the menu sets it itself
+    fp.line.type("5x!\x1b[A\x1b[D", 1000);
+    galeview::testing::CallerTerminal term;
+    const std::string sent = runUntilHangUp(fp, 5000, &term);
+    EXPECT_EQ(count(sent, kClear), 1u);
+    EXPECT_EQ(fp.door.in.ArrowKeys, 1);
+    EXPECT_EQ(barItem(term), 1);
+    EXPECT_EQ(itemColours(term, 1), (std::pair<int, int>{8, 4}));
+}
+
+TEST_F(MenuTest, ItemIReturnsToTheBbs) {
+    for (const char* keys : {"i", "I", "[\r"}) {
+        FakePlatform fp;
+        fp.door.session.DoorTitle = "Thornfield's Galeview ";
+        fp.line.type(keys, 1000);
+        app::Gale g{fp.door};
+        try {
+            app::RunMainMenu(g);
+        } catch (const doorkit::SessionEnd& end) {
+            EXPECT_EQ(end.exitCode, 0) << keys;
+        }
+        EXPECT_EQ(fp.door.session.AnsiOn, 0) << keys;
+        EXPECT_FALSE(fp.line.isOpen()) << keys;
+        // Cleared, and from there on (the farewell) nothing with ANSI.
+        const std::string& sent = fp.line.sent();
+        const auto clear = sent.rfind(kClear);
+        ASSERT_NE(clear, std::string::npos) << keys;
+        const std::string after = sent.substr(clear + kClear.size());
+        EXPECT_EQ(after.find('\x1b'), std::string::npos) << Escaped(after);
+        EXPECT_NE(after.find("reloads."), std::string::npos) << Escaped(after);
+    }
+}
+
+TEST_F(MenuTest, IdleMenuWaitsInsteadOfPolling) {
+    FakePlatform fp;
+    runUntilHangUp(fp, 30'000);
+    EXPECT_GE(fp.waiter.waits(), 25);
+    EXPECT_LE(fp.waiter.waits(), 70);
+}
+
+TEST(FrequencyScreen, PlainTerminalGetsThePlainFile) {
+    FakePlatform fp;
+    const auto old = fs::current_path();
+    fs::current_path(GALEVIEW_FIXTURES "/screens");
+    fp.door.session.AnsiOn = 0;
+    fp.line.type("\r", 1000);
+    app::Gale g{fp.door};
+    app::FrequencyScreen(g);
+    fs::current_path(old);
+    EXPECT_NE(fp.line.sent().find("(PLAIN)"), std::string::npos);
+    EXPECT_EQ(fp.line.sent().find("(ANSI)"), std::string::npos);
+}
+
+TEST(ShowMsg, MsgBreakZeroHoldsForOnePrint) {
+    FakePlatform fp;
+    fp.door.session.AnsiOn = 0;  // plain text, so the line breaks are easy to see
+    app::Gale g{fp.door};
+    EXPECT_EQ(g.MsgBreak, 0);
+    g.MsgText = "one";
+    app::ShowMsg(g, 8);
+    g.MsgText = " two";
+    app::ShowMsg(g, 3);
+    g.MsgText = "three";
+    app::ShowMsg(g, 14);
+    EXPECT_EQ(Escaped(fp.line.sent()), Escaped("one two\r\nthree\r\n"));
+    EXPECT_EQ(g.MsgBreak, 1);
+}
+
+TEST(AskAnswer, TimesOutAfterThreeMinutesAndTakesEmptyAnswers) {
+    FakePlatform fp;
+    app::Gale g{fp.door};
+    fp.line.type("\r", 1000);
+    app::AskAnswer(g);
+    EXPECT_EQ(fp.door.in.LastKey, "");
+    app::AskAnswer(g);
+    EXPECT_EQ(fp.door.in.LastKey, "-1");
+    EXPECT_EQ(fp.door.ClockSeconds(), 12 * 3600 + 1 + 181);
+}
