@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/line.h"
 #include "platform/runtime_error.h"
+#include "platform/shell.h"
 #include "platform/sysop_console.h"
 #include "platform/text_screen.h"
 #include "platform/waiter.h"
@@ -29,6 +30,8 @@ struct Services {
     platform::Waiter& waiter;
     platform::Line& line;
     platform::SysopConsole& console;
+    // Runs the sysop's shell on the terminal (a test puts in a stand-in).
+    platform::ShellProcess shell = platform::RunInteractiveShell;
 };
 
 // The kit's own idea of the cursor and the constant strings of output.

@@ -9,6 +9,7 @@
 #include "doorkit/markup.h"
 #include "doorkit/output.h"
 #include "doorkit/status_line.h"
+#include "doorkit/sysop_actions.h"
 #include "doorkit/time_check.h"
 
 namespace galeview::doorkit {
@@ -58,13 +59,22 @@ Outcome levelDown(Door& d) {
     StatusLine(d);
     return Outcome::kGoOn;
 }
+// A sysop control that leaves the input running.
+template <void (*Control)(Door&)>
+Outcome andGoOn(Door& d) {
+    Control(d);
+    return Outcome::kGoOn;
+}
+void sysopNextX(Door& d) { ToggleSysopNext(d, 'X'); }
+void sysopNextN(Door& d) { ToggleSysopNext(d, 'N'); }
+
 // The sysop's Esc ends a chat: the chat loop watches for EscChar.
 Outcome endChat(Door& d) { d.in.LastKey = d.con.EscChar; return Outcome::kReturn; }
 
 // The sysop's hot keys, first match wins. Only keys of the local keyboard
 // come here; the caller's cursor keys are decoded on the line's side. The
-// entries without an action are the sysop controls (help, toggles, shell,
-// immediate exit, display, chat, sysop-next), which arrive separately.
+// sysop controls (help, toggles, shell, immediate exit, display, chat,
+// sysop-next) live in sysop_actions.
 constexpr HotKey kHotKeys[] = {
     {kKeyUp, When::kArrowsOn, endUp},
     {kKeyUp, When::kArrowsOff, moreTime},
@@ -79,16 +89,16 @@ constexpr HotKey kHotKeys[] = {
     {kKeyIns, When::kArrowsOn, levelUp},
     {kKeyDel, When::kArrowsOn, levelDown},
     {kKeyEsc, When::kInChat, endChat},
-    {kKeyHome, When::kAlways, nullptr},      // help rows
-    {kKeyF3, When::kAlways, nullptr},        // printer toggle
-    {kKeyF4, When::kAlways, nullptr},        // page bell toggle
-    {kKeyF7, When::kAlways, nullptr},        // caller alarm toggle
-    {kKeyF5, When::kAlways, nullptr},        // sysop shell
-    {kKeyF8, When::kAlways, nullptr},        // back to the BBS at once
-    {kKeyF9, When::kAlways, nullptr},        // local display on or off
-    {kKeyF10, When::kNotInChat, nullptr},    // sysop chat
-    {kKeyAltX, When::kPcboardDrop, nullptr}, // sysop-next flag "X"
-    {kKeyAltN, When::kPcboardDrop, nullptr}, // sysop-next flag "N"
+    {kKeyHome, When::kAlways, andGoOn<HelpLine>},
+    {kKeyF3, When::kAlways, andGoOn<TogglePrinter>},
+    {kKeyF4, When::kAlways, andGoOn<TogglePageBell>},
+    {kKeyF7, When::kAlways, andGoOn<ToggleCallerAlarm>},
+    {kKeyF5, When::kAlways, andGoOn<SysopShell>},
+    {kKeyF8, When::kAlways, andGoOn<SysopDump>},
+    {kKeyF9, When::kAlways, andGoOn<ToggleLocalDisplay>},
+    {kKeyF10, When::kNotInChat, andGoOn<SysopChat>},
+    {kKeyAltX, When::kPcboardDrop, andGoOn<sysopNextX>},
+    {kKeyAltN, When::kPcboardDrop, andGoOn<sysopNextN>},
 };
 
 bool holds(const Door& d, When w) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,13 +85,29 @@ public:
     std::int64_t nextArrivalMs() const;
     int presents() const { return presents_; }
 
-    void present(const platform::TextScreen&) override { ++presents_; }
+    void present(const platform::TextScreen& screen) override {
+        ++presents_;
+        if (watch) watch(screen);
+    }
+    // Called with the local screen each time the door shows it (before it waits).
+    std::function<void(const platform::TextScreen&)> watch;
     std::string readKey() override;
+
+    // Whether it stands for a real terminal (one a shell could run on), and
+    // whether that terminal is handed away at the moment.
+    bool terminal = false;
+    bool interactive() const override { return terminal; }
+    void suspend() override { ++suspends_; }
+    void resume() override { ++resumes_; }
+    bool suspended() const { return suspends_ > resumes_; }
+    int suspends() const { return suspends_; }
 
 private:
     const VirtualClock& clock_;
     std::deque<Arrival> keys_;
     int presents_ = 0;
+    int suspends_ = 0;
+    int resumes_ = 0;
 };
 
 // Waiting moves the virtual clock to the next arrival or the timeout, whichever is first.

@@ -1,0 +1,39 @@
+// The sysop's command interpreter, run on the sysop's own terminal while the
+// door waits for it.
+//
+// The shell gets only the sysop's terminal: its standard input, output and
+// error are that terminal, every other descriptor of the door (the caller's
+// line among them) is closed in it, and no text from the caller is passed to
+// it. A door whose sysop has no terminal (the caller on standard input and
+// output, the local screen kept in memory) never starts one.
+#pragma once
+
+#include <functional>
+
+#include "platform/sysop_console.h"
+
+namespace galeview::platform {
+
+enum class ShellResult {
+    kRan,         // the shell ran and has ended
+    kNoTerminal,  // there is no sysop terminal to run it on; nothing was started
+    kFailed,      // it could not be started (fork or exec failed)
+};
+
+// Starts the interactive shell on the terminal behind terminalFd and waits,
+// blocked, until it ends. Injectable so that tests never start a real one.
+using ShellProcess = std::function<ShellResult(int terminalFd)>;
+
+// $SHELL when it names an absolute path, else /bin/sh, started with "-i".
+// Interrupt and quit keys typed in the shell do not reach the door while it
+// waits, and the terminal's foreground process group is handed back to the
+// door afterwards. kNoTerminal when terminalFd is not a terminal.
+ShellResult RunInteractiveShell(int terminalFd);
+
+// Hands the console's terminal to process: suspends the console, runs it on
+// console.pollFd(), and resumes the console (also when process throws).
+// Without a terminal (console.interactive() false) nothing is suspended or
+// started and the answer is kNoTerminal.
+ShellResult RunShell(SysopConsole& console, const ShellProcess& process = RunInteractiveShell);
+
+}  // namespace galeview::platform
