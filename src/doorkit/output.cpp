@@ -88,7 +88,9 @@ void ClearToEol(Door& d, int row, int col, int bg) {
     if (row < 1 || row > 23 || col < 1 || col > 80) return;
     const std::string s = AnsiColourSeq(d, 15, bg) + d.con.EscChar + "[0K";
     MarkupArgs at{.fg = 0, .bg = 0, .markup = 0};
-    if (d.localOn()) d.writeLocal(row, col, s + "\r\n");
+    // No line break after it locally: on row 23 it would scroll the sysop's
+    // text area away from what the caller sees.
+    if (d.localOn()) d.writeLocal(row, col, s);
     if (d.remoteOn()) {
         at.row = row;
         at.col = col;

@@ -115,3 +115,12 @@ TEST(ClearToEol, PositionsThenErasesOnTheCallersLine) {
     EXPECT_EQ(fp.door.con.CursorRow, 5);
     EXPECT_EQ(fp.door.con.CursorCol, 10);
 }
+
+TEST(ClearToEol, OnRow23TheSysopsScreenDoesNotScroll) {
+    FakePlatform fp;
+    fp.door.screen.setCell(1, 1, {'T', 0x07});
+    fp.door.screen.setCell(23, 60, {'Z', 0x07});
+    doorkit::ClearToEol(fp.door, 23, 50, 0);
+    EXPECT_EQ(fp.door.screen.cell(1, 1).ch, 'T');
+    EXPECT_EQ(fp.door.screen.cell(23, 60).ch, ' ');
+}
