@@ -3,8 +3,10 @@
 #include <cctype>
 #include <string>
 
+#include "app/city_search.h"
 #include "app/menu_draw.h"
 #include "app/text_helpers.h"
+#include "app/wave_screen.h"
 #include "doorkit/door_exit.h"
 #include "doorkit/input.h"
 #include "doorkit/output.h"
@@ -22,8 +24,8 @@ constexpr Feature kFeatures[9] = {
     nullptr,          // C  track a hurricane
     SafetyScreen,     // D  safety rules
     nullptr,          // E  previous storms
-    nullptr,          // F  city search
-    nullptr,          // G  wave height
+    SearchCity,       // F  city search
+    PredictWaveHeight,  // G  wave height
     FrequencyScreen,  // H  hurricane frequencies
     ReturnToBbs,      // I  return to the BBS
 };
