@@ -1,11 +1,86 @@
 #include "app/app.h"
 
-#include "doorkit/door_exit.h"
+#include <vector>
+
+#include "app/gale.h"
+#include "app/main_menu.h"
+#include "app/text_helpers.h"
 #include "doorkit/door_init.h"
+#include "doorkit/error_trap.h"
+#include "doorkit/file_display.h"
 #include "doorkit/output.h"
-#include "doorkit/status_line.h"
+#include "doorkit/sysinfo.h"
+#include "platform/numbers.h"
+#include "platform/system_facts.h"
 
 namespace galeview::app {
+
+namespace {
+
+// A number as the console prints it: the sign place, the digits, a blank.
+std::string consoleNumber(int n) { return platform::IntText(n) + " "; }
+
+std::string versionText(platform::Version v) { return consoleNumber(v.major) + consoleNumber(v.minor); }
+
+// The system report: what this machine is, for the sysop's screen at
+// start-up and for the error log when the application fails.
+std::vector<std::string> SystemReportLines() {
+    static const char* const kCpuNames[] = {"", "8088", "80186", "80286", "80386 to 80486"};
+    std::vector<std::string> lines;
+    lines.push_back(" Dos Version : " + versionText(platform::GetDosVersion()));
+    if (auto w = platform::GetWindowsVersion(); w.major > 0) lines.push_back(" Windows Detected: " + versionText(w));
+    const int cpu = platform::GetCpuType();
+    lines.push_back(std::string(" CPU : ") + (cpu >= 1 && cpu <= 4 ? kCpuNames[cpu] : ""));
+    if (auto e = platform::GetEmsVersion(); e.major > 0) lines.push_back(" EMS Driver Detected : " + versionText(e));
+    if (auto q = platform::GetDesqViewVersion(); q.major > 0) lines.push_back(" DesqView Detected : " + versionText(q));
+    lines.push_back(platform::ShareLoaded() == 0 ? " Share.EXE NOT Active." : " Share.EXE Active.");
+    return lines;
+}
+
+// Before the session is started, output goes to the sysop's screen alone.
+void localLine(doorkit::Door& d, const std::string& text, std::uint8_t attr) {
+    d.screen.setAttribute(attr);
+    for (unsigned char c : text) d.screen.teletype(c);
+    d.screen.teletype('\r');
+    d.screen.teletype('\n');
+}
+
+// The application's own error handler: the system report into the error
+// log (unless /QEMM), then the door kit's error trap.
+[[noreturn]] void AppErrorHandler(doorkit::Door& d, bool qemm, int number, int line) {
+    if (!qemm) {
+        for (const auto& l : SystemReportLines()) doorkit::AppendErrorLog(d, l);
+    }
+    doorkit::ErrorTrap(d, number, line);
+}
+
+void banner(Gale& g) {
+    doorkit::ClearScreen(g.door);
+    auto show = [&](int colour, const std::string& text) {
+        g.MsgText = text;
+        ShowMsg(g, colour);
+    };
+    show(8, std::string(77, '='));
+    show(13, "    Galeview Hurricane Tracking Door - storms, maps and waves for your callers");
+    show(13, "    Written by the Galeview developers - questions to your sysop");
+    show(8, std::string(77, '='));
+    doorkit::NewLines(g.door, 4);
+    show(12, "                         DISCLAIMER -  PLEASE READ!");
+    doorkit::NewLines(g.door, 1);
+    for (const char* line : {
+             "        This program is intended for ENTERTAINMENT PURPOSES ONLY.  There are",
+             " no guarantees to the accuracy of prediction of this program; and the Author",
+             " assumes NO responsibility as to damages that might occur due to inaccurate",
+             " data given by Galeview.  If you live in an area that is Hurricane prone",
+             " or if a Hurricane is in the area you should _always_ follow Hurricane safety",
+             " rules and listen for frequent updates from T.V. , Radio and the National",
+             " Weather Service.",
+         })
+        show(14, line);
+    doorkit::PressEnter(g.door);
+}
+
+}  // namespace
 
 void Run(doorkit::Door& door, const platform::CommandLine& cl) {
     door.session.DoorTitle = kDoorTitle;
@@ -15,13 +90,50 @@ void Run(doorkit::Door& door, const platform::CommandLine& cl) {
     door.commandLineLocal = cl.local;
 
     door.screen.setWindow(1, 23);
+    door.screen.clear(1, 1, platform::kScreenRows, platform::kScreenCols, 0x07);
+    door.screen.setCursor(1, 1);
+    if (cl.qemm) {
+        localLine(door, " QEMM used... bypassing advanced debug operations", 0x0F);
+    } else {
+        if (cl.editor) {
+            door.diagnostic("the city database editor is not part of this build yet");
+            throw doorkit::SessionEnd{1};
+        }
+        localLine(door, " Initializing System Set-Up For Debug Operations....", 0x0F);
+        localLine(door, "", 0x0F);
+        for (const auto& line : SystemReportLines()) localLine(door, line, 0x0B);
+        doorkit::DelaySeconds(door, 2);
+    }
+
     doorkit::DoorInit(door, cl, doorkit::ProcessEnvironment());
     doorkit::FlushInput(door, 0);
+
+    Gale g{door};
     doorkit::ClearScreen(door);
+    g.MsgText = std::string(1, '\xfe');
+    g.MsgBreak = 0;
+    ShowMsg(g, 8);
+    g.MsgText = "Detecting Graphics..";
+    ShowMsg(g, 3);
     doorkit::DetectAnsi(door);
     if (door.session.AnsiOn == -1) door.session.ColourOn = -1;
-    doorkit::ClearScreen(door);
-    doorkit::DoorExit(door, "Y");
+
+    try {
+        doorkit::ClearScreen(door);
+        if (door.session.AnsiOn == 0) {
+            g.MsgText = "Sorry, but this door REQUIRES ansi graphics capability from your terminal.";
+            ShowMsg(g, 5);
+            g.MsgText = "Please call again when you've enabled ansi graphics capability.";
+            ShowMsg(g, 5);
+            ReturnToBbs(g);
+        }
+        doorkit::ShowFilePaged(door, "openg.ans", 0, 0);
+        doorkit::PressEnter(door);
+        banner(g);
+        RunMainMenu(g);
+    } catch (const platform::RuntimeError& e) {
+        AppErrorHandler(door, cl.qemm, e.number, doorkit::kLineApplication);
+    }
 }
 
 }  // namespace galeview::app

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -13,6 +12,7 @@
 #include "doorkit/input.h"
 #include "doorkit/markup.h"
 #include "doorkit/output.h"
+#include "platform/files.h"
 
 namespace galeview::doorkit {
 
@@ -20,37 +20,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool sameIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
-}
-
-// The file that name denotes in the current directory, each part of the path
-// matched without regard to letter case where the exact spelling does not
-// exist. (Local until the platform's shared lookup is in place.)
+// The screen file that name denotes in the door's directory (the current
+// directory), found without regard to letter case.
 std::optional<fs::path> findFile(std::string_view name) {
     if (name.empty()) return std::nullopt;
-    const fs::path wanted{std::string(name)};
+    auto found = platform::ResolveCaseInsensitive(fs::path("."), name);
     std::error_code ec;
-    fs::path cur = wanted.is_absolute() ? wanted.root_path() : fs::path(".");
-    for (const auto& part : wanted.relative_path()) {
-        fs::path next = cur / part;
-        if (!fs::exists(next, ec)) {
-            bool found = false;
-            for (const auto& e : fs::directory_iterator(cur, ec)) {
-                if (sameIgnoringCase(e.path().filename().string(), part.string())) {
-                    next = e.path();
-                    found = true;
-                    break;
-                }
-            }
-            if (!found) return std::nullopt;
-        }
-        cur = next;
-    }
-    if (!fs::is_regular_file(cur, ec)) return std::nullopt;
-    return cur;
+    if (!found || !fs::is_regular_file(*found, ec)) return std::nullopt;
+    return found;
 }
 
 std::string_view trimBlanks(std::string_view s) {
@@ -60,10 +37,12 @@ std::string_view trimBlanks(std::string_view s) {
 }
 
 // The lines of a DOS text file: each ends with CR LF (a lone CR or LF ends
-// one as well), and the file ends at its first Ctrl-Z.
-std::vector<std::string> textLines(const fs::path& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::string all{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+// one as well), and the file ends at its first Ctrl-Z. nullopt when the file
+// cannot be read.
+std::optional<std::vector<std::string>> textLines(const fs::path& path) {
+    auto read = platform::ReadWholeFile(path);
+    if (!read) return std::nullopt;
+    std::string& all = *read;
     if (const auto eof = all.find('\x1a'); eof != std::string::npos) all.resize(eof);
     std::vector<std::string> lines;
     std::string cur;
@@ -144,14 +123,15 @@ void ContinueOrExit(Door& d) {
 
 void ShowFile(Door& d, std::string_view name, int after, int clear) {
     const auto path = findFile(trimBlanks(name));
-    if (!path) {
+    const auto read = path ? textLines(*path) : std::nullopt;
+    if (!read) {
         notFound(d);
         return;
     }
+    const std::vector<std::string>& lines = *read;
     if (clear == 1) ClearScreen(d);
     else PrintMarkup(d, std::string_view{}, {.row = 1, .col = 1});
 
-    const std::vector<std::string> lines = textLines(*path);
     const bool block = std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return movesCursor(d, l); });
     if (block) {
         std::string all;
@@ -183,13 +163,14 @@ void ShowFile(Door& d, std::string_view name, int after, int clear) {
 
 void ShowFilePaged(Door& d, std::string_view name, int after, int interrupt) {
     const auto path = findFile(trimBlanks(name));
-    if (!path) {
+    std::ifstream f;
+    if (path) f.open(*path, std::ios::binary);
+    if (!f.is_open()) {
         notFound(d);
         return;
     }
     // An ANSI screen may use the whole local screen, the status rows included.
     d.screen.setWindow(1, platform::kScreenRows);
-    std::ifstream f(*path, std::ios::binary);
     char piece[kPieceSize];
     while (f) {
         if (interrupt == 1 && d.remoteOn() && d.sys.line.charsWaiting()) {

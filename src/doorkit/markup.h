@@ -14,6 +14,7 @@
 
 namespace galeview::doorkit {
 
+// The ten arguments that follow the text, in their fixed order.
 struct MarkupArgs {
     int fg = 15;          // base foreground 0-15
     int bg = 0;           // base background 0-7
@@ -27,9 +28,22 @@ struct MarkupArgs {
     int markup = 1;       // nonzero: interpret colour markup
 };
 
-// Prints text with the arguments. A case change is written back to text.
+// Prints text with the arguments on both channels and moves the cursor state.
+// A case change is written back to text. Clears MarkupOff.
 void PrintMarkup(Door& d, std::string& text, const MarkupArgs& a);
 // The same for a text the caller does not keep.
 void PrintMarkup(Door& d, std::string_view text, const MarkupArgs& a);
+
+// The two forms of a text that PrintMarkup works out before printing:
+// coloured is the text in its colour sequences with the marked parts
+// coloured, plain is what shows without colour (modifiers and paired markers
+// removed; its length is how far the cursor moves).
+struct MarkupForms {
+    std::string coloured;
+    std::string plain;
+};
+// markupOff: markers are not coloured (as with MarkupOff set), though the
+// modifiers still leave the plain form.
+MarkupForms RenderMarkup(const Door& d, std::string_view text, const MarkupArgs& a, bool markupOff);
 
 }  // namespace galeview::doorkit

@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "app/gale.h"
 #include "app/main_menu.h"
-#include "app/menu_draw.h"
 #include "app/text_helpers.h"
-#include "doorkit/markup.h"
+#include "support/caller_terminal.h"
 #include "support/fake_platform.h"
 
 using namespace galeview;
@@ -45,12 +45,22 @@ private:
     fs::path old_, dir_;
 };
 
-// The bytes that print menu item index in fg on bg: items are printed at
-// their own row and column, so these bytes are the same wherever they occur.
-std::string itemBytes(int index, int fg, int bg) {
-    FakePlatform twin;
-    app::DrawMenuItem(twin.door, index, fg, bg);
-    return twin.line.sent();
+// The colours the caller's terminal shows at the start of menu item index.
+std::pair<int, int> itemColours(const galeview::testing::CallerTerminal& term, int index) {
+    const auto c = term.cell(6 + index, 26);
+    return {c.fg, c.bg};
+}
+
+// The item the caller sees under the bar (background red), or 0.
+int barItem(const galeview::testing::CallerTerminal& term) {
+    int at = 0;
+    for (int i = 1; i <= 9; ++i) {
+        if (itemColours(term, i).second == 4) {
+            if (at != 0) return -1;  // two bars
+            at = i;
+        }
+    }
+    return at;
 }
 
 std::size_t count(const std::string& hay, const std::string& needle) {
@@ -59,11 +69,14 @@ std::size_t count(const std::string& hay, const std::string& needle) {
     return n;
 }
 
-// Runs the menu until the caller hangs up at hangUpMs; what the caller got.
-std::string runUntilHangUp(FakePlatform& fp, std::int64_t hangUpMs) {
+// Runs the menu until the caller hangs up at hangUpMs; what the caller got
+// (nothing more reaches the caller after the hang-up, so the terminal shows
+// the screen as it was then).
+std::string runUntilHangUp(FakePlatform& fp, std::int64_t hangUpMs, galeview::testing::CallerTerminal* term = nullptr) {
     fp.line.dropCarrier(hangUpMs);
     app::Gale g{fp.door};
     EXPECT_THROW(app::RunMainMenu(g), doorkit::SessionEnd);
+    if (term != nullptr) term->feed(fp.line.sent());
     return fp.line.sent();
 }
 
@@ -75,25 +88,23 @@ TEST_F(MenuTest, BarMovesWithBracketsAndWraps) {
     struct Case {
         const char* name;
         const char* keys;
-        int barAt;  // the item the bar was last drawn on (0/4) after the moves
+        int barAt;
+        std::pair<int, int> barColours;  // 8 on 4 as drawn, 0 on 4 after a move
     } cases[] = {
-        {"[ from item 1 goes to item 9", "[", 9},
-        {"] goes to item 2", "]", 2},
-        {"] nine times wraps to item 1", "]]]]]]]]]", 1},
-        {"[ then ] comes back to item 1", "[]", 1},
+        {"as drawn", "", 1, {8, 4}},
+        {"[ from item 1 goes to item 9", "[", 9, {0, 4}},
+        {"] goes to item 2", "]", 2, {0, 4}},
+        {"] nine times wraps to item 1", "]]]]]]]]]", 1, {0, 4}},
+        {"[ then ] comes back to item 1", "[]", 1, {0, 4}},
     };
     for (const auto& c : cases) {
         FakePlatform fp;
-        fp.line.type(c.keys, 1000);
-        const std::string sent = runUntilHangUp(fp, 5000);
-        const std::string bar = itemBytes(c.barAt, 0, 4);
-        EXPECT_NE(sent.rfind(bar), std::string::npos) << c.name;
-        // The last bar drawn is the one on barAt: no other item is drawn in 0 on 4 after it.
-        for (int i = 1; i <= 9; ++i) {
-            if (i == c.barAt) continue;
-            const auto other = sent.rfind(itemBytes(i, 0, 4));
-            EXPECT_TRUE(other == std::string::npos || other < sent.rfind(bar)) << c.name << " item " << i;
-        }
+        if (*c.keys) fp.line.type(c.keys, 1000);
+        galeview::testing::CallerTerminal term;
+        const std::string sent = runUntilHangUp(fp, 5000, &term);
+        EXPECT_EQ(barItem(term), c.barAt) << c.name << "\n" << term.dump();
+        EXPECT_EQ(itemColours(term, c.barAt), c.barColours) << c.name;
+        EXPECT_EQ(itemColours(term, c.barAt == 1 ? 2 : 1), (std::pair<int, int>{12, 0})) << c.name;
         EXPECT_EQ(count(sent, kClear), 1u) << c.name << ": moving the bar draws no new menu";
     }
 }
@@ -102,10 +113,12 @@ TEST_F(MenuTest, EnterRunsTheItemUnderTheBarAndTheMenuComesBack) {
     FakePlatform fp;
     fp.line.type("]", 1000);
     fp.line.type("\r", 2000);  // item B: not built yet, the menu is drawn again
-    const std::string sent = runUntilHangUp(fp, 5000);
+    galeview::testing::CallerTerminal term;
+    const std::string sent = runUntilHangUp(fp, 5000, &term);
     EXPECT_EQ(count(sent, kClear), 2u);
     // The new menu has its bar on item 1 again, in 8 on 4.
-    EXPECT_GT(sent.rfind(itemBytes(1, 8, 4)), sent.rfind(itemBytes(2, 0, 4)));
+    EXPECT_EQ(barItem(term), 1) << term.dump();
+    EXPECT_EQ(itemColours(term, 1), (std::pair<int, int>{8, 4}));
 }
 
 TEST_F(MenuTest, FrequenciesScreenAndBack) {
@@ -124,11 +137,13 @@ TEST_F(MenuTest, FrequenciesScreenAndBack) {
         if (*c.callerKeys) fp.line.type(c.callerKeys, 1000);
         if (*c.sysopKey) fp.console.press(c.sysopKey, 1000);
         fp.line.type("\r", 3000);  // ends the screen's Enter pause
-        const std::string sent = runUntilHangUp(fp, 6000);
+        galeview::testing::CallerTerminal term;
+        const std::string sent = runUntilHangUp(fp, 6000, &term);
         const auto screen = sent.find("HURRICANE FREQUENCIES (ANSI)");
         ASSERT_NE(screen, std::string::npos) << c.name;
         EXPECT_NE(sent.find("Press", screen), std::string::npos) << c.name;
-        EXPECT_NE(sent.find(itemBytes(1, 8, 4), screen), std::string::npos) << c.name << ": menu drawn again";
+        EXPECT_GT(sent.rfind(kClear), screen) << c.name << ": menu drawn again";
+        EXPECT_EQ(barItem(term), 1) << c.name << "\n" << term.dump();
     }
 }
 
@@ -141,10 +156,12 @@ TEST_F(MenuTest, CityAndSafetyScreens) {
         FakePlatform fp;
         fp.line.type(c.key, 1000);
         fp.line.type("\r", 2000);
-        const std::string sent = runUntilHangUp(fp, 5000);
+        galeview::testing::CallerTerminal term;
+        const std::string sent = runUntilHangUp(fp, 5000, &term);
         const auto screen = sent.find(c.text);
         ASSERT_NE(screen, std::string::npos) << c.key;
-        EXPECT_NE(sent.find(itemBytes(1, 8, 4), screen), std::string::npos) << c.key;
+        EXPECT_GT(sent.rfind(kClear), screen) << c.key << ": menu drawn again";
+        EXPECT_EQ(barItem(term), 1) << c.key << "\n" << term.dump();
     }
 }
 
@@ -152,15 +169,18 @@ TEST_F(MenuTest, OtherKeysAskAgainWithoutRedrawing) {
     FakePlatform fp;
     fp.door.in.ArrowKeys = 0;  // the menu sets it itself
     fp.line.type("5x!\x1b[A\x1b[D", 1000);
-    const std::string sent = runUntilHangUp(fp, 5000);
+    galeview::testing::CallerTerminal term;
+    const std::string sent = runUntilHangUp(fp, 5000, &term);
     EXPECT_EQ(count(sent, kClear), 1u);
     EXPECT_EQ(fp.door.in.ArrowKeys, 1);
-    for (int i = 1; i <= 9; ++i) EXPECT_EQ(sent.find(itemBytes(i, 0, 4)), std::string::npos) << "bar on item " << i;
+    EXPECT_EQ(barItem(term), 1);
+    EXPECT_EQ(itemColours(term, 1), (std::pair<int, int>{8, 4}));
 }
 
 TEST_F(MenuTest, ItemIReturnsToTheBbs) {
     for (const char* keys : {"i", "I", "[\r"}) {
         FakePlatform fp;
+        fp.door.session.DoorTitle = "Thornfield's Galeview ";
         fp.line.type(keys, 1000);
         app::Gale g{fp.door};
         try {
@@ -170,7 +190,13 @@ TEST_F(MenuTest, ItemIReturnsToTheBbs) {
         }
         EXPECT_EQ(fp.door.session.AnsiOn, 0) << keys;
         EXPECT_FALSE(fp.line.isOpen()) << keys;
-        EXPECT_TRUE(fp.line.sent().ends_with(kClear)) << Escaped(fp.line.sent().substr(fp.line.sent().size() - 20));
+        // Cleared, and from there on (the farewell) nothing with ANSI.
+        const std::string& sent = fp.line.sent();
+        const auto clear = sent.rfind(kClear);
+        ASSERT_NE(clear, std::string::npos) << keys;
+        const std::string after = sent.substr(clear + kClear.size());
+        EXPECT_EQ(after.find('\x1b'), std::string::npos) << Escaped(after);
+        EXPECT_NE(after.find("reloads."), std::string::npos) << Escaped(after);
     }
 }
 

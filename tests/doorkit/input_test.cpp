@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "doorkit/input.h"
+#include "support/caller_terminal.h"
 #include "support/fake_platform.h"
 
 using namespace galeview;
@@ -167,6 +168,11 @@ TEST(InputField, LongLineWrapsAtTheLastBlankAndBackspaceReopensIt) {
     const std::string shown = visible(fp.line.sent());
     // The tail is wiped from the old row, and typed again on the next.
     EXPECT_NE(shown.find(first + "bcd   \r\nbcde"), std::string::npos) << Escaped(shown);
+    // And the caller's terminal ends up showing just the answer.
+    galeview::testing::CallerTerminal term;
+    term.feed(fp.line.sent());
+    EXPECT_EQ(term.rowText(1), std::string(75, 'a') + "Z" + std::string(4, ' ')) << term.dump();
+    EXPECT_EQ(term.rowText(2), std::string(80, ' ')) << term.dump();
 }
 
 TEST(InputField, WrappedTextIsOneAnswer) {

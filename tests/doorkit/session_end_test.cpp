@@ -125,12 +125,13 @@ TEST_F(InTempDir, ErrorTrapShowsLogsAndEnds) {
     EXPECT_EQ(fp.line.sent(), "");
 }
 
-TEST_F(InTempDir, DISABLED_GoodbyeAndTheUnknownFormatScreen) {
+TEST_F(InTempDir, GoodbyeAndTheUnknownFormatScreen) {
     FakePlatform fp;
     auto& d = fp.door;
     d.session.DoorTitle = "Thornfield's Galeview ";
     d.session.BbsName = "  Harbor Lights  ";
     d.session.AnsiOn = 0;
+    d.session.DropType = 0;  // no drop file was read
     EXPECT_EQ(exitCode([&] { doorkit::DoorExit(d, "Y"); }), 0);
     const std::string sent = fp.line.sent();
     // Without ANSI the lines are led by blanks that centre their measuring texts.

@@ -1,0 +1,101 @@
+// The real binary started as a BBS starts it: a configuration file naming a
+// drop file, the caller on standard input and output (a pseudo-terminal),
+// and the caller's screen read through an independent terminal emulator.
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_util.h"
+#include "support/binary_runner.h"
+
+using namespace galeview::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* kMenuPrompt = "Use [ or ]  Keys or Press Highlighted Letters";
+
+std::size_t count(const std::string& s, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+    return n;
+}
+
+// True when some row of the caller's screen shows text.
+bool shows(const BinaryRunner& door, std::string_view text) {
+    for (int r = 1; r <= 25; ++r)
+        if (door.terminal().rowText(r).find(text) != std::string::npos) return true;
+    return false;
+}
+
+bool waitFor(BinaryRunner& door, std::string_view text) {
+    return door.readUntil([&](std::string_view) { return shows(door, text); });
+}
+
+// Starts a caller session from the drop file and waits for the main menu.
+void reachMenu(BinaryRunner& door) {
+    ASSERT_TRUE(waitFor(door, "Press (ENTER) to Continue")) << door.terminal().dump();
+    door.write("\r");
+    ASSERT_TRUE(waitFor(door, "DISCLAIMER -  PLEASE READ!")) << door.terminal().dump();
+    ASSERT_TRUE(waitFor(door, "Press (ENTER) to Continue")) << door.terminal().dump();
+    door.write("\r");
+    ASSERT_TRUE(waitFor(door, kMenuPrompt)) << door.terminal().dump();
+}
+
+RunOptions doorIn(const DoorDir& dir, std::vector<std::string> args) {
+    RunOptions o;
+    o.args = std::move(args);
+    o.workDir = dir.str();
+    return o;
+}
+
+}  // namespace
+
+TEST(CallerSession, DoorSysOnStdioReachesTheMenuAndWritesBack) {
+    DoorDir dir("doorsys");
+    dir.copyFixture("dropfiles/doorsys_full.sys", "door.sys");
+    dir.configure("DOOR.SYS");  // a DOS-style name of the lower-case file
+    const std::string before = dir.read("door.sys");
+
+    BinaryRunner door(doorIn(dir, {"--line", "stdio", "door.cfg"}));
+    reachMenu(door);
+    EXPECT_GE(door.cursorQueries(), 1);
+
+    const auto& t = door.terminal();
+    EXPECT_EQ(t.rowText(7).substr(25, 28), "[A] View City Co-Ordinates  ") << t.dump();
+    EXPECT_EQ(t.cell(7, 27).fg, 14);  // the letter in yellow
+    EXPECT_EQ(t.cell(7, 26).bg, 4);   // the highlight bar on item 1
+    EXPECT_EQ(t.cell(4, 23).ch, 0xC9);  // the frame's top-left corner
+
+    door.write("[");  // from item 1 the bar wraps to item 9
+    ASSERT_TRUE(door.readUntil([&](std::string_view) { return door.terminal().cell(15, 26).bg == 4; }, 5s))
+        << t.dump();
+    EXPECT_EQ(t.cell(7, 26).bg, 0);
+
+    door.write("h");
+    ASSERT_TRUE(waitFor(door, "Hurricanes by the month")) << t.dump();
+    // Enter through its pages back to the menu.
+    for (int page = 0; page < 6 && !shows(door, kMenuPrompt); ++page) {
+        door.write("\r");
+        door.readUntil([&](std::string_view) { return shows(door, kMenuPrompt); }, 2s);
+    }
+    ASSERT_TRUE(shows(door, kMenuPrompt)) << t.dump();
+
+    door.write("i");
+    const auto status = door.waitExit(10s);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->exited);
+    EXPECT_EQ(status->code, 0);
+    EXPECT_NE(door.output().find("Thank you for using Thornfield's Galeview"), std::string::npos);
+    const std::string after = dir.read("door.sys");
+    EXPECT_NE(after, before);                          // written back with the session's time
+    EXPECT_EQ(count(after, "\r\n"), count(before, "\r\n"));  // as many lines as it had
+}
+
+TEST(CallerSession, LocalSpeedInTheDropFileSendsNothingToTheLine) {
+    DoorDir dir("local");
+    dir.copyFixture("dropfiles/dorinfo_local.def", "DORINFO1.DEF");
+    dir.configure("DORINFO1.DEF");
+    BinaryRunner door(doorIn(dir, {"--line", "stdio", "--sysop-terminal", "off", "door.cfg"}));
+    door.readFor(1500ms);
+    EXPECT_EQ(door.output(), "");
+    EXPECT_EQ(door.cursorQueries(), 0);
+}

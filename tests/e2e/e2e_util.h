@@ -1,0 +1,50 @@
+// Shared pieces of the end-to-end tests: a door directory in a temporary
+// folder, filled from the repository's data/ and a drop file.
+#pragma once
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace galeview::testing {
+
+class DoorDir {
+public:
+    explicit DoorDir(const std::string& name) {
+        path_ = std::filesystem::temp_directory_path() / ("galeview-e2e-" + name + "-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(path_);
+        std::filesystem::copy(GALEVIEW_DATA_DIR, path_, std::filesystem::copy_options::recursive);
+    }
+    ~DoorDir() { std::filesystem::remove_all(path_); }
+    DoorDir(const DoorDir&) = delete;
+    DoorDir& operator=(const DoorDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::string str() const { return path_.string(); }
+
+    void write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(path_ / name, std::ios::binary) << bytes;
+    }
+    std::string read(const std::string& name) const {
+        std::ifstream in(path_ / name, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    // A door configuration file naming the drop file.
+    void configure(const std::string& dropFile) const {
+        write("door.cfg", dropFile + "\r\nHarbor Lights\r\nAnn\r\nOakes\r\n");
+    }
+    void copyFixture(const std::string& fixture, const std::string& as) const {
+        std::filesystem::copy_file(std::filesystem::path(GALEVIEW_FIXTURES) / fixture, path_ / as,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace galeview::testing
