@@ -5,6 +5,7 @@
 
 #include "app/city_search.h"
 #include "app/menu_draw.h"
+#include "app/storm_viewer.h"
 #include "app/text_helpers.h"
 #include "app/wave_screen.h"
 #include "doorkit/door_exit.h"
@@ -23,7 +24,7 @@ constexpr Feature kFeatures[9] = {
     nullptr,          // B  sysop location map
     nullptr,          // C  track a hurricane
     SafetyScreen,     // D  safety rules
-    nullptr,          // E  previous storms
+    SeePreviousStorms,  // E  previous storms
     SearchCity,       // F  city search
     PredictWaveHeight,  // G  wave height
     FrequencyScreen,  // H  hurricane frequencies
