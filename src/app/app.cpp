@@ -23,8 +23,8 @@ std::string consoleNumber(int n) { return platform::IntText(n) + " "; }
 
 std::string versionText(platform::Version v) { return consoleNumber(v.major) + consoleNumber(v.minor); }
 
-// The system report: what this machine is, for the sysop's screen at
-// start-up and for the error log when the application fails.
+}  // namespace
+
 std::vector<std::string> SystemReportLines() {
     static const char* const kCpuNames[] = {"", "8088", "80186", "80286", "80386 to 80486"};
     std::vector<std::string> lines;
@@ -38,21 +38,14 @@ std::vector<std::string> SystemReportLines() {
     return lines;
 }
 
+namespace {
+
 // Before the session is started, output goes to the sysop's screen alone.
 void localLine(doorkit::Door& d, const std::string& text, std::uint8_t attr) {
     d.screen.setAttribute(attr);
     for (unsigned char c : text) d.screen.teletype(c);
     d.screen.teletype('\r');
     d.screen.teletype('\n');
-}
-
-// The application's own error handler: the system report into the error
-// log (unless /QEMM), then the door kit's error trap.
-[[noreturn]] void AppErrorHandler(doorkit::Door& d, bool qemm, int number, int line) {
-    if (!qemm) {
-        for (const auto& l : SystemReportLines()) doorkit::AppendErrorLog(d, l);
-    }
-    doorkit::ErrorTrap(d, number, line);
 }
 
 void banner(Gale& g) {
@@ -82,6 +75,13 @@ void banner(Gale& g) {
 }
 
 }  // namespace
+
+void AppErrorHandler(doorkit::Door& d, bool qemm, int number, int line) {
+    if (!qemm) {
+        for (const auto& l : SystemReportLines()) doorkit::AppendErrorLog(d, l);
+    }
+    doorkit::ErrorTrap(d, number, line);
+}
 
 void Run(doorkit::Door& door, const platform::CommandLine& cl) {
     door.session.DoorTitle = kDoorTitle;

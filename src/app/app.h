@@ -1,6 +1,9 @@
 // The application: start-up sequence, main menu and the features behind it.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "doorkit/door.h"
 #include "platform/command_line.h"
 
@@ -10,6 +13,14 @@ namespace galeview::app {
 inline constexpr const char* kDoorTitle = "Thornfield's Galeview ";
 inline constexpr const char* kDoorVersion = "3.6.0";
 inline constexpr int kIdleLimit = 15000;
+
+// The system report: what this machine is, for the sysop's screen at
+// start-up and for the error log when the application fails.
+std::vector<std::string> SystemReportLines();
+
+// The application's own error handler: the system report into the error
+// log (unless /QEMM), then the door kit's error trap. Never returns.
+[[noreturn]] void AppErrorHandler(doorkit::Door& d, bool qemm, int number, int line);
 
 // Runs the door for the command line; ends only through SessionEnd.
 [[noreturn]] void Run(doorkit::Door& door, const platform::CommandLine& cl);

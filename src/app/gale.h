@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "app/storm.h"
 #include "doorkit/door.h"
 
 namespace galeview::app {
@@ -14,6 +15,8 @@ struct Gale {
     // 1: the next ShowMsg ends its line; 0: the following print continues it.
     // ShowMsg sets it back to 1, so a 0 holds for one print only.
     int MsgBreak = 0;
+    // The last storm entry, read by the alert screen, the maps and the track.
+    TrackedStorm storm{};
 };
 
 }  // namespace galeview::app

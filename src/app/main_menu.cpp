@@ -5,7 +5,9 @@
 
 #include "app/city_search.h"
 #include "app/menu_draw.h"
+#include "app/storm_screens.h"
 #include "app/storm_viewer.h"
+#include "app/sysop_map.h"
 #include "app/text_helpers.h"
 #include "app/wave_screen.h"
 #include "doorkit/door_exit.h"
@@ -21,8 +23,8 @@ namespace {
 using Feature = void (*)(Gale&);
 constexpr Feature kFeatures[9] = {
     CityScreen,       // A  city co-ordinates
-    nullptr,          // B  sysop location map
-    nullptr,          // C  track a hurricane
+    ShowSysopMap,     // B  sysop location map
+    TrackHurricane,   // C  track a hurricane
     SafetyScreen,     // D  safety rules
     SeePreviousStorms,  // E  previous storms
     SearchCity,       // F  city search

@@ -29,34 +29,34 @@ const std::string& KeptLine(const DropKept& kept, int n) {
 
 namespace {
 
-void readOne(const LineSpec& spec, std::string_view value, Session& s) {
-    switch (spec.in) {
+void readOne(const LineSpec& row, std::string_view value, Session& s) {
+    switch (row.in) {
         case In::kNone: break;
-        case In::kText: StoreText(spec.field, s, std::string(value)); break;
-        case In::kTrimmed: StoreText(spec.field, s, Trim(value)); break;
-        case In::kUpper: StoreText(spec.field, s, Upper(Trim(value))); break;
-        case In::kNumber: StoreNumber(spec.field, s, platform::ReadNumber(value)); break;
-        case In::kYFlag: StoreNumber(spec.field, s, Trim(value) == "Y" ? -1 : 0); break;
-        case In::kYFlag1: StoreNumber(spec.field, s, Trim(value) == "Y" ? 1 : 0); break;
+        case In::kText: StoreText(row.field, s, std::string(value)); break;
+        case In::kTrimmed: StoreText(row.field, s, Trim(value)); break;
+        case In::kUpper: StoreText(row.field, s, Upper(Trim(value))); break;
+        case In::kNumber: StoreNumber(row.field, s, platform::ReadNumber(value)); break;
+        case In::kYFlag: StoreNumber(row.field, s, Trim(value) == "Y" ? -1 : 0); break;
+        case In::kYFlag1: StoreNumber(row.field, s, Trim(value) == "Y" ? 1 : 0); break;
         case In::kIfPresent:
-            if (!Trim(value).empty()) StoreText(spec.field, s, std::string(value));
+            if (!Trim(value).empty()) StoreText(row.field, s, std::string(value));
             break;
     }
-    if (spec.then) spec.then(value, s);
+    if (row.then) row.then(value, s);
 }
 
-std::string writeOne(const LineSpec& spec, const Session& s, const DropKept& kept) {
-    if (spec.custom) return spec.custom(s, kept);
-    switch (spec.out) {
-        case Out::kText: return FieldText(spec.outField, s);
-        case Out::kTrimLeft: return TrimLeft(FieldText(spec.outField, s));
-        case Out::kTrim: return Trim(FieldText(spec.outField, s));
-        case Out::kNumberBlank: return platform::IntText(FieldNumber(spec.outField, s));
-        case Out::kYesNo: return FieldNumber(spec.outField, s) == -1 ? "Y" : "N";
-        case Out::kYesNo1: return FieldNumber(spec.outField, s) == 1 ? "Y" : "N";
-        case Out::kKept: return KeptLine(kept, spec.line);
-        case Out::kKeptNumber: return KeptNumberText(KeptLine(kept, spec.line), false);
-        case Out::kKeptNumber32: return KeptNumberText(KeptLine(kept, spec.line), true);
+std::string writeOne(const LineSpec& row, const Session& s, const DropKept& kept) {
+    if (row.custom) return row.custom(s, kept);
+    switch (row.out) {
+        case Out::kText: return FieldText(row.outField, s);
+        case Out::kTrimLeft: return TrimLeft(FieldText(row.outField, s));
+        case Out::kTrim: return Trim(FieldText(row.outField, s));
+        case Out::kNumberBlank: return platform::IntText(FieldNumber(row.outField, s));
+        case Out::kYesNo: return FieldNumber(row.outField, s) == -1 ? "Y" : "N";
+        case Out::kYesNo1: return FieldNumber(row.outField, s) == 1 ? "Y" : "N";
+        case Out::kKept: return KeptLine(kept, row.line);
+        case Out::kKeptNumber: return KeptNumberText(KeptLine(kept, row.line), false);
+        case Out::kKeptNumber32: return KeptNumberText(KeptLine(kept, row.line), true);
     }
     return {};
 }
@@ -69,18 +69,18 @@ void ReadLineFormat(const LineFormat& f, std::string_view bytes, Session& s, Dro
     kept.format = f.type;
     kept.lines = SplitLines(bytes, f.lineCount);
     if (f.begin) f.begin(s, in);
-    for (const LineSpec& spec : f.lines) {
-        const std::string& raw = KeptLine(kept, spec.line);
-        readOne(spec, f.trimmed ? Trim(raw) : raw, s);
+    for (const LineSpec& row : f.lines) {
+        const std::string& raw = KeptLine(kept, row.line);
+        readOne(row, f.trimmed ? Trim(raw) : raw, s);
     }
     if (f.finish) f.finish(s, in);
 }
 
 std::string WriteLineFormat(const LineFormat& f, const Session& s, const DropKept& kept) {
     std::string out;
-    for (const LineSpec& spec : f.lines) {
-        if (spec.when && !spec.when(s, kept)) break;
-        out += writeOne(spec, s, kept);
+    for (const LineSpec& row : f.lines) {
+        if (row.when && !row.when(s, kept)) break;
+        out += writeOne(row, s, kept);
         out += "\r\n";
     }
     return out;

@@ -16,45 +16,45 @@ std::string trimBlanksAndNuls(std::string_view v) {
 
 bool applies(DropFormat only, const Session& s) { return only == kDropNone || s.DropType == only; }
 
-void readOne(const ByteSpec& spec, std::string_view v, Session& s) {
-    switch (spec.in) {
+void readOne(const ByteSpec& row, std::string_view v, Session& s) {
+    switch (row.in) {
         case BIn::kNone: break;
-        case BIn::kText: StoreText(spec.field, s, trimBlanksAndNuls(v)); break;
+        case BIn::kText: StoreText(row.field, s, trimBlanksAndNuls(v)); break;
         case BIn::kNulCleaned: {
             std::string t(v);
             for (char& c : t) {
                 if (c == '\0') c = ' ';
             }
-            StoreText(spec.field, s, Trim(t));
+            StoreText(row.field, s, Trim(t));
             break;
         }
-        case BIn::kAsStored: StoreText(spec.field, s, std::string(v)); break;
-        case BIn::kUpper: StoreText(spec.field, s, Upper(trimBlanksAndNuls(v))); break;
+        case BIn::kAsStored: StoreText(row.field, s, std::string(v)); break;
+        case BIn::kUpper: StoreText(row.field, s, Upper(trimBlanksAndNuls(v))); break;
         case BIn::kInt16:
-        case BIn::kInt32: StoreNumber(spec.field, s, LittleEndian(v)); break;
-        case BIn::kByteCode: StoreNumber(spec.field, s, static_cast<unsigned char>(v[0])); break;
-        case BIn::kFlag: StoreNumber(spec.field, s, v == "-1" ? -1 : 0); break;
-        case BIn::kFlag1: StoreNumber(spec.field, s, v == "-1" ? 1 : 0); break;
-        case BIn::kDigit: StoreNumber(spec.field, s, platform::ReadNumber(v)); break;
+        case BIn::kInt32: StoreNumber(row.field, s, LittleEndian(v)); break;
+        case BIn::kByteCode: StoreNumber(row.field, s, static_cast<unsigned char>(v[0])); break;
+        case BIn::kFlag: StoreNumber(row.field, s, v == "-1" ? -1 : 0); break;
+        case BIn::kFlag1: StoreNumber(row.field, s, v == "-1" ? 1 : 0); break;
+        case BIn::kDigit: StoreNumber(row.field, s, platform::ReadNumber(v)); break;
     }
-    if (spec.then) spec.then(v, s);
+    if (row.then) row.then(v, s);
 }
 
-std::string writeOne(const ByteSpec& spec, const Session& s, const platform::LocalTime& now) {
-    const auto width = static_cast<std::size_t>(spec.width);
-    if (spec.custom) return Fit(spec.custom(s, now), width);
-    switch (spec.out) {
+std::string writeOne(const ByteSpec& row, const Session& s, const platform::LocalTime& now) {
+    const auto width = static_cast<std::size_t>(row.width);
+    if (row.custom) return Fit(row.custom(s, now), width);
+    switch (row.out) {
         case BOut::kNone: return {};
-        case BOut::kText: return Fit(FieldText(spec.outField, s), width);
-        case BOut::kTrim: return Fit(Trim(FieldText(spec.outField, s)), width);
-        case BOut::kInt16: return LittleEndianBytes(FieldNumber(spec.outField, s), 2);
-        case BOut::kInt32: return LittleEndianBytes(FieldNumber(spec.outField, s), 4);
+        case BOut::kText: return Fit(FieldText(row.outField, s), width);
+        case BOut::kTrim: return Fit(Trim(FieldText(row.outField, s)), width);
+        case BOut::kInt16: return LittleEndianBytes(FieldNumber(row.outField, s), 2);
+        case BOut::kInt32: return LittleEndianBytes(FieldNumber(row.outField, s), 4);
         case BOut::kByteCode: {
-            long long v = FieldNumber(spec.outField, s);
+            long long v = FieldNumber(row.outField, s);
             if (v < 0 || v > 255) throw platform::RuntimeError{5, "a level or page length does not fit one byte"};
             return std::string(1, static_cast<char>(static_cast<unsigned char>(v)));
         }
-        case BOut::kFlagText: return Fit(platform::IntText(FieldNumber(spec.outField, s)), width);
+        case BOut::kFlagText: return Fit(platform::IntText(FieldNumber(row.outField, s)), width);
     }
     return {};
 }
@@ -79,22 +79,22 @@ std::string LittleEndianBytes(long long v, int width) {
 }
 
 void ReadRecord(std::span<const ByteSpec> table, std::string_view record, Session& s) {
-    for (const ByteSpec& spec : table) {
-        const auto end = static_cast<std::size_t>(spec.offset + spec.width);
-        if (spec.in == BIn::kNone && !spec.then) continue;
-        if (end > record.size() || !applies(spec.readFor, s)) continue;
-        readOne(spec, record.substr(static_cast<std::size_t>(spec.offset), static_cast<std::size_t>(spec.width)), s);
+    for (const ByteSpec& row : table) {
+        const auto end = static_cast<std::size_t>(row.offset + row.width);
+        if (row.in == BIn::kNone && !row.then) continue;
+        if (end > record.size() || !applies(row.readFor, s)) continue;
+        readOne(row, record.substr(static_cast<std::size_t>(row.offset), static_cast<std::size_t>(row.width)), s);
     }
 }
 
 void WriteRecord(std::span<const ByteSpec> table, std::string& record, const Session& s,
                  const platform::LocalTime& now) {
-    for (const ByteSpec& spec : table) {
-        const auto end = static_cast<std::size_t>(spec.offset + spec.width);
-        if (spec.out == BOut::kNone && !spec.custom) continue;
-        if (end > record.size() || !applies(spec.writeFor, s)) continue;
-        record.replace(static_cast<std::size_t>(spec.offset), static_cast<std::size_t>(spec.width),
-                       writeOne(spec, s, now));
+    for (const ByteSpec& row : table) {
+        const auto end = static_cast<std::size_t>(row.offset + row.width);
+        if (row.out == BOut::kNone && !row.custom) continue;
+        if (end > record.size() || !applies(row.writeFor, s)) continue;
+        record.replace(static_cast<std::size_t>(row.offset), static_cast<std::size_t>(row.width),
+                       writeOne(row, s, now));
     }
 }
 

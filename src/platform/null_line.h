@@ -8,7 +8,10 @@ namespace galeview::platform {
 
 class NullLine final : public Line {
 public:
-    bool open(int, std::uint16_t&, int, int) override { return true; }
+    bool open(int, std::uint16_t& irq, int, int fossil) override {
+        if (fossil == 1) irq = kFossilSignature;
+        return true;
+    }
     void close() override {}
     void flushInput() override {}
     bool charsWaiting() override { return false; }

@@ -112,10 +112,13 @@ TEST_F(MenuTest, BarMovesWithBracketsAndWraps) {
 TEST_F(MenuTest, EnterRunsTheItemUnderTheBarAndTheMenuComesBack) {
     FakePlatform fp;
     fp.line.type("]", 1000);
-    fp.line.type("\r", 2000);  // item B: not built yet, the menu is drawn again
+    fp.line.type("\r", 2000);  // item B: the sysop map, here without a sysop.cfg
+    fp.line.type("\r", 3000);  // its introduction's pause
+    fp.line.type("\r", 4000);  // the missing file's pause; the menu is drawn again
     galeview::testing::CallerTerminal term;
-    const std::string sent = runUntilHangUp(fp, 5000, &term);
-    EXPECT_EQ(count(sent, kClear), 2u);
+    const std::string sent = runUntilHangUp(fp, 6000, &term);
+    EXPECT_NE(sent.find("Sorry, no SysOp configuration file has been found."), std::string::npos);
+    EXPECT_EQ(count(sent, kClear), 3u);  // menu, the red introduction, menu
     // The new menu has its bar on item 1 again, in 8 on 4.
     EXPECT_EQ(barItem(term), 1) << term.dump();
     EXPECT_EQ(itemColours(term, 1), (std::pair<int, int>{8, 4}));

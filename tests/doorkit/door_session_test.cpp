@@ -113,7 +113,10 @@ TEST_F(DoorSession, PcboardSysWithoutItsUserFileGoesOn) {
     ASSERT_EQ(start(fp), -1);
     EXPECT_EQ(fp.door.session.DropType, dropfiles::kDropPcboardSys);
     EXPECT_TRUE(fp.door.usersFile.empty());
-    EXPECT_FALSE(fp.door.session.CallerName.empty());
+    const auto& ses = fp.door.session;
+    EXPECT_FALSE(ses.CallerName.empty());
+    EXPECT_NE(fp.door.screen.rowText(24).find(ses.CallerName), std::string::npos);
+    EXPECT_NE(fp.door.screen.rowText(25).find("Sec(0)=" + std::to_string(ses.SecurityLevel)), std::string::npos);
     EXPECT_EQ(finish(fp, "N"), 0);
     EXPECT_TRUE(fs::exists(dir_ / "PCBOARD.SYS"));
 }

@@ -3,6 +3,8 @@
 // and the caller's screen read through an independent terminal emulator.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "e2e/e2e_util.h"
 #include "support/binary_runner.h"
 
@@ -98,4 +100,41 @@ TEST(CallerSession, LocalSpeedInTheDropFileSendsNothingToTheLine) {
     door.readFor(1500ms);
     EXPECT_EQ(door.output(), "");
     EXPECT_EQ(door.cursorQueries(), 0);
+}
+
+// Each kind of drop file a BBS may write, with the caller on a socket (fd 3)
+// and the sysop's terminal on the door's own standard input and output: the
+// sysop's status line names the caller, and the caller reaches the menu.
+TEST(CallerSession, DropFilesOfThreeFormatsReachTheMenu) {
+    struct Case {
+        const char* fixture;
+        const char* as;
+        const char* caller;
+    } cases[] = {
+        {"dropfiles/doorsys_full.sys", "DOOR.SYS", "JOHN Q CALLER"},
+        {"dropfiles/dorinfo1.def", "DORINFO1.DEF", "ANN LEE"},
+        {"dropfiles/pcboard.sys", "PCBOARD.SYS", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.as);
+        DoorDir dir(std::string("fmt-") + c.as);
+        dir.copyFixture(c.fixture, c.as);
+        dir.configure(c.as);
+        RunOptions o = doorIn(dir, {"--line", "fd:3", "door.cfg"});
+        o.line = RunOptions::Line::Socket;
+        o.env = {{"TERM", "xterm"}};
+        BinaryRunner door(o);
+        ASSERT_TRUE(waitFor(door, "Press (ENTER) to Continue")) << door.terminal().dump();
+        // The sysop's screen (drawn by the terminal library) shows the status line.
+        const std::string want = c.caller ? c.caller : "Thornfield's Galeview 3.6.0";
+        ASSERT_TRUE(door.readUntil([&](std::string_view) {
+            return door.localOutput().find(want) != std::string::npos &&
+                   door.localOutput().find("HOME=Help") != std::string::npos;
+        })) << door.localOutput().size();
+        door.write("\r");
+        ASSERT_TRUE(waitFor(door, "DISCLAIMER -  PLEASE READ!")) << door.terminal().dump();
+        door.write("\r");
+        ASSERT_TRUE(waitFor(door, kMenuPrompt)) << door.terminal().dump();
+        door.kill(SIGTERM);
+    }
 }

@@ -1,0 +1,76 @@
+// Figures for a caller session of the real binary on a pseudo-terminal:
+//   - how long ANSI detection takes against a terminal that answers at once
+//     (from the start of the door to its opening screen, and from the
+//     cursor query to the next byte the door sends);
+//   - how much CPU time the door uses while it waits 30 seconds at the menu.
+// Usage: idle_and_detect_bench [idle-seconds]   (default 30)
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/binary_runner.h"
+
+using namespace galeview::testing;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+bool shows(const BinaryRunner& door, std::string_view text) {
+    for (int r = 1; r <= 25; ++r)
+        if (door.terminal().rowText(r).find(text) != std::string::npos) return true;
+    return false;
+}
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int idleSeconds = argc > 1 ? std::atoi(argv[1]) : 30;
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / "galeview-bench";
+    fs::remove_all(dir);
+    fs::copy(GALEVIEW_DATA_DIR, dir, fs::copy_options::recursive);
+    fs::copy_file(fs::path(GALEVIEW_FIXTURES) / "dropfiles" / "doorsys_full.sys", dir / "door.sys");
+    std::ofstream(dir / "door.cfg") << "DOOR.SYS\r\nBench BBS\r\nAnn\r\nOakes\r\n";
+
+    RunOptions o;
+    o.args = {"--line", "stdio", "door.cfg"};
+    o.workDir = dir.string();
+    const auto started = Clock::now();
+    BinaryRunner door(o);
+
+    // The query, then the first byte after the answer.
+    door.readUntil([](std::string_view out) { return out.find("\x1b[6n") != std::string_view::npos; });
+    const auto asked = Clock::now();
+    const std::size_t before = door.output().size();
+    door.readUntil([&](std::string_view out) { return out.size() > before; });
+    const auto answered = Clock::now();
+    door.readUntil([&](std::string_view) { return shows(door, "Press (ENTER) to Continue"); });
+    const auto opening = Clock::now();
+    std::printf("ansi detection: query to next output %.1f ms; start to opening screen %.1f ms\n",
+                ms(answered - asked), ms(opening - started));
+
+    door.write("\r");
+    door.readUntil([&](std::string_view) { return shows(door, "DISCLAIMER"); });
+    door.readUntil([&](std::string_view) { return shows(door, "Press (ENTER) to Continue"); });
+    door.write("\r");
+    door.readUntil([&](std::string_view) { return shows(door, "Use [ or ]"); });
+
+    const auto cpuBefore = door.cpuTime();
+    const auto idleStart = Clock::now();
+    door.readFor(std::chrono::seconds(idleSeconds));
+    const auto cpuAfter = door.cpuTime();
+    const double wall = ms(Clock::now() - idleStart) / 1000.0;
+    const double cpu = std::chrono::duration<double, std::milli>(cpuAfter - cpuBefore).count();
+    std::printf("idle at the menu: %.1f s wall, %.2f ms CPU (%.4f%% of one core; the count has 10 ms steps)\n", wall, cpu,
+                cpu / (wall * 10.0));
+
+    door.write("i");
+    door.waitExit(std::chrono::seconds(10));
+    fs::remove_all(dir);
+    return 0;
+}

@@ -1,0 +1,70 @@
+#include "app/sysop_map.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "app/storm_screens.h"
+#include "app/sysop_cfg.h"
+#include "app/text_helpers.h"
+#include "doorkit/file_display.h"
+#include "doorkit/markup.h"
+#include "doorkit/output.h"
+#include "platform/files.h"
+#include "platform/runtime_error.h"
+
+namespace galeview::app {
+
+namespace {
+
+constexpr int kIntroFg = 8, kIntroBg = 4;
+constexpr int kNoFileColour = 11;
+constexpr int kOutOfRangeColour = 12;
+
+void centred(Gale& g, std::string_view line) {
+    doorkit::PrintMarkup(g.door, line, {.fg = kIntroFg, .bg = kIntroBg, .newline = 1, .centre = 1});
+}
+
+}  // namespace
+
+void ShowSysopMap(Gale& g) {
+    auto& d = g.door;
+    int red = 4;
+    doorkit::ClearScreen(d, red);
+    doorkit::NewLines(d, 2);
+    for (std::string_view line : kSysopMapIntro) centred(g, line);
+    doorkit::NewLines(d, 2);
+    for (std::string_view line : kSysopMapMarksIntro) centred(g, line);
+    doorkit::PressEnter(d);
+
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const auto path = platform::ResolveCaseInsensitive(fs::current_path(), kSysopCfgFile);
+    if (!path || !fs::is_regular_file(*path, ec)) {
+        doorkit::NewLines(d, 10);
+        g.MsgText = std::string(kNoSysopCfg);
+        ShowMsg(g, kNoFileColour);
+        doorkit::PressEnter(d);
+        return;
+    }
+    // A file that is there but cannot be opened is the sysop's to mend: it
+    // goes to the error log like any other run-time error.
+    const auto text = platform::ReadWholeFile(*path);
+    if (!text) throw platform::RuntimeError{platform::ErrorNumberForErrno(errno), "sysop.cfg cannot be read"};
+
+    // Missing lines read as 0, so a short file stops at its first missing
+    // line with that line's message.
+    const SysopCfgResult r = ParseSysopCfg(*text);
+    if (!r.cfg) {
+        g.MsgText = std::string(r.message);
+        ShowMsg(g, kOutOfRangeColour);
+        doorkit::PressEnter(d);
+        return;
+    }
+
+    ShowMapScreen(g);
+    PrintMarks(g, SysopMapMarks(*r.cfg));
+    doorkit::PressEnter(d);
+}
+
+}  // namespace galeview::app

@@ -1,0 +1,97 @@
+// Pictures of what a caller sees: drives the real door through a session,
+// takes the caller's screen (as an independent terminal shows it) at chosen
+// moments and writes each as a plain ANSI file, which ansilove turns into a
+// PNG (tools/make_screenshots.sh).
+// Usage: galeview_screenshots OUTDIR
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/binary_runner.h"
+
+using namespace galeview::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+bool shows(const BinaryRunner& door, std::string_view text) {
+    for (int r = 1; r <= 25; ++r)
+        if (door.terminal().rowText(r).find(text) != std::string::npos) return true;
+    return false;
+}
+
+bool waitFor(BinaryRunner& door, std::string_view text) {
+    if (door.readUntil([&](std::string_view) { return shows(door, text); })) return true;
+    std::fprintf(stderr, "screenshots: \"%.*s\" never appeared; the screen was:\n%s\n", static_cast<int>(text.size()),
+                 text.data(), door.terminal().dump().c_str());
+    return false;
+}
+
+// The screen as an ANSI file: every cell with its own colours, rows ended by
+// CR LF, rows 1 to 23 (the caller's text area).
+std::string ansiOf(const CallerTerminal& t) {
+    static const int kAnsiOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // PC colour number to ANSI colour
+    std::string out = "\x1b[0m";
+    for (int r = 1; r <= 23; ++r) {
+        for (int c = 1; c <= 80; ++c) {
+            const TermCell cell = t.cell(r, c);
+            out += "\x1b[0;" + std::string(cell.fg >= 8 ? "1;" : "") + (cell.blink ? "5;" : "") + "3" +
+                   std::to_string(kAnsiOf[cell.fg & 7]) + ";4" + std::to_string(kAnsiOf[cell.bg & 7]) + "m";
+            out += static_cast<char>(cell.ch == 0 ? ' ' : cell.ch);
+        }
+        out += "\x1b[0m\r\n";
+    }
+    return out;
+}
+
+void save(const BinaryRunner& door, const fs::path& dir, const std::string& name) {
+    std::ofstream(dir / (name + ".ans"), std::ios::binary) << ansiOf(door.terminal());
+    std::printf("%s\n", (dir / (name + ".ans")).c_str());
+}
+
+// One step of a scene: type keys, then wait until the screen shows a text.
+struct Step {
+    std::string keys;
+    std::string waitFor;
+    std::string picture;  // saved after the wait when not empty
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
+        return 2;
+    }
+    const fs::path out = fs::absolute(argv[1]);
+    fs::create_directories(out);
+    const fs::path dir = fs::temp_directory_path() / "galeview-screenshots";
+    fs::remove_all(dir);
+    fs::copy(GALEVIEW_DATA_DIR, dir, fs::copy_options::recursive);
+    fs::copy_file(fs::path(GALEVIEW_FIXTURES) / "dropfiles" / "doorsys_full.sys", dir / "door.sys");
+    std::ofstream(dir / "door.cfg") << "DOOR.SYS\r\nHarbor Lights BBS\r\nAnn\r\nOakes\r\n";
+
+    RunOptions o;
+    o.args = {"--line", "stdio", "door.cfg"};
+    o.workDir = dir.string();
+    BinaryRunner door(o);
+
+    const std::vector<Step> steps = {
+        {"", "Press (ENTER) to Continue", "opening"},
+        {"\r", "DISCLAIMER", ""},
+        {"\r", "Use [ or ]", "main-menu"},
+    };
+    for (const auto& s : steps) {
+        if (!s.keys.empty()) door.write(s.keys);
+        if (!waitFor(door, s.waitFor)) return 1;
+        door.readFor(std::chrono::milliseconds(300));
+        if (!s.picture.empty()) save(door, out, s.picture);
+    }
+    door.write("i");
+    door.waitExit(std::chrono::seconds(10));
+    fs::remove_all(dir);
+    return 0;
+}
