@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/city_editor.h"
 #include "app/gale.h"
 #include "app/main_menu.h"
 #include "app/text_helpers.h"
@@ -95,10 +96,7 @@ void Run(doorkit::Door& door, const platform::CommandLine& cl) {
     if (cl.qemm) {
         localLine(door, " QEMM used... bypassing advanced debug operations", 0x0F);
     } else {
-        if (cl.editor) {
-            door.diagnostic("the city database editor is not part of this build yet");
-            throw doorkit::SessionEnd{1};
-        }
+        if (cl.editor) RunCityEditor(door);
         localLine(door, " Initializing System Set-Up For Debug Operations....", 0x0F);
         localLine(door, "", 0x0F);
         for (const auto& line : SystemReportLines()) localLine(door, line, 0x0B);

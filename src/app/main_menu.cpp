@@ -3,10 +3,13 @@
 #include <cctype>
 #include <string>
 
+#include "app/city_search.h"
 #include "app/menu_draw.h"
 #include "app/storm_screens.h"
+#include "app/storm_viewer.h"
 #include "app/sysop_map.h"
 #include "app/text_helpers.h"
+#include "app/wave_screen.h"
 #include "doorkit/door_exit.h"
 #include "doorkit/input.h"
 #include "doorkit/output.h"
@@ -23,9 +26,9 @@ constexpr Feature kFeatures[9] = {
     ShowSysopMap,     // B  sysop location map
     TrackHurricane,   // C  track a hurricane
     SafetyScreen,     // D  safety rules
-    nullptr,          // E  previous storms
-    nullptr,          // F  city search
-    nullptr,          // G  wave height
+    SeePreviousStorms,  // E  previous storms
+    SearchCity,       // F  city search
+    PredictWaveHeight,  // G  wave height
     FrequencyScreen,  // H  hurricane frequencies
     ReturnToBbs,      // I  return to the BBS
 };

@@ -1,0 +1,232 @@
+#include "app/city_editor.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "app/city_db.h"
+#include "platform/files.h"
+#include "platform/numbers.h"
+#include "platform/runtime_error.h"
+
+namespace galeview::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The local screen as the editor uses it: text written through the screen's
+// teletype in one colour, lines typed on the sysop's keyboard.
+class LocalConsole {
+public:
+    explicit LocalConsole(doorkit::Door& d) : d_(d) {}
+
+    void colour(int c) { d_.screen.setAttribute(static_cast<std::uint8_t>(c & 0x0F)); }
+    void clear() {
+        d_.screen.clear(1, 1, platform::kScreenRows, platform::kScreenCols, d_.screen.attribute());
+        d_.screen.setCursor(1, 1);
+    }
+    // Writes text, then a line break unless told otherwise.
+    void print(std::string_view text, bool lineBreak = true) {
+        for (char c : text) d_.screen.teletype(static_cast<std::uint8_t>(c));
+        if (lineBreak) {
+            d_.screen.teletype('\r');
+            d_.screen.teletype('\n');
+        }
+    }
+    // A number with the sign place before it and a blank after.
+    static std::string number(long long n) { return platform::IntText(n) + " "; }
+
+    // Prints the prompt and reads a line up to Enter; the cursor stays at
+    // the end of the answer.
+    std::string ask(std::string_view prompt) {
+        print(prompt, false);
+        std::string answer;
+        for (;;) {
+            const std::string key = d_.sys.console.readKey();
+            if (key.empty()) {
+                d_.waitForInput(std::chrono::seconds(1));
+                continue;
+            }
+            if (key == "\r") return answer;
+            if (key == "\b") {
+                if (!answer.empty()) {
+                    answer.pop_back();
+                    print("\b \b", false);
+                }
+                continue;
+            }
+            const auto ch = static_cast<unsigned char>(key[0]);
+            if (key.size() == 1 && ch >= 32 && ch != 127) {
+                answer += key;
+                print(key, false);
+            }
+            // Extended keys and other controls are not part of an answer.
+        }
+    }
+
+private:
+    doorkit::Door& d_;
+};
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Trim(std::string_view s) {
+    const auto first = s.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
+}
+
+fs::path DoorDir() {
+    std::error_code ec;
+    return fs::current_path(ec);
+}
+
+std::int16_t RecordCountOf(const fs::path& path) {
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    return ec ? 0 : CityRecordCount(size);
+}
+
+[[noreturn]] void Fail(std::string_view what, int err) {
+    throw platform::RuntimeError{platform::ErrorNumberForErrno(err), std::string(what) + ": " + std::strerror(err)};
+}
+
+CityRecord ReadCity(const fs::path& path, std::int64_t n) {
+    const auto bytes = platform::ReadRecord(path, n - 1, kCityRecordSize, ' ');
+    if (!bytes) Fail("city.dat", errno);
+    return CityRecordFrom(*bytes);
+}
+
+void WriteCity(const fs::path& path, std::int64_t n, const CityRecord& r) {
+    int err = 0;
+    if (!platform::WriteRecord(path, n - 1, CityRecordBytes(r), &err)) Fail("city.dat", err);
+}
+
+void AddFlow(LocalConsole& con) {
+    do {
+        con.clear();
+        con.colour(11);
+        const fs::path path = OpenCityFile(DoorDir());
+        const std::int16_t count = RecordCountOf(path);
+        const std::string name = con.ask("City AND State : ");
+        con.print("");
+        const std::string longitude = con.ask("City Longitude: ");
+        con.print("");
+        const std::string latitude = con.ask("City Lattitude: ");
+        // A last record the file holds only in part counts as a record:
+        // it is made whole (blanks) before the new one follows it.
+        std::error_code ec;
+        if (count > 0 && fs::file_size(path, ec) < static_cast<std::uintmax_t>(count) * kCityRecordSize && !ec)
+            WriteCity(path, count, ReadCity(path, count));
+        WriteCity(path, count + 1, MakeCityRecord(name, longitude, latitude));
+        con.print("");
+        const std::string again = con.ask("Enter Another [Y/N] ? ");
+        con.print("");
+        if (Upper(again) != "Y") return;
+    } while (true);
+}
+
+void EditFlow(LocalConsole& con) {
+    do {
+        con.clear();
+        con.colour(12);
+        const double wanted = platform::RoundHalfEven(platform::ReadNumber(con.ask("Number of Record to Edit: ")));
+        const fs::path path = OpenCityFile(DoorDir());
+        const std::int16_t count = RecordCountOf(path);
+        if (!(wanted >= 1 && wanted <= count)) {
+            con.print("INVALID RANGE!");
+            return;
+        }
+        const auto n = static_cast<std::int64_t>(wanted);
+        const CityRecord old = ReadCity(path, n);
+        con.print(old.cityState);
+        con.print(old.longitude);
+        con.print(old.latitude);
+        con.print("Editing Record Number " + LocalConsole::number(n));
+        con.print("");
+        const std::string name = con.ask("City Name : ");
+        con.print("");
+        const std::string longitude = con.ask("City Longitude: ");
+        con.print("");
+        con.print("City Lattitude: ");
+        const std::string latitude = con.ask("");
+        WriteCity(path, n, MakeCityRecord(name, longitude, latitude));
+        con.print("");
+        con.print("Saving....");
+        if (Upper(con.ask("Edit Another [Y/N] ? ")) != "Y") return;
+    } while (true);
+}
+
+void ListFlow(LocalConsole& con) {
+    con.clear();
+    con.print("Listing all bulletins...");
+    const fs::path path = OpenCityFile(DoorDir());
+    const std::int16_t count = RecordCountOf(path);
+    for (std::int64_t n = 1; n <= count; ++n) {
+        const CityRecord r = ReadCity(path, n);
+        con.colour(14);
+        con.print("Record Number : " + LocalConsole::number(n));
+        con.print("City          : " + r.cityState);
+        con.print("Longitude     : " + r.longitude);
+        con.print("Lattitude     : " + r.latitude);
+        con.ask("Press Enter to continue...");
+    }
+}
+
+void DeleteFlow(LocalConsole& con) {
+    con.clear();
+    con.colour(9);
+    // The record number rounded down; far beyond any file, it matches nothing.
+    const double n = std::floor(platform::ReadNumber(con.ask("Number of Record to Delete: ")));
+    const auto number = static_cast<std::int64_t>(std::isfinite(n) ? std::clamp(n, -1e15, 1e15) : 0);
+    const fs::path dir = DoorDir();
+    if (RecordCountOf(OpenCityFile(dir)) <= 0) return;
+    con.print("Deleting record number " + LocalConsole::number(number));
+    int err = 0;
+    if (!DeleteCityRecord(dir, number, &err)) Fail("city.dat not replaced", err);
+    con.print("Done");
+}
+
+}  // namespace
+
+void RunCityEditor(doorkit::Door& d) {
+    // No status line in this mode: the whole screen is the editor's.
+    d.screen.setWindow(1, platform::kScreenRows);
+    d.screen.setCursorVisible(true);
+    LocalConsole con(d);
+    for (;;) {
+        con.colour(3);
+        con.clear();
+        for (const char* line : {"[1] Add New City/State And Co-Ordinates", "[2] Edit a Record", "[3] List Records",
+                                 "[4] Delete a Record", "[5] Quit"})
+            con.print(line);
+        con.print("");
+        const std::string choice = Trim(con.ask("? "));
+        if (choice == "5") throw doorkit::SessionEnd{0};
+        try {
+            if (choice == "2") EditFlow(con);
+            else if (choice == "3") ListFlow(con);
+            else if (choice == "4") DeleteFlow(con);
+            else AddFlow(con);
+        } catch (const platform::RuntimeError& e) {
+            // city.dat is as it was before the step that failed; say so
+            // before the menu clears the screen.
+            con.print("");
+            con.print("Error " + std::to_string(e.number) + ": " + e.detail);
+            con.ask("Press Enter to continue...");
+        }
+    }
+}
+
+}  // namespace galeview::app

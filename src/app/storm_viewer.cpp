@@ -1,0 +1,119 @@
+#include "app/storm_viewer.h"
+
+#include <cctype>
+#include <system_error>
+
+#include "app/storm.h"
+#include "app/text_helpers.h"
+#include "app/track.h"
+#include "doorkit/file_display.h"
+#include "doorkit/markup.h"
+#include "doorkit/output.h"
+#include "platform/files.h"
+#include "platform/numbers.h"
+
+namespace galeview::app {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> TextFileLines(std::string_view bytes) {
+    bytes = bytes.substr(0, bytes.find('\x1a'));
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const std::size_t end = bytes.find_first_of("\r\n", at);
+        if (end == std::string_view::npos) {
+            lines.emplace_back(bytes.substr(at));
+            break;
+        }
+        lines.emplace_back(bytes.substr(at, end - at));
+        at = end + (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1);
+    }
+    return lines;
+}
+
+std::optional<fs::path> DoorFileNamed(const fs::path& dir, std::string_view name) {
+    // A plain name of this directory only: no drive ("C:"), no separator of
+    // either system (so no absolute path and no sub-directory), no parent step.
+    if (name.empty() || name == "." || name == ".." ||
+        name.find_first_of(std::string_view("/\\:\0", 4)) != std::string_view::npos) {
+        return std::nullopt;
+    }
+    auto found = platform::ResolveCaseInsensitive(dir, name);
+    std::error_code ec;
+    if (!found || !fs::is_regular_file(*found, ec)) return std::nullopt;
+    return found;
+}
+
+namespace {
+
+void Say(Gale& g, std::string_view text, int colour) {
+    g.MsgText = text;
+    ShowMsg(g, colour);
+}
+
+// A message in light red where the cursor stands, then the Enter pause.
+void Refuse(Gale& g, std::string_view text) {
+    Say(g, text, 12);
+    doorkit::PressEnter(g.door);
+}
+
+std::optional<std::string> ReadDoorFile(const fs::path& dir, std::string_view name) {
+    const auto path = DoorFileNamed(dir, name);
+    if (!path) return std::nullopt;
+    return platform::ReadWholeFile(*path);
+}
+
+bool Within(double v, double lowest, double highest) { return v >= lowest && v <= highest; }
+
+}  // namespace
+
+void SeePreviousStorms(Gale& g) {
+    auto& d = g.door;
+    std::error_code ec;
+    const fs::path dir = fs::current_path(ec);
+
+    doorkit::ClearScreen(d);
+    Say(g, kStormViewerTitle, 14);
+    doorkit::NewLines(d, 1);
+    Say(g, std::string(76, '_'), 8);
+    doorkit::NewLines(d, 2);
+
+    const auto menu = ReadDoorFile(dir, kStormMenuFile);
+    if (!menu) return Refuse(g, kNoPreviousStorms);
+    for (const std::string& line : TextFileLines(*menu)) Say(g, line, 15);
+
+    doorkit::NewLines(d, 1);
+    g.MsgText = kStormFilePrompt;
+    g.MsgBreak = 0;
+    ShowMsg(g, 11);
+    AskAnswer(g);
+    std::string name = d.in.LastKey;
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name == "QUIT") return;
+
+    const auto storm = ReadDoorFile(dir, name);
+    if (!storm) return Refuse(g, kStormFileNotFound);
+    const std::vector<std::string> lines = TextFileLines(*storm);
+
+    doorkit::ClearScreen(d);
+    doorkit::ShowFile(d, kMapScreenFile, 0, 0);
+    doorkit::PrintMarkup(d, lines.empty() ? std::string() : lines[0],
+                         {.fg = 12, .bg = 0, .bell = 1, .row = 1, .centre = 1, .caseChange = 1});
+
+    // Positions in file order; a file that ends after a longitude ends the
+    // track there, as the end of the file does.
+    for (std::size_t i = 1; i < lines.size(); i += 2) {
+        const double longitude = platform::ReadNumber(lines[i]);
+        if (!Within(longitude, kStormLongitudeMin, kStormLongitudeMax)) return Refuse(g, kStormLongitudeOut);
+        if (i + 1 >= lines.size()) break;
+        const double latitude = platform::ReadNumber(lines[i + 1]);
+        if (!Within(latitude, kStormLatitudeMin, kStormLatitudeMax)) return Refuse(g, kStormLatitudeOut);
+        const MapCell cell = MapCellOf(platform::ToReal32(longitude), platform::ToReal32(latitude));
+        doorkit::PrintMarkup(d, std::string_view("H"),
+                             {.fg = 0, .bg = 4, .blink = 1, .bell = 1, .row = cell.row, .col = cell.col});
+    }
+    doorkit::PressEnter(d);
+}
+
+}  // namespace galeview::app

@@ -1,0 +1,44 @@
+// Menu item E: the tracks of past hurricanes that the sysop keeps as small
+// text files in the door's directory, listed in MENU.GVW.
+//
+// A storm file is a title line followed by pairs of lines: a longitude
+// (degrees west) and a latitude (degrees north). Every position is marked
+// with a blinking "H" on the map screen, the title centred above.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/gale.h"
+
+namespace galeview::app {
+
+inline constexpr std::string_view kStormMenuFile = "MENU.GVW";
+inline constexpr std::string_view kStormViewerTitle =
+    "To view a Previous Hurricane Track, type the name of the file listed below:";
+inline constexpr std::string_view kNoPreviousStorms = "Sorry, but no Previous Hurricanes have been defined";
+inline constexpr std::string_view kStormFilePrompt = "Please enter the complete FILENAME or type QUIT to return:";
+inline constexpr std::string_view kStormFileNotFound = "Sorry, that file is not found.";
+inline constexpr std::string_view kStormLongitudeOut = "Storm Longitude Out Of Bounds";
+inline constexpr std::string_view kStormLatitudeOut = "Storm Latitude Out Of Bounds";
+
+// Accepted positions, both ends included.
+inline constexpr double kStormLongitudeMin = 30, kStormLongitudeMax = 100;
+inline constexpr double kStormLatitudeMin = 20, kStormLatitudeMax = 40;
+
+// The lines of a DOS text file: ended by CR LF (or a lone CR or LF), the
+// last one possibly without an ending; a Ctrl-Z ends the text.
+std::vector<std::string> TextFileLines(std::string_view bytes);
+
+// The file a caller's answer names in the door's directory dir, looked up
+// without regard to case; nothing when there is no such file or the name
+// would reach outside dir (a drive, an absolute path, a parent step or any
+// path separator).
+std::optional<std::filesystem::path> DoorFileNamed(const std::filesystem::path& dir, std::string_view name);
+
+void SeePreviousStorms(Gale& g);
+
+}  // namespace galeview::app

@@ -1,0 +1,227 @@
+// Editor mode on the fake platform: the sysop's keys, the local screen and
+// a real city.dat in the door's directory; and the deletion's replacement
+// of city.dat as other nodes see it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/city_db.h"
+#include "app/city_editor.h"
+#include "platform/files.h"
+#include "support/fake_platform.h"
+#include "tools_test_util.h"
+
+using namespace galeview;
+using galeview::testing::FakePlatform;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The sysop's keyboard, with a copy of the local screen taken each time the
+// editor waits for a key (what the sysop sees while answering).
+class WatchedConsole final : public platform::SysopConsole {
+public:
+    explicit WatchedConsole(galeview::testing::ScriptedConsole& keys) : keys_(keys) {}
+    void present(const platform::TextScreen& s) override {
+        std::string rows;
+        for (int r = 1; r <= platform::kScreenRows; ++r) {
+            const std::string row = s.rowText(r);
+            rows += row.substr(0, row.find_last_not_of(' ') + 1) + "\n";  // trailing blanks dropped
+        }
+        if (screens.empty() || screens.back() != rows) screens.push_back(rows);
+    }
+    std::string readKey() override { return keys_.readKey(); }
+    std::vector<std::string> screens;
+
+private:
+    galeview::testing::ScriptedConsole& keys_;
+};
+
+class CityEditorTest : public galeview::testing::DoorDirTest {
+protected:
+    // Each answer is typed at its own moment, so the editor waits (and the
+    // screen is looked at) before every one. The last answer should be "5".
+    void run(const std::vector<std::string>& answers) {
+        std::int64_t at = 1000;
+        for (const auto& a : answers) {
+            for (char c : a) fp.console.press(std::string(1, c), at);
+            fp.console.press("\r", at);
+            at += 1000;
+        }
+        doorkit::Door door{{fp.clock, fp.waiter, fp.line, watched}};
+        try {
+            app::RunCityEditor(door);
+        } catch (const doorkit::SessionEnd& end) {
+            EXPECT_EQ(end.exitCode, 0);
+            ended = true;
+        }
+        screen = door.screen.dump();
+    }
+    void writeCities(const std::vector<std::string>& names) {
+        std::ofstream f(dir() / "city.dat", std::ios::binary | std::ios::trunc);
+        for (const auto& n : names) f << record(n);
+    }
+    static std::string record(const std::string& name) {
+        return app::CityRecordBytes(app::MakeCityRecord(name, "80", "25"));
+    }
+    std::string cityDat() const { return platform::ReadWholeFile(dir() / "city.dat").value_or("<none>"); }
+    bool shown(const std::string& text) const {
+        for (const auto& s : watched.screens)
+            if (s.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    FakePlatform fp;
+    WatchedConsole watched{fp.console};
+    bool ended = false;
+    std::string screen;
+};
+
+}  // namespace
+
+TEST_F(CityEditorTest, MenuAndQuit) {
+    run({"5"});
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(shown("[1] Add New City/State And Co-Ordinates\n[2] Edit a Record\n[3] List Records\n"
+                      "[4] Delete a Record\n[5] Quit\n\n?\n"));
+    EXPECT_TRUE(fp.line.sent().empty());
+    EXPECT_FALSE(fs::exists(dir() / "city.dat"));
+}
+
+TEST_F(CityEditorTest, AnyOtherChoiceAddsARecord) {
+    for (const char* choice : {"1", "7", "", "x", " 1 "}) {
+        fs::remove(dir() / "city.dat");
+        run({choice, "miami, fl", "80.123456", "25.77", "n", "5"});
+        EXPECT_EQ(cityDat(), "MIAMI, FL" + std::string(31, ' ') + "80.12325.77 ") << "[" << choice << "]";
+    }
+}
+
+TEST_F(CityEditorTest, AddAnotherAppendsAtTheEnd) {
+    writeCities({"TAMPA, FL"});
+    run({"1", "key west, fl", "81.78", "24.55", "y", "Mobile, Al", "88.04", "30.69", "N", "5"});
+    EXPECT_EQ(cityDat(), record("TAMPA, FL") + app::CityRecordBytes(app::MakeCityRecord("KEY WEST, FL", "81.78", "24.55")) +
+                             app::CityRecordBytes(app::MakeCityRecord("MOBILE, AL", "88.04", "30.69")));
+    EXPECT_TRUE(shown("City AND State : key west, fl\n"));
+    EXPECT_TRUE(shown("City Longitude: 81.78\n"));
+}
+
+TEST_F(CityEditorTest, EditRewritesTheRecordInPlace) {
+    writeCities({"TAMPA, FL", "OLD NAME", "MOBILE, AL"});
+    run({"2", "2", "naples, fl", "81.79", "26.14", "n", "5"});
+    EXPECT_EQ(cityDat(), record("TAMPA, FL") + app::CityRecordBytes(app::MakeCityRecord("NAPLES, FL", "81.79", "26.14")) +
+                             record("MOBILE, AL"));
+    EXPECT_TRUE(shown("Editing Record Number  2\n"));
+    EXPECT_TRUE(shown("OLD NAME"));
+    EXPECT_TRUE(shown("\nCity Lattitude:\n\n"));  // the answer goes on the row below
+}
+
+TEST_F(CityEditorTest, EditOutsideTheRecordsIsRefused) {
+    for (const char* number : {"1", "0", "-1", "abc"}) {
+        fs::remove(dir() / "city.dat");
+        run({"2", number, "5"});
+        EXPECT_EQ(cityDat(), "") << number;  // created empty, nothing written
+        EXPECT_FALSE(shown("Editing Record Number")) << number;
+    }
+    writeCities({"TAMPA, FL"});
+    run({"2", "2", "5"});
+    EXPECT_EQ(cityDat(), record("TAMPA, FL"));
+    EXPECT_FALSE(shown("Editing Record Number"));
+}
+
+TEST_F(CityEditorTest, ListShowsEveryRecord) {
+    writeCities({"TAMPA, FL", "MOBILE, AL"});
+    run({"3", "", "", "5"});
+    EXPECT_TRUE(shown("Listing all bulletins...\nRecord Number :  1\nCity          : TAMPA, FL"));
+    EXPECT_TRUE(shown("Longitude     : 80\nLattitude     : 25\nPress Enter to continue..."));
+    EXPECT_TRUE(shown("Record Number :  2\nCity          : MOBILE, AL"));
+}
+
+TEST_F(CityEditorTest, DeleteTakesOneRecordOut) {
+    struct Case { const char* number; std::vector<std::string> left; } cases[] = {
+        {"2", {"ONE", "THREE"}},
+        {"1.9", {"TWO", "THREE"}},  // rounded down
+        {"3", {"ONE", "TWO"}},
+        {"4", {"ONE", "TWO", "THREE"}},
+        {"0", {"ONE", "TWO", "THREE"}},
+        {"-2", {"ONE", "TWO", "THREE"}},
+    };
+    for (const auto& c : cases) {
+        writeCities({"ONE", "TWO", "THREE"});
+        watched.screens.clear();
+        run({"4", c.number, "5"});
+        std::string expect;
+        for (const auto& n : c.left) expect += record(n);
+        EXPECT_EQ(cityDat(), expect) << c.number;
+        EXPECT_FALSE(fs::exists(dir() / "city.$$$")) << c.number;
+    }
+}
+
+TEST_F(CityEditorTest, DeleteLeavesNothingOfAnOlderCopy) {
+    writeCities({"ONE", "TWO", "THREE"});
+    {
+        // What an interrupted deletion left behind: more records than the new file will have.
+        std::ofstream f(dir() / "city.$$$", std::ios::binary);
+        for (int i = 0; i < 10; ++i) f << record("STALE " + std::to_string(i));
+    }
+    run({"4", "2", "5"});
+    EXPECT_EQ(cityDat(), record("ONE") + record("THREE"));
+    EXPECT_FALSE(fs::exists(dir() / "city.$$$"));
+}
+
+TEST_F(CityEditorTest, DeleteOfAnEmptyFileChangesNothing) {
+    run({"4", "1", "5"});
+    EXPECT_EQ(cityDat(), "");
+    EXPECT_FALSE(fs::exists(dir() / "city.$$$"));
+}
+
+TEST_F(CityEditorTest, FileFoundWhateverTheCaseOfItsName) {
+    {
+        std::ofstream f(dir() / "CITY.DAT", std::ios::binary);
+        f << record("ONE") << record("TWO");
+    }
+    run({"4", "1", "1", "three", "1", "1", "n", "5"});
+    EXPECT_EQ(platform::ReadWholeFile(dir() / "CITY.DAT").value_or(""), record("TWO") + app::CityRecordBytes(app::MakeCityRecord("three", "1", "1")));
+    EXPECT_FALSE(fs::exists(dir() / "city.dat"));
+}
+
+TEST(CityDelete, TheOldFileStaysWholeUntilTheNewOneTakesItsPlace) {
+    const fs::path dir = fs::temp_directory_path() / ("galeview-delete-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::string all;
+    for (int i = 1; i <= 200; ++i) all += app::CityRecordBytes(app::MakeCityRecord("CITY " + std::to_string(i), "80", "25"));
+    ASSERT_TRUE(platform::ReplaceFileAtomically(dir / "city.dat", all));
+
+    // At the moment of the swap, city.dat is the old file and the copy the new one.
+    bool checked = false;
+    ASSERT_TRUE(app::DeleteCityRecord(dir, 1, nullptr, [&] {
+        EXPECT_EQ(platform::ReadWholeFile(dir / "city.dat"), all);
+        EXPECT_EQ(platform::ReadWholeFile(dir / "city.$$$"), all.substr(52));
+        checked = true;
+    }));
+    EXPECT_TRUE(checked);
+
+    // Another node reading all the while sees a whole file every time: the
+    // old one or the new one, never a missing or half-written one.
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0}, bad{0};
+    std::thread reader([&] {
+        while (!done) {
+            const auto got = platform::ReadWholeFile(dir / "city.dat");
+            ++reads;
+            const std::size_t size = got ? got->size() : 1;
+            if (!got || size % 52 != 0 || size > all.size() || *got != all.substr(all.size() - size)) ++bad;
+        }
+    });
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(app::DeleteCityRecord(dir, 1));
+    done = true;
+    reader.join();
+    EXPECT_EQ(bad, 0) << "of " << reads << " reads";
+    EXPECT_EQ(platform::ReadWholeFile(dir / "city.dat"), all.substr(101 * 52));
+    fs::remove_all(dir);
+}

@@ -1,0 +1,139 @@
+// Menu item F on the fake platform, with a real city.dat in the door's
+// directory: matches anywhere in the name, one screen per record, the More
+// prompt, and the ways out.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/city_db.h"
+#include "app/city_search.h"
+#include "app/gale.h"
+#include "support/caller_terminal.h"
+#include "support/fake_platform.h"
+#include "tools_test_util.h"
+
+using namespace galeview;
+using galeview::testing::CallerTerminal;
+using galeview::testing::CountOf;
+using galeview::testing::FakePlatform;
+using galeview::testing::PlainText;
+namespace fs = std::filesystem;
+
+namespace {
+
+class CitySearchTest : public galeview::testing::DoorDirTest {
+protected:
+    std::string search(const std::string& keys) {
+        fp.line.type(keys, 1000);
+        app::Gale g{fp.door};
+        app::SearchCity(g);
+        return fp.line.sent();
+    }
+    FakePlatform fp;
+};
+
+const std::string kClear = "\x1b[2J";
+
+}  // namespace
+
+// city.dat holds FORT MYERS, FL; HOUSTON, TX; FLORENCE, AL; MIAMI, FL.
+TEST_F(CitySearchTest, WordAnywhereInTheNameAndOneScreenPerRecord) {
+    fixture("city.dat");
+    const std::string sent = search("fl\ryyy\r");
+    const std::string plain = PlainText(sent);
+    const auto fort = plain.find("FORT MYERS, FL");
+    const auto florence = plain.find("FLORENCE, AL");
+    const auto miami = plain.find("MIAMI, FL");
+    ASSERT_NE(fort, std::string::npos);
+    ASSERT_NE(florence, std::string::npos);
+    ASSERT_NE(miami, std::string::npos);
+    EXPECT_LT(fort, florence);
+    EXPECT_LT(florence, miami);
+    EXPECT_EQ(plain.find("HOUSTON"), std::string::npos);
+    EXPECT_EQ(CountOf(plain, "More:"), 3u);
+    // The first screen, then one clear for each of the four records.
+    EXPECT_EQ(CountOf(sent, kClear), 5u);
+    // After the last record, the Enter pause.
+    EXPECT_GT(plain.rfind("Press"), miami);
+}
+
+TEST_F(CitySearchTest, ARecordAsTheCallerSeesIt) {
+    fixture("city.dat");
+    // The screen is cleared after the record: look at what was sent up to the More prompt.
+    const std::string sent = search("myers\rn");
+    CallerTerminal first;
+    first.feed(sent.substr(0, sent.find("More:")));
+    const std::string name = "FORT MYERS, FL" + std::string(26, ' ');
+    EXPECT_EQ(first.rowText(3), " City And State : " + name + std::string(80 - 18 - 40, ' ')) << first.dump();
+    EXPECT_EQ(first.rowText(4).substr(0, 24), " Longitude      : 81.87 ") << first.dump();
+    EXPECT_EQ(first.rowText(5).substr(0, 24), " Lattitude      : 26.64 ") << first.dump();
+    EXPECT_EQ(first.cell(3, 2).fg, 12);   // the label
+    EXPECT_EQ(first.cell(3, 17).fg, 15);  // the colon
+    EXPECT_EQ(first.cell(3, 19).fg, 11);  // the name
+}
+
+TEST_F(CitySearchTest, NAtMoreEndsAtOnce) {
+    fixture("city.dat");
+    for (const char* answer : {"n", "N"}) {
+        fp.line.takeSent();
+        const std::string plain = PlainText(search(std::string("fl\r") + answer));
+        EXPECT_NE(plain.find("FORT MYERS"), std::string::npos) << answer;
+        EXPECT_EQ(plain.find("FLORENCE"), std::string::npos) << answer;
+        EXPECT_EQ(plain.find("Press"), std::string::npos) << answer;
+    }
+}
+
+TEST_F(CitySearchTest, EnterOrABlankReturnsWithoutOpeningTheFile) {
+    for (const char* keys : {"\r", " \r"}) {
+        const std::string plain = PlainText(search(keys));
+        EXPECT_FALSE(fs::exists(dir() / "city.dat")) << "[" << keys << "]";
+        EXPECT_EQ(plain.find("Press"), std::string::npos);
+    }
+}
+
+TEST_F(CitySearchTest, MissingFileIsCreatedEmpty) {
+    const std::string plain = PlainText(search("miami\r\r"));
+    ASSERT_TRUE(fs::exists(dir() / "city.dat"));
+    EXPECT_EQ(fs::file_size(dir() / "city.dat"), 0u);
+    EXPECT_EQ(plain.find("More:"), std::string::npos);
+    EXPECT_NE(plain.find("Press"), std::string::npos);
+}
+
+TEST_F(CitySearchTest, FileFoundWhateverTheCaseOfItsName) {
+    fixture("city.dat", "CITY.DAT");
+    EXPECT_NE(PlainText(search("houston\rn")).find("HOUSTON, TX"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir() / "city.dat"));
+}
+
+TEST_F(CitySearchTest, LastRecordHeldOnlyInPartReadsWithBlanks) {
+    {
+        std::ofstream f(dir() / "city.dat", std::ios::binary);
+        f << app::CityRecordBytes(app::MakeCityRecord("tampa, fl", "82.46", "27.95"));
+        f << "KEY WEST, FL" << std::string(28, ' ') << "81.7";  // 56 of 52 + 52 bytes
+    }
+    const std::string sent = search("key\rn");
+    const auto more = sent.find("More:");
+    ASSERT_NE(more, std::string::npos);
+    CallerTerminal term;
+    term.feed(sent.substr(0, more));
+    EXPECT_EQ(term.rowText(2).substr(0, 26), " Longitude      : 81.7    ") << term.dump();
+    EXPECT_EQ(term.rowText(3).substr(0, 26), " Lattitude      :         ") << term.dump();
+}
+
+TEST(CityRecord, FieldsAndCount) {
+    const auto r = app::MakeCityRecord("miami, fl", "80.123456", "25.7");
+    EXPECT_EQ(r.cityState, "MIAMI, FL" + std::string(31, ' '));
+    EXPECT_EQ(r.longitude, "80.123");
+    EXPECT_EQ(r.latitude, "25.7  ");
+    EXPECT_EQ(app::CityRecordBytes(r).size(), 52u);
+    EXPECT_EQ(app::CityRecordFrom(app::CityRecordBytes(r)), r);
+    EXPECT_EQ(app::MakeCityRecord(std::string(45, 'a'), "", "").cityState, std::string(40, 'A'));
+    // Length over 52, rounded half to even.
+    struct { std::uintmax_t bytes; int count; } counts[] = {{0, 0}, {25, 0}, {26, 0}, {27, 1}, {52, 1},
+                                                             {78, 2}, {130, 2}, {131, 3}, {156, 3}};
+    for (const auto& c : counts) EXPECT_EQ(app::CityRecordCount(c.bytes), c.count) << c.bytes;
+    EXPECT_TRUE(app::CityNameMatches(r.cityState, "  "));  // through the padding
+    EXPECT_FALSE(app::CityNameMatches(r.cityState, std::string(41, ' ')));
+}

@@ -1,0 +1,169 @@
+// Menu item E on the fake platform, with MENU.GVW, storm files and a small
+// map screen in the door's directory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/gale.h"
+#include "app/storm_viewer.h"
+#include "support/caller_terminal.h"
+#include "support/fake_platform.h"
+#include "tools_test_util.h"
+
+using namespace galeview;
+using galeview::testing::CallerTerminal;
+using galeview::testing::CountOf;
+using galeview::testing::FakePlatform;
+using galeview::testing::PlainText;
+namespace fs = std::filesystem;
+
+namespace {
+
+class StormViewerTest : public galeview::testing::DoorDirTest {
+protected:
+    void SetUp() override {
+        DoorDirTest::SetUp();
+        for (const char* f : {"MENU.GVW", "usmapg.ans", "andrew.trk", "edges.trk", "titleonly.trk", "badlon.trk",
+                              "badlat.trk", "notnum.trk", "halfpos.trk"})
+            fixture(f);
+    }
+    // Answers the file-name question with name; then the Enter of the pause.
+    std::string view(FakePlatform& fp, const std::string& name) {
+        fp.line.type(name + "\r", 1000);
+        fp.line.type("\r", 2000);
+        app::Gale g{fp.door};
+        app::SeePreviousStorms(g);
+        return fp.line.sent();
+    }
+};
+
+bool IsMark(const CallerTerminal& t, int row, int col) {
+    const auto c = t.cell(row, col);
+    return c.ch == 'H' && c.fg == 0 && c.bg == 4 && c.blink;
+}
+
+int MarksOn(const CallerTerminal& t) {
+    int n = 0;
+    for (int r = 1; r <= 23; ++r)
+        for (int c = 1; c <= 80; ++c) n += IsMark(t, r, c);
+    return n;
+}
+
+}  // namespace
+
+TEST_F(StormViewerTest, PositionsMarkTheirMapCells) {
+    FakePlatform fp;
+    // The file is andrew.trk; the caller's answer is taken in upper case.
+    const std::string sent = view(fp, "andrew.trk");
+    CallerTerminal term;
+    term.feed(sent);
+    EXPECT_TRUE(IsMark(term, 6, 15)) << term.dump();   // 85.6 W, 34.54 N
+    EXPECT_TRUE(IsMark(term, 16, 21)) << term.dump();  // 80 W, 25 N
+    EXPECT_EQ(MarksOn(term), 2);
+    // The title, upper case, centred on the top row, light red.
+    const std::string title = "HURRICANE ANDREW";
+    EXPECT_EQ(term.rowText(1).substr(31, title.size()), title) << term.dump();
+    EXPECT_EQ(term.cell(1, 32).fg, 12);
+    EXPECT_EQ(term.rowText(2).substr(0, 10), "..........");  // the map below it
+    // What came before the map: the heading, the rule and MENU.GVW as it is.
+    const std::string plain = PlainText(sent);
+    EXPECT_NE(plain.find(std::string(app::kStormViewerTitle) + "\r\n"), std::string::npos);
+    EXPECT_NE(plain.find(std::string(76, '_')), std::string::npos);
+    EXPECT_NE(plain.find("  ANDREW.TRK     Hurricane Andrew (two positions)\r\n"), std::string::npos);
+    // The Enter pause after the last position.
+    EXPECT_GT(plain.rfind("Press"), plain.rfind("H"));
+}
+
+TEST_F(StormViewerTest, BoundsOfThePositions) {
+    struct Case {
+        const char* file;
+        int marks;            // positions plotted
+        const char* message;  // "" when the file ends normally
+    } cases[] = {
+        {"EDGES.TRK", 2, ""},  // 30 W 20 N and 100 W 40 N: the corners
+        {"BADLON.TRK", 1, app::kStormLongitudeOut.data()},
+        {"BADLAT.TRK", 1, app::kStormLatitudeOut.data()},
+        {"NOTNUM.TRK", 1, app::kStormLongitudeOut.data()},  // "eighty" reads as 0
+        {"HALFPOS.TRK", 1, ""},  // ends after a longitude: as the end of the file
+        {"TITLEONLY.TRK", 0, ""},
+    };
+    for (const auto& c : cases) {
+        FakePlatform fp;
+        const std::string sent = view(fp, c.file);
+        CallerTerminal term;
+        term.feed(sent);
+        EXPECT_EQ(MarksOn(term), c.marks) << c.file << "\n" << term.dump();
+        const std::string plain = PlainText(sent);
+        for (auto m : {app::kStormLongitudeOut, app::kStormLatitudeOut})
+            EXPECT_EQ(plain.find(m) != std::string::npos, m == c.message) << c.file;
+        EXPECT_NE(plain.rfind("Press"), std::string::npos) << c.file;
+    }
+    FakePlatform fp;
+    CallerTerminal term;
+    term.feed(view(fp, "edges.trk"));
+    EXPECT_TRUE(IsMark(term, 21, 71)) << term.dump();
+    EXPECT_TRUE(IsMark(term, 1, 1)) << term.dump();
+}
+
+TEST_F(StormViewerTest, NamesOutsideTheDoorsDirectoryAreNotFound) {
+    fs::create_directories(dir() / "sub");
+    fs::copy_file(dir() / "andrew.trk", dir() / "sub" / "inner.trk");
+    fs::copy_file(dir() / "andrew.trk", dir().parent_path() / ("galeview-outside-" + std::to_string(::getpid())),
+                  fs::copy_options::overwrite_existing);
+    const std::string outside = "../galeview-outside-" + std::to_string(::getpid());
+    for (const std::string& name : {outside, std::string("/etc/passwd"), std::string("C:ANDREW.TRK"),
+                                   std::string("sub/inner.trk"), std::string("sub\\inner.trk"), std::string(".."),
+                                   std::string("sub"), std::string("nosuch.trk"), std::string("")}) {
+        FakePlatform fp;
+        const std::string plain = PlainText(view(fp, name));
+        EXPECT_NE(plain.find(app::kStormFileNotFound), std::string::npos) << name;
+        EXPECT_EQ(plain.find("HURRICANE ANDREW"), std::string::npos) << name;
+        EXPECT_EQ(plain.find("root:"), std::string::npos) << name;
+    }
+    fs::remove(dir().parent_path() / ("galeview-outside-" + std::to_string(::getpid())));
+}
+
+TEST_F(StormViewerTest, QuitInAnyCaseReturnsAtOnce) {
+    for (const char* quit : {"quit", "QUIT", "Quit"}) {
+        FakePlatform fp;
+        fp.line.type(std::string(quit) + "\r", 1000);
+        app::Gale g{fp.door};
+        app::SeePreviousStorms(g);
+        const std::string plain = PlainText(fp.line.sent());
+        EXPECT_EQ(plain.find("Press"), std::string::npos) << quit;
+        EXPECT_EQ(plain.find(app::kStormFileNotFound), std::string::npos) << quit;
+    }
+}
+
+TEST_F(StormViewerTest, NoMenuFileNoQuestion) {
+    fs::remove(dir() / "MENU.GVW");
+    FakePlatform fp;
+    fp.line.type("\r", 1000);
+    app::Gale g{fp.door};
+    app::SeePreviousStorms(g);
+    const std::string plain = PlainText(fp.line.sent());
+    EXPECT_NE(plain.find(app::kNoPreviousStorms), std::string::npos);
+    EXPECT_EQ(plain.find(app::kStormFilePrompt), std::string::npos);
+}
+
+TEST_F(StormViewerTest, MenuFileFoundWhateverItsCaseAndAgainAfterAnError) {
+    fs::rename(dir() / "MENU.GVW", dir() / "menu.gvw");
+    FakePlatform fp;
+    app::Gale g{fp.door};
+    fp.line.type("badlat.trk\r\r", 1000);
+    app::SeePreviousStorms(g);
+    fp.line.type("andrew.trk\r\r", 5000);
+    app::SeePreviousStorms(g);
+    const std::string plain = PlainText(fp.line.sent());
+    EXPECT_EQ(CountOf(plain, app::kStormFilePrompt), 2u);
+    EXPECT_NE(plain.find("HURRICANE ANDREW"), std::string::npos);
+}
+
+TEST(TextFileLines, EndingsAndCtrlZ) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(app::TextFileLines("a\r\nb\r\n"), (V{"a", "b"}));
+    EXPECT_EQ(app::TextFileLines("a\nb"), (V{"a", "b"}));
+    EXPECT_EQ(app::TextFileLines("a\r\n\r\nb\x1a" "c\r\n"), (V{"a", "", "b"}));
+    EXPECT_EQ(app::TextFileLines(""), V{});
+}
