@@ -79,15 +79,40 @@ int main(int argc, char** argv) {
     o.workDir = dir.string();
     BinaryRunner door(o);
 
+    // A step with nothing to wait for gives the door a moment instead.
     const std::vector<Step> steps = {
         {"", "Press (ENTER) to Continue", "opening"},
         {"\r", "DISCLAIMER", ""},
         {"\r", "Use [ or ]", "main-menu"},
+        // Track a storm: the caller near Atlanta, a hurricane off Key West moving north-north-west.
+        {"c", "", ""},
+        {"85.60\r", "", ""},
+        {"34.54\r", "", ""},
+        {"80.00\r", "", ""},
+        {"25.00\r", "", ""},
+        {"Andrew\r", "", ""},
+        {"75\r", "", ""},
+        {"12", "South Of East", "alert-screen"},
+        {"2", "", "map-with-track"},
+        {"\r", "South Of East", ""},
+        {"3", "Use [ or ]", ""},
+        // A previous storm.
+        {"e", "", ""},
+        {"KATRINA.05\r", "Press (ENTER) to Continue", "previous-storm"},
+        {"\r", "Use [ or ]", ""},
+        // Wave heights in kilometres, millibars and km/h.
+        {"g", "", ""},
+        {"KMK50\r960\r2030\r", "SECONDS", "wave-report"},
+        {"\r", "Use [ or ]", ""},
     };
     for (const auto& s : steps) {
         if (!s.keys.empty()) door.write(s.keys);
-        if (!waitFor(door, s.waitFor)) return 1;
-        door.readFor(std::chrono::milliseconds(300));
+        if (s.waitFor.empty()) {
+            door.readFor(std::chrono::milliseconds(1500));
+        } else if (!waitFor(door, s.waitFor)) {
+            return 1;
+        }
+        door.readFor(std::chrono::milliseconds(500));
         if (!s.picture.empty()) save(door, out, s.picture);
     }
     door.write("i");

@@ -71,6 +71,11 @@ int main(int argc, char** argv) {
     platform::SystemClock clock;
     auto line = makeLine(cl);
     auto console = makeConsole(cl, *line);
+    if (cl.editor && !console->interactive()) {
+        // The editor works on the sysop's terminal alone; without one it could never be used.
+        std::fputs("galeview: EDITOR needs a terminal for the sysop\n", stderr);
+        return 2;
+    }
     platform::PollWaiter waiter(*line, *console);
     doorkit::Door door({clock, waiter, *line, *console});
     // With the caller on standard input and output, standard error is the
