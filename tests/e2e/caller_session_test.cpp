@@ -67,6 +67,20 @@ TEST(CallerSession, DoorSysOnStdioReachesTheMenuAndWritesBack) {
     EXPECT_EQ(t.cell(7, 26).bg, 4);   // the highlight bar on item 1
     EXPECT_EQ(t.cell(4, 23).ch, 0xC9);  // the frame's top-left corner
 
+    door.write("]");  // item 2, then Enter runs it: the sysop's map, and back to the menu
+    ASSERT_TRUE(door.readUntil([&](std::string_view) { return door.terminal().cell(8, 26).bg == 4; }, 5s))
+        << t.dump();
+    door.write("\r");
+    ASSERT_TRUE(door.readUntil([&](std::string_view) { return !shows(door, kMenuPrompt); }, 5s)) << t.dump();
+    for (int pause = 0; pause < 4 && !shows(door, kMenuPrompt); ++pause) {
+        door.readUntil([&](std::string_view) { return shows(door, "Press (ENTER) to Continue") || shows(door, kMenuPrompt); },
+                       5s);
+        if (!shows(door, kMenuPrompt)) door.write("\r");
+        door.readUntil([&](std::string_view) { return shows(door, kMenuPrompt); }, 2s);
+    }
+    ASSERT_TRUE(shows(door, kMenuPrompt)) << t.dump();
+    EXPECT_EQ(t.cell(7, 26).bg, 4);  // the menu comes back with the bar on item 1
+
     door.write("[");  // from item 1 the bar wraps to item 9
     ASSERT_TRUE(door.readUntil([&](std::string_view) { return door.terminal().cell(15, 26).bg == 4; }, 5s))
         << t.dump();
