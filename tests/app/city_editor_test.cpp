@@ -42,7 +42,7 @@ private:
     galeview::testing::ScriptedConsole& keys_;
 };
 
-class CityEditorTest : public galeview::testing::DoorDirTest {
+class CityEditorTest : public galeview::testing::ToolsDirTest {
 protected:
     // Each answer is typed at its own moment, so the editor waits (and the
     // screen is looked at) before every one. The last answer should be "5".

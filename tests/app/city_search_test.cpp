@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class CitySearchTest : public galeview::testing::DoorDirTest {
+class CitySearchTest : public galeview::testing::ToolsDirTest {
 protected:
     std::string search(const std::string& keys) {
         fp.line.type(keys, 1000);

@@ -13,6 +13,7 @@
 #include "app/gale.h"
 #include "app/main_menu.h"
 #include "app/text_helpers.h"
+#include "support/door_dir_test.h"
 #include "support/caller_terminal.h"
 #include "support/fake_platform.h"
 
@@ -25,24 +26,12 @@ namespace {
 
 // The menu reads its screens from the door's directory: a fresh one with the
 // screen fixtures in it.
-class MenuTest : public ::testing::Test {
+class MenuTest : public galeview::testing::DoorDirTest {
 protected:
     void SetUp() override {
-        old_ = fs::current_path();
-        dir_ = fs::temp_directory_path() / ("galeview-menu-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        for (const auto& e : fs::directory_iterator(GALEVIEW_FIXTURES "/screens")) fs::copy(e.path(), dir_);
-        fs::current_path(dir_);
+        DoorDirTest::SetUp();
+        copyFixtures("screens");
     }
-    void TearDown() override {
-        fs::current_path(old_);
-        fs::remove_all(dir_);
-    }
-
-private:
-    fs::path old_, dir_;
 };
 
 // The colours the caller's terminal shows at the start of menu item index.

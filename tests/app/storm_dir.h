@@ -12,30 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "support/door_dir_test.h"
 #include "support/fake_platform.h"
 
 namespace galeview::testing {
 
-class StormDirTest : public ::testing::Test {
+class StormDirTest : public DoorDirTest {
 protected:
     void SetUp() override {
-        namespace fs = std::filesystem;
-        old_ = fs::current_path();
-        dir_ = fs::temp_directory_path() / ("galeview-storm-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        for (const auto& e : fs::directory_iterator(GALEVIEW_FIXTURES "/storm")) fs::copy(e.path(), dir_);
-        fs::current_path(dir_);
+        DoorDirTest::SetUp();
+        copyFixtures("storm");
     }
-    void TearDown() override {
-        std::filesystem::current_path(old_);
-        std::filesystem::remove_all(dir_);
-    }
-    const std::filesystem::path& dir() const { return dir_; }
-
-private:
-    std::filesystem::path old_, dir_;
 };
 
 // The caller types each piece one second after the one before, from second 1;

@@ -20,10 +20,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class StormViewerTest : public galeview::testing::DoorDirTest {
+class StormViewerTest : public galeview::testing::ToolsDirTest {
 protected:
     void SetUp() override {
-        DoorDirTest::SetUp();
+        ToolsDirTest::SetUp();
         for (const char* f : {"MENU.GVW", "usmapg.ans", "andrew.trk", "edges.trk", "titleonly.trk", "badlon.trk",
                               "badlat.trk", "notnum.trk", "halfpos.trk"})
             fixture(f);

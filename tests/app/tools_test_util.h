@@ -10,33 +10,15 @@
 #include <string>
 #include <string_view>
 
+#include "support/door_dir_test.h"
+
 namespace galeview::testing {
 
-// A new, empty current directory for one test, removed afterwards.
-class DoorDirTest : public ::testing::Test {
+// A door directory with the tools' fixtures at hand: fixture("city.dat")
+// copies tests/fixtures/tools/city.dat in.
+class ToolsDirTest : public DoorDirTest {
 protected:
-    void SetUp() override {
-        old_ = std::filesystem::current_path();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("galeview-tools-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(old_);
-        std::filesystem::remove_all(dir_);
-    }
-    // Copies a fixture of tests/fixtures/tools into the door's directory, under another name if given.
-    void fixture(const std::string& name, const std::string& as = "") {
-        std::filesystem::copy_file(std::filesystem::path(GALEVIEW_FIXTURES) / "tools" / name,
-                                   dir_ / (as.empty() ? name : as));
-    }
-    const std::filesystem::path& dir() const { return dir_; }
-
-private:
-    std::filesystem::path old_, dir_;
+    void fixture(const std::string& name, const std::string& as = "") const { DoorDirTest::fixture("tools/" + name, as); }
 };
 
 // The bytes with escape sequences and bells taken out: the text in the order sent.

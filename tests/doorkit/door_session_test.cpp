@@ -9,6 +9,7 @@
 
 #include "doorkit/door_exit.h"
 #include "doorkit/door_init.h"
+#include "support/door_dir_test.h"
 #include "support/fake_platform.h"
 
 using namespace galeview;
@@ -17,32 +18,11 @@ using galeview::testing::FakePlatform;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-class DoorSession : public ::testing::Test {
+class DoorSession : public galeview::testing::DoorDirTest {
 protected:
-    void SetUp() override {
-        old_ = fs::current_path();
-        dir_ = fs::temp_directory_path() / ("galeview-session-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        fs::current_path(old_);
-        fs::remove_all(dir_);
-    }
-    void fixture(const std::string& name, const std::string& as) {
-        fs::copy_file(fs::path(GALEVIEW_FIXTURES) / "dropfiles" / name, dir_ / as);
-    }
+    void dropFixture(const std::string& name, const std::string& as) { fixture("dropfiles/" + name, as); }
     void config(const std::string& dropPath) {
-        std::ofstream(dir_ / "door.cfg") << dropPath << "\r\nHarbor Lights\r\nAnn\r\nOakes\r\n";
+        std::ofstream(dir() / "door.cfg") << dropPath << "\r\nHarbor Lights\r\nAnn\r\nOakes\r\n";
     }
     // Runs the door's start-up; returns the exit code when it ended the session, -1 when it returned.
     int start(FakePlatform& fp, std::vector<std::string> words = {"door.cfg"}) {
@@ -66,15 +46,14 @@ protected:
         }
         return -1;
     }
-    fs::path old_, dir_;
     int opensBefore_ = 0;
 };
 
 }  // namespace
 
 TEST_F(DoorSession, DoorSysNamedInLowerCaseIsReadShownAndWrittenBack) {
-    fixture("doorsys_full.sys", "door.sys");
-    config((dir_ / "door.sys").string());
+    dropFixture("doorsys_full.sys", "door.sys");
+    config((dir() / "door.sys").string());
     FakePlatform fp;
     ASSERT_EQ(start(fp), -1);
     const auto& s = fp.door.session;
@@ -89,14 +68,14 @@ TEST_F(DoorSession, DoorSysNamedInLowerCaseIsReadShownAndWrittenBack) {
     fp.door.session.TimeAdjust = 20;  // the sysop took 20 minutes
     EXPECT_EQ(finish(fp, "N"), 0);
     EXPECT_EQ(fp.line.sent().find("Thank you"), std::string::npos);
-    const std::string written = slurp(dir_ / "door.sys");
+    const std::string written = slurp(dir() / "door.sys");
     EXPECT_NE(written, slurp(fs::path(GALEVIEW_FIXTURES) / "dropfiles" / "doorsys_full.sys"));
     EXPECT_NE(written.find("\r\n70\r\n"), std::string::npos);  // 90 minutes left less 20
     EXPECT_FALSE(fp.line.isOpen());
 }
 
 TEST_F(DoorSession, DosStyleUpperCaseNameFindsTheLowerCaseFile) {
-    fixture("dorinfo1.def", "dorinfo1.def");
+    dropFixture("dorinfo1.def", "dorinfo1.def");
     config("C:DORINFO1.DEF");
     FakePlatform fp;
     ASSERT_EQ(start(fp), -1);
@@ -106,8 +85,8 @@ TEST_F(DoorSession, DosStyleUpperCaseNameFindsTheLowerCaseFile) {
 }
 
 TEST_F(DoorSession, PcboardSysWithoutItsUserFileGoesOn) {
-    fixture("pcboard.sys", "PCBOARD.SYS");
-    fixture("pcboard.dat", "PCBOARD.DAT");  // its line 29 names a user file this machine lacks
+    dropFixture("pcboard.sys", "PCBOARD.SYS");
+    dropFixture("pcboard.dat", "PCBOARD.DAT");  // its line 29 names a user file this machine lacks
     config("PCBOARD.SYS");
     FakePlatform fp;
     ASSERT_EQ(start(fp), -1);
@@ -118,7 +97,7 @@ TEST_F(DoorSession, PcboardSysWithoutItsUserFileGoesOn) {
     EXPECT_NE(fp.door.screen.rowText(24).find(ses.CallerName), std::string::npos);
     EXPECT_NE(fp.door.screen.rowText(25).find("Sec(0)=" + std::to_string(ses.SecurityLevel)), std::string::npos);
     EXPECT_EQ(finish(fp, "N"), 0);
-    EXPECT_TRUE(fs::exists(dir_ / "PCBOARD.SYS"));
+    EXPECT_TRUE(fs::exists(dir() / "PCBOARD.SYS"));
 }
 
 TEST_F(DoorSession, MissingDropFileIsLoggedAndNothingIsWritten) {
@@ -126,8 +105,8 @@ TEST_F(DoorSession, MissingDropFileIsLoggedAndNothingIsWritten) {
     FakePlatform fp;
     EXPECT_EQ(start(fp), 0);
     EXPECT_EQ(fp.door.screen.rowText(20).substr(19, 14), "File not found");
-    EXPECT_NE(slurp(dir_ / "PORTICO.ERR").find("Portico: ERROR #  53  in Line 30  ON "), std::string::npos);
-    EXPECT_FALSE(fs::exists(dir_ / "DOOR.SYS"));
+    EXPECT_NE(slurp(dir() / "PORTICO.ERR").find("Portico: ERROR #  53  in Line 30  ON "), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir() / "DOOR.SYS"));
     EXPECT_EQ(fp.line.sent(), "");
 }
 
@@ -146,12 +125,12 @@ TEST_F(DoorSession, ConfigurationFailures) {
     {
         FakePlatform fp;
         EXPECT_EQ(start(fp, {"missing.cfg"}), 0);
-        EXPECT_NE(slurp(dir_ / "PORTICO.ERR").find("ERROR #  53  in Line 20 "), std::string::npos);
+        EXPECT_NE(slurp(dir() / "PORTICO.ERR").find("ERROR #  53  in Line 20 "), std::string::npos);
     }
 }
 
 TEST_F(DoorSession, LocalSpeedInTheDropFileNeverTouchesTheLine) {
-    fixture("dorinfo_local.def", "DORINFO1.DEF");
+    dropFixture("dorinfo_local.def", "DORINFO1.DEF");
     config("DORINFO1.DEF");
     FakePlatform fp;
     ASSERT_EQ(start(fp), -1);

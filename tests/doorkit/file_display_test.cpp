@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "doorkit/file_display.h"
+#include "support/door_dir_test.h"
 #include "support/fake_platform.h"
 
 using namespace galeview;
@@ -25,20 +26,11 @@ const std::string kPressEnter = std::string(27, ' ') + " Press (ENTER) to Contin
 
 // Runs a test inside a fresh directory (the door's directory), with the
 // screen fixtures copied in.
-class InScreenDir : public ::testing::Test {
+class InScreenDir : public galeview::testing::DoorDirTest {
 protected:
     void SetUp() override {
-        old_ = fs::current_path();
-        dir_ = fs::temp_directory_path() / ("galeview-screens-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        for (const auto& e : fs::directory_iterator(GALEVIEW_FIXTURES "/screens")) fs::copy(e.path(), dir_);
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        fs::current_path(old_);
-        fs::remove_all(dir_);
+        DoorDirTest::SetUp();
+        copyFixtures("screens");
     }
     static void write(const std::string& name, const std::string& bytes) {
         std::ofstream(name, std::ios::binary) << bytes;
@@ -49,9 +41,6 @@ protected:
         for (int i = 1; i <= n; ++i) s += "line " + std::to_string(i) + "\r\n";
         write(name, s);
     }
-
-private:
-    fs::path old_, dir_;
 };
 
 // Lines shown between page breaks, read from what the caller received: each

@@ -10,6 +10,7 @@
 #include "doorkit/error_trap.h"
 #include "doorkit/status_line.h"
 #include "doorkit/time_check.h"
+#include "support/door_dir_test.h"
 #include "support/fake_platform.h"
 
 using namespace galeview;
@@ -19,28 +20,7 @@ using galeview::testing::FakePlatform;
 namespace {
 
 // Runs a test in a fresh temporary directory as the door's directory.
-class InTempDir : public ::testing::Test {
-protected:
-    void SetUp() override {
-        old_ = std::filesystem::current_path();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("galeview-end-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(old_);
-        std::filesystem::remove_all(dir_);
-    }
-    static std::string slurp(const std::string& name) {
-        std::ifstream in(name, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    std::filesystem::path old_, dir_;
-};
+class InTempDir : public galeview::testing::DoorDirTest {};
 
 int exitCode(const std::function<void()>& f) {
     try {
