@@ -18,12 +18,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-bool shows(const BinaryRunner& door, std::string_view text) {
-    for (int r = 1; r <= 25; ++r)
-        if (door.terminal().rowText(r).find(text) != std::string::npos) return true;
-    return false;
-}
-
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 }  // namespace
@@ -49,16 +43,16 @@ int main(int argc, char** argv) {
     const std::size_t before = door.output().size();
     door.readUntil([&](std::string_view out) { return out.size() > before; });
     const auto answered = Clock::now();
-    door.readUntil([&](std::string_view) { return shows(door, "Press (ENTER) to Continue"); });
+    door.waitForScreen("Press (ENTER) to Continue");
     const auto opening = Clock::now();
     std::printf("ansi detection: query to next output %.1f ms; start to opening screen %.1f ms\n",
                 ms(answered - asked), ms(opening - started));
 
     door.write("\r");
-    door.readUntil([&](std::string_view) { return shows(door, "DISCLAIMER"); });
-    door.readUntil([&](std::string_view) { return shows(door, "Press (ENTER) to Continue"); });
+    door.waitForScreen("DISCLAIMER");
+    door.waitForScreen("Press (ENTER) to Continue");
     door.write("\r");
-    door.readUntil([&](std::string_view) { return shows(door, "Use [ or ]"); });
+    door.waitForScreen("Use [ or ]");
 
     const auto cpuBefore = door.cpuTime();
     const auto idleStart = Clock::now();

@@ -17,14 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool shows(const BinaryRunner& door, std::string_view text) {
-    for (int r = 1; r <= 25; ++r)
-        if (door.terminal().rowText(r).find(text) != std::string::npos) return true;
-    return false;
-}
-
 bool waitFor(BinaryRunner& door, std::string_view text) {
-    if (door.readUntil([&](std::string_view) { return shows(door, text); })) return true;
+    if (door.waitForScreen(text)) return true;
     std::fprintf(stderr, "screenshots: \"%.*s\" never appeared; the screen was:\n%s\n", static_cast<int>(text.size()),
                  text.data(), door.terminal().dump().c_str());
     return false;

@@ -21,16 +21,8 @@ std::size_t count(const std::string& s, const std::string& what) {
     return n;
 }
 
-// True when some row of the caller's screen shows text.
-bool shows(const BinaryRunner& door, std::string_view text) {
-    for (int r = 1; r <= 25; ++r)
-        if (door.terminal().rowText(r).find(text) != std::string::npos) return true;
-    return false;
-}
-
-bool waitFor(BinaryRunner& door, std::string_view text) {
-    return door.readUntil([&](std::string_view) { return shows(door, text); });
-}
+bool shows(const BinaryRunner& door, std::string_view text) { return door.screenShows(text); }
+bool waitFor(BinaryRunner& door, std::string_view text) { return door.waitForScreen(text); }
 
 // Starts a caller session from the drop file and waits for the main menu.
 void reachMenu(BinaryRunner& door) {

@@ -346,4 +346,14 @@ std::chrono::microseconds BinaryRunner::cpuTime() const {
     return std::chrono::microseconds((utime + stime) * 1000000LL / (ticks > 0 ? ticks : 100));
 }
 
+bool BinaryRunner::screenShows(std::string_view text) const {
+    for (int r = 1; r <= 25; ++r)
+        if (terminal_.rowText(r).find(text) != std::string::npos) return true;
+    return false;
+}
+
+bool BinaryRunner::waitForScreen(std::string_view text, std::chrono::milliseconds timeout) {
+    return readUntil([&](std::string_view) { return screenShows(text); }, timeout);
+}
+
 }  // namespace galeview::testing

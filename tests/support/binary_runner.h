@@ -80,6 +80,10 @@ public:
     std::string takeOutput();
     // What the caller's terminal shows.
     const CallerTerminal& terminal() const { return terminal_; }
+    // True when some row of the caller's screen shows text.
+    bool screenShows(std::string_view text) const;
+    // Reads until the caller's screen shows text; false at the timeout.
+    bool waitForScreen(std::string_view text, std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // How many cursor queries were answered.
     int cursorQueries() const { return queries_; }
 
