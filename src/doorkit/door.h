@@ -81,6 +81,9 @@ public:
     std::string CommandLine;
     bool commandLineLocal = false;  // "LOCAL" was one of the words
     std::int16_t PortIrq = 0;
+    // The sysop named the caller's line on the command line (--line stdio,
+    // fd:N or tty:PATH): the caller is on it whatever COM port the drop file gives.
+    bool lineNamed = false;
 
     // The drop file the session was read from: what was kept of it for the
     // writer, and the files as found on this machine (empty when none).

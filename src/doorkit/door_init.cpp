@@ -10,6 +10,7 @@
 #include "doorkit/status_line.h"
 #include "dropfiles/drop_files.h"
 #include "platform/files.h"
+#include "platform/numbers.h"
 #include "platform/system_facts.h"
 #include "doorkit/markup.h"
 #include "doorkit/output.h"
@@ -128,6 +129,15 @@ void DoorInit(Door& d, const platform::CommandLine& cl, const EnvLookup& env) {
         ReadDropFile(d, config, format, env);
     }
     dropfiles::CompleteSessionRecord(s);
+    using platform::LineKind;
+    d.lineNamed = cl.line.kind == LineKind::Stdio || cl.line.kind == LineKind::Fd || cl.line.kind == LineKind::Tty;
+    if (d.lineNamed && s.LocalMode == 1 && platform::ReadNumber(s.SpeedWithoutPort) > 0) {
+        // BBS packages that hand the caller over on a descriptor often write
+        // COM0 into the drop file; a real speed there is a caller, not a
+        // local logon.
+        s.BaudRate = s.SpeedWithoutPort;
+        s.LocalMode = 0;
+    }
     StatusLine(d);
     d.con.CursorRow = std::min(d.screen.cursorRow(), 23);
     d.con.CursorCol = d.screen.cursorCol();
@@ -138,7 +148,9 @@ void DoorInit(Door& d, const platform::CommandLine& cl, const EnvLookup& env) {
 
 void OpenLine(Door& d) {
     std::uint16_t irq = d.in.UseFossil == 1 ? 0 : static_cast<std::uint16_t>(d.PortIrq);
-    const bool opened = d.sys.line.open(d.session.ComPort, irq, 3, d.in.UseFossil == 1 ? 1 : 0);
+    // A line the sysop named is opened as port 1 when the drop file gave none.
+    const int port = d.session.ComPort == 0 && d.lineNamed ? 1 : d.session.ComPort;
+    const bool opened = d.sys.line.open(port, irq, 3, d.in.UseFossil == 1 ? 1 : 0);
     if (d.in.UseFossil == 1 && (!opened || irq != platform::kFossilSignature)) {
         ClearScreen(d);
         PrintMarkup(d, std::string_view("Fossil driver not initialized!"),

@@ -96,6 +96,7 @@ bool PortNumberRule(Session& s) {
     }
     s.ComPort = 0;
     s.LocalMode = 1;
+    if (s.BaudRate != "LOCAL") s.SpeedWithoutPort = s.BaudRate;
     s.BaudRate = "LOCAL";
     return false;
 }

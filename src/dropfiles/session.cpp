@@ -32,6 +32,7 @@ void CompleteSessionRecord(Session& s) {
     if (s.ComPort < 1 || s.ComPort > 15) {
         // A session on no port cannot reach a caller: it is local.
         s.ComPort = 0;
+        if (s.BaudRate != "LOCAL" && s.SpeedWithoutPort.empty()) s.SpeedWithoutPort = s.BaudRate;
         s.BaudRate = "LOCAL";
     }
     s.LocalMode = s.BaudRate == "LOCAL" ? 1 : 0;

@@ -42,6 +42,10 @@ struct Session {
     std::int16_t ColourOn = 0;       // -1/0
     std::int16_t ErrorCorrecting = 0;
     std::string GraphicsText;
+    // The connect speed a drop file gave for a port that is no COM port
+    // (COM0, or none): the session was made local for want of a port, and
+    // this is what it would have been on a line the sysop names himself.
+    std::string SpeedWithoutPort;
 
     // Caller.
     std::string CallerName;

@@ -146,3 +146,28 @@ TEST_F(DoorSession, LocalWordStartsALocalSession) {
     EXPECT_EQ(fp.line.opens() - opensBefore_, 0);
     EXPECT_EQ(fp.door.screen.rowText(24).substr(0, 13), "1 (LOCAL) Sys");
 }
+
+// BBS packages that hand the caller over on a descriptor often write COM0
+// into DOOR.SYS. Without a line named on the command line that is a local
+// session; with one, the caller is on that line.
+TEST_F(DoorSession, Com0WithANamedLineIsACaller) {
+    std::string doorSys = slurp(fs::path(GALEVIEW_FIXTURES) / "dropfiles" / "doorsys_full.sys");
+    doorSys.replace(0, doorSys.find('\r'), "COM0:");
+    std::ofstream(dir() / "door.sys", std::ios::binary) << doorSys;
+    config("door.sys");
+    {
+        FakePlatform fp;
+        ASSERT_EQ(start(fp), -1);
+        EXPECT_EQ(fp.door.session.LocalMode, 1);
+        EXPECT_EQ(fp.line.opens() - opensBefore_, 0);
+    }
+    {
+        FakePlatform fp;
+        ASSERT_EQ(start(fp, {"--line", "stdio", "door.cfg"}), -1);
+        EXPECT_EQ(fp.door.session.LocalMode, 0);
+        EXPECT_EQ(fp.door.session.BaudRate, "38400");
+        EXPECT_EQ(fp.line.opens() - opensBefore_, 1);
+        fp.door.sendRemote("x");
+        EXPECT_EQ(fp.line.sent().back(), 'x');  // the line is active
+    }
+}
