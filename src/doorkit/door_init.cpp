@@ -161,7 +161,10 @@ void OpenLine(Door& d) {
 }
 
 void FlushInput(Door& d, int which) {
-    if (which != 2) d.sys.line.flushInput();
+    if (which != 2) {
+        d.sys.line.flushInput();
+        d.in.CallerKeys.reset();  // a half-read key sequence goes with the rest
+    }
     if (which != 1) {
         while (!d.sys.console.readKey().empty()) {
         }
