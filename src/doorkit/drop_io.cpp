@@ -113,7 +113,7 @@ void ReadDropFile(Door& d, const DoorConfig& config, dropfiles::DropFormat forma
                 s.DropType = kDropUsersSys;
                 const auto pcboardSys = located ? beside(*located, "PCBOARD.SYS") : std::nullopt;
                 const std::string pcbBytes = pcboardSys ? platform::ReadWholeFile(*pcboardSys).value_or("") : "";
-                const std::string bytes = located ? platform::ReadWholeFile(*located).value_or("") : "";
+                const std::string bytes = readOrEnd(d, located, kDropUsersSys);
                 switch (ReadUsersSys(bytes, pcbBytes, s, d.dropKept)) {
                     case DropReadResult::kReadOk: break;
                     case DropReadResult::kNoPcboardSys: {
