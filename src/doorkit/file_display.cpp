@@ -72,6 +72,8 @@ bool movesCursor(const Door& d, const std::string& line) {
 void notFound(Door& d) {
     NewLines(d, 1);
     PrintMarkup(d, std::string_view{"File not found!"}, {.fg = 12, .bg = 0, .bell = 1, .newline = 1, .centre = 1});
+    // The sysop's terminal shows the message for the length of the wait.
+    d.sys.console.present(d.screen);
     d.sys.waiter.sleep(std::chrono::seconds(2));
 }
 

@@ -142,6 +142,23 @@ TEST_F(ShowFileTest, MissingFileSaysSoAndSkipsThePause) {
     }
 }
 
+// The sysop sees the message during the wait, not only after it.
+TEST_F(ShowFileTest, MissingFileIsShownLocallyBeforeTheWait) {
+    for (int paged : {0, 1}) {
+        FakePlatform fp;
+        bool shownBeforeWait = false;
+        const auto start = fp.clock.monotonicMs();
+        fp.console.watch = [&](const platform::TextScreen& screen) {
+            if (fp.clock.monotonicMs() != start) return;
+            for (int row = 1; row <= platform::kScreenRows; ++row)
+                if (screen.rowText(row).find("File not found!") != std::string::npos) shownBeforeWait = true;
+        };
+        if (paged == 1) doorkit::ShowFilePaged(fp.door, "nosuch.ans", 0, 0);
+        else doorkit::ShowFile(fp.door, "nosuch.ans", 0, 0);
+        EXPECT_TRUE(shownBeforeWait) << paged;
+    }
+}
+
 TEST_F(ShowFileTest, NameIsTrimmedAndFoundInAnyCase) {
     FakePlatform fp;
     doorkit::ShowFile(fp.door, "  HURFREQ.asc ", 0, 0);
