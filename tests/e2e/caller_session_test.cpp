@@ -159,12 +159,14 @@ TEST(CallerSession, TrackAHurricaneWorkedExample) {
         door.write(keys);
         ASSERT_TRUE(waitFor(door, next)) << "after " << keys << "\n" << t.dump();
     };
-    door.write("c");
-    door.readFor(1500ms);
-    for (const char* a : {"85.60\r", "34.54\r", "80.00\r", "25.00\r", "Andrew\r", "75\r"}) {
-        door.write(a);
-        door.readFor(700ms);
-    }
+    // Each answer once its question is on the caller's screen.
+    answer("c", "What is YOUR Longitude");
+    answer("85.60\r", "What is YOUR Latitude");
+    answer("34.54\r", "What is the STORM Longitude");
+    answer("80.00\r", "What is the STORM Latitude");
+    answer("25.00\r", "What is the NAME or DESIGNATION");
+    answer("Andrew\r", "What is the Wind Speed");
+    answer("75\r", "Select the direction the Storm is Travelling");
     answer("12", "South Of East");
     EXPECT_EQ(t.rowText(4).substr(50, 9), "Hurricane") << t.dump();
     EXPECT_EQ(t.rowText(8).substr(50, 6), "Andrew");
@@ -174,8 +176,9 @@ TEST(CallerSession, TrackAHurricaneWorkedExample) {
     EXPECT_EQ(t.rowText(8).substr(26, 5), "GREEN");
 
     door.write("2");
-    ASSERT_TRUE(door.readUntil([&](std::string_view) { return t.cell(16, 21).ch == 21; }, 10s)) << t.dump();
-    door.readFor(1000ms);
+    // The track is drawn last: wait for its last point.
+    ASSERT_TRUE(door.readUntil([&](std::string_view) { return t.cell(16, 21).ch == 21 && t.cell(21, 11).ch != ' '; }, 15s))
+        << t.dump();
     EXPECT_EQ(t.cell(6, 15).ch, 'X') << t.dump();
     EXPECT_TRUE(t.cell(16, 21).blink);
     for (auto [row, col] : {std::pair{17, 19}, {18, 17}, {19, 15}, {20, 13}, {21, 11}})
