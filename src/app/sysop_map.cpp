@@ -39,7 +39,7 @@ void ShowSysopMap(Gale& g) {
 
     namespace fs = std::filesystem;
     std::error_code ec;
-    const auto path = platform::ResolveCaseInsensitive(fs::current_path(), kSysopCfgFile);
+    const auto path = platform::ResolveCaseInsensitive(fs::current_path(ec), kSysopCfgFile);
     if (!path || !fs::is_regular_file(*path, ec)) {
         doorkit::NewLines(d, 10);
         g.MsgText = std::string(kNoSysopCfg);

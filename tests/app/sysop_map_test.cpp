@@ -139,3 +139,19 @@ TEST_F(SysopMap, RefusedFilesShowTheirMessageAndComeBack) {
         EXPECT_EQ(t.cell(intro, 19).bg, 4) << c.name;
     }
 }
+
+// With the door's directory gone from under the session there is no
+// sysop.cfg to read: the caller hears so and comes back to the menu, as the
+// other features treat their files, instead of the program ending abruptly.
+TEST_F(SysopMap, DoorDirectoryRemovedReadsAsNoFile) {
+    const std::filesystem::path gone = dir() / "gone";
+    std::filesystem::create_directory(gone);
+    std::filesystem::current_path(gone);
+    std::filesystem::remove(gone);
+    CallerTerminal t;
+    Visit v;
+    EXPECT_NO_THROW(v = VisitMap(t));
+    std::filesystem::current_path(dir());
+    EXPECT_TRUE(v.cameBack);
+    EXPECT_NE(RowWith(t, "Sorry, no SysOp configuration file has been found."), 0) << t.dump();
+}
