@@ -40,14 +40,6 @@ std::vector<std::string> SystemReportLines() {
 
 namespace {
 
-// Before the session is started, output goes to the sysop's screen alone.
-void localLine(doorkit::Door& d, const std::string& text, std::uint8_t attr) {
-    d.screen.setAttribute(attr);
-    for (unsigned char c : text) d.screen.teletype(c);
-    d.screen.teletype('\r');
-    d.screen.teletype('\n');
-}
-
 void banner(Gale& g) {
     doorkit::ClearScreen(g.door);
     auto show = [&](int colour, const std::string& text) {
@@ -94,12 +86,12 @@ void Run(doorkit::Door& door, const platform::CommandLine& cl) {
     door.screen.clear(1, 1, platform::kScreenRows, platform::kScreenCols, 0x07);
     door.screen.setCursor(1, 1);
     if (cl.qemm) {
-        localLine(door, " QEMM used... bypassing advanced debug operations", 0x0F);
+        doorkit::LocalLine(door, " QEMM used... bypassing advanced debug operations", 0x0F);
     } else {
         if (cl.editor) RunCityEditor(door);
-        localLine(door, " Initializing System Set-Up For Debug Operations....", 0x0F);
-        localLine(door, "", 0x0F);
-        for (const auto& line : SystemReportLines()) localLine(door, line, 0x0B);
+        doorkit::LocalLine(door, " Initializing System Set-Up For Debug Operations....", 0x0F);
+        doorkit::LocalLine(door, "", 0x0F);
+        for (const auto& line : SystemReportLines()) doorkit::LocalLine(door, line, 0x0B);
         doorkit::DelaySeconds(door, 2);
     }
 

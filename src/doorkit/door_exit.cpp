@@ -29,20 +29,14 @@ void goodbyeLine(Door& d, const std::string& measure, const std::string& shown, 
     }
 }
 
-void localLine(Door& d, std::string_view text) {
-    for (unsigned char c : text) d.screen.teletype(c);
-    d.screen.teletype('\r');
-    d.screen.teletype('\n');
-}
-
 }  // namespace
 
 void DoorExit(Door& d, std::string_view mode) {
     auto& s = d.session;
     const bool goodbye = mode == "Y" || mode == "y";
     if (d.commandLineLocal) {
-        localLine(d, "");
-        localLine(d, "Returning you to DOS");
+        LocalLine(d, "", 0x07);
+        LocalLine(d, "Returning you to DOS", 0x07);
     } else {
         if (goodbye) {
             NewLines(d, 1);
@@ -62,11 +56,7 @@ void DoorExit(Door& d, std::string_view mode) {
                 break;
             case DropWrite::kUnknownFormat:
                 ShowErrorBanner(d);
-                {
-                    int col = 20;
-                    for (unsigned char c : std::string_view("Error writing System File!!"))
-                        d.screen.setCell(20, col++, {c, 0x0F});
-                }
+                LocalText(d, 20, 20, "Error writing System File!!", 0x0F);
                 DelaySeconds(d, 4);
                 break;
         }

@@ -56,18 +56,6 @@ void SetLocalStart(Door& d) {
 
 namespace {
 
-void localText(Door& d, int row, int col, std::string_view text, std::uint8_t attr) {
-    for (unsigned char c : text) d.screen.setCell(row, col++, {c, attr});
-}
-
-void localLines(Door& d, std::initializer_list<std::string_view> lines) {
-    for (auto line : lines) {
-        for (unsigned char c : line) d.screen.teletype(c);
-        d.screen.teletype('\r');
-        d.screen.teletype('\n');
-    }
-}
-
 // The configuration file as configured, or a run-time error the start-up's
 // error handler reports (53 when missing, 62 when shorter than four lines).
 DoorConfig readConfig(const std::string& path, const EnvLookup& env) {
@@ -87,7 +75,8 @@ void DoorInit(Door& d, const platform::CommandLine& cl, const EnvLookup& env) {
     if (platform::GetDosVersion().major < 3) {
         d.screen.clear(1, 1, 23, platform::kScreenCols, 0x07);
         d.screen.setCursor(1, 1);
-        localLines(d, {"", "This program requires the use of DOS 3.x and above!!"});
+        LocalLine(d, "", 0x07);
+        LocalLine(d, "This program requires the use of DOS 3.x and above!!", 0x07);
         DelaySeconds(d, 3);
         DoorExit(d, "N");
     }
@@ -102,7 +91,7 @@ void DoorInit(Door& d, const platform::CommandLine& cl, const EnvLookup& env) {
         if (cl.configPath.empty()) {
             d.screen.clear(1, 1, 23, platform::kScreenCols, 0x07);
             BigText(d, "ERROR!", "#", 8, 20, AttrFromColours(31, 4));
-            localText(d, 20, 20, "No Configuration file has been specified!", 0x0F);
+            LocalText(d, 20, 20, "No Configuration file has been specified!", 0x0F);
             DelaySeconds(d, 3);
             throw SessionEnd{0};
         }
@@ -120,9 +109,10 @@ void DoorInit(Door& d, const platform::CommandLine& cl, const EnvLookup& env) {
         s.SysopFull = s.SysopFirst + " " + s.SysopLast;
         const auto format = dropfiles::RecogniseDropFormat(s.DropPath);
         if (format == dropfiles::kDropNone) {
-            localLines(d, {"", "Configuration error!  You must specify the path to one of the following:",
-                           "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,",
-                           "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS"});
+            for (std::string_view line : {"", "Configuration error!  You must specify the path to one of the following:",
+                                          "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,",
+                                          "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS"})
+                LocalLine(d, line, 0x07);
             DelaySeconds(d, 3);
             throw SessionEnd{0};
         }

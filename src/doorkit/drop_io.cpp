@@ -18,8 +18,7 @@ namespace {
 [[noreturn]] void dropFileMissing(Door& d, dropfiles::DropFormat format) {
     auto& sc = d.screen;
     sc.clear(sc.windowTop(), 1, sc.windowBottom(), platform::kScreenCols, 0x07);
-    int col = 20;
-    for (unsigned char c : std::string_view("Error reading System File!!")) sc.setCell(19, col++, {c, 0x0C});
+    LocalText(d, 19, 20, "Error reading System File!!", 0x0C);
     sc.setCursor(20, 1);
     DelaySeconds(d, 4);
     ErrorTrap(d, 53, dropfiles::CheckCodeFor(format));
@@ -116,13 +115,10 @@ void ReadDropFile(Door& d, const DoorConfig& config, dropfiles::DropFormat forma
                 const std::string bytes = readOrEnd(d, located, kDropUsersSys);
                 switch (ReadUsersSys(bytes, pcbBytes, s, d.dropKept)) {
                     case DropReadResult::kReadOk: break;
-                    case DropReadResult::kNoPcboardSys: {
-                        int col = 1;
-                        for (unsigned char c : std::string_view("Error reading PCBOARD.SYS"))
-                            d.screen.setCell(d.screen.cursorRow(), col++, {c, 0x07});
+                    case DropReadResult::kNoPcboardSys:
+                        LocalLine(d, "Error reading PCBOARD.SYS", 0x07);
                         DelaySeconds(d, 4);
                         throw SessionEnd{0};
-                    }
                     case DropReadResult::kNoConnectSpeed: throw SessionEnd{0};
                 }
                 d.pcboardSysFile = pcboardSys.value_or("");

@@ -77,12 +77,8 @@ void ErrorTrap(Door& d, int number, int line) {
     }
     // The error screen is the sysop's alone: nothing more goes to the caller.
     ShowErrorBanner(d);
-    int col = 20;
-    auto put = [&](const std::string& text, int attr) {
-        for (unsigned char ch : text) d.screen.setCell(20, col++, {ch, static_cast<std::uint8_t>(attr)});
-    };
-    put(ErrorText(number), AttrFromColours(28, 0));
-    put("  Aborting.......", AttrFromColours(15, 0));
+    const int col = LocalText(d, 20, 20, ErrorText(number), static_cast<std::uint8_t>(AttrFromColours(28, 0)));
+    LocalText(d, 20, col, "  Aborting.......", static_cast<std::uint8_t>(AttrFromColours(15, 0)));
     d.screen.setCursor(21, 1);
 
     // Two seconds, or until the sysop presses a key.

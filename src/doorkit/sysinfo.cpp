@@ -97,6 +97,18 @@ void BigText(Door& d, const std::string& text, const std::string& fill, int row,
     }
 }
 
+int LocalText(Door& d, int row, int col, std::string_view text, std::uint8_t attr) {
+    for (unsigned char c : text) d.screen.setCell(row, col++, {c, attr});
+    return col;
+}
+
+void LocalLine(Door& d, std::string_view text, std::uint8_t attr) {
+    d.screen.setAttribute(attr);
+    for (unsigned char c : text) d.screen.teletype(c);
+    d.screen.teletype('\r');
+    d.screen.teletype('\n');
+}
+
 int AttrFromColours(int fg, int bg) { return (fg & 16) * 8 | (bg & 15) * 16 | (fg & 15); }
 
 void ColoursFromAttr(int attribute, int& fg, int& bg) {

@@ -8,6 +8,7 @@
 #include "doorkit/markup.h"
 #include "doorkit/output.h"
 #include "doorkit/status_line.h"
+#include "doorkit/sysinfo.h"
 #include "platform/shell.h"
 
 namespace galeview::doorkit {
@@ -61,8 +62,7 @@ void clearWholeLocalScreen(Door& d, std::uint8_t attr) {
 // A line for the sysop only, beside what the caller sees.
 void localNote(Door& d, std::string_view text) {
     if (!d.localOn()) return;
-    int col = 1;
-    for (unsigned char ch : text) d.screen.setCell(kNoteRow, col++, {ch, kNoteColour});
+    LocalText(d, kNoteRow, 1, text, kNoteColour);
 }
 
 // The colours of a saved cell, read as PC display memory holds it.
