@@ -1,6 +1,5 @@
 #include "app/city_db.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "platform/runtime_error.h"
+#include "platform/text.h"
 
 namespace galeview::app {
 
@@ -22,9 +22,7 @@ std::string FitField(std::string_view text, std::size_t width) {
 }
 
 CityRecord MakeCityRecord(std::string_view cityState, std::string_view longitude, std::string_view latitude) {
-    std::string name(cityState);
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return {FitField(name, kCityNameWidth), FitField(longitude, kCityCoordWidth), FitField(latitude, kCityCoordWidth)};
+    return {FitField(platform::Upper(cityState), kCityNameWidth), FitField(longitude, kCityCoordWidth), FitField(latitude, kCityCoordWidth)};
 }
 
 CityRecord CityRecordFrom(std::string_view bytes) {

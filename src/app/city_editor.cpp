@@ -1,7 +1,6 @@
 #include "app/city_editor.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -15,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "platform/runtime_error.h"
+#include "platform/text.h"
 
 namespace galeview::app {
 
@@ -76,16 +76,6 @@ private:
     doorkit::Door& d_;
 };
 
-std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string Trim(std::string_view s) {
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
-}
 
 fs::path DoorDir() {
     std::error_code ec;
@@ -133,7 +123,7 @@ void AddFlow(LocalConsole& con) {
         con.print("");
         const std::string again = con.ask("Enter Another [Y/N] ? ");
         con.print("");
-        if (Upper(again) != "Y") return;
+        if (platform::Upper(again) != "Y") return;
     } while (true);
 }
 
@@ -164,7 +154,7 @@ void EditFlow(LocalConsole& con) {
         WriteCity(path, n, MakeCityRecord(name, longitude, latitude));
         con.print("");
         con.print("Saving....");
-        if (Upper(con.ask("Edit Another [Y/N] ? ")) != "Y") return;
+        if (platform::Upper(con.ask("Edit Another [Y/N] ? ")) != "Y") return;
     } while (true);
 }
 
@@ -212,7 +202,7 @@ void RunCityEditor(doorkit::Door& d) {
                                  "[4] Delete a Record", "[5] Quit"})
             con.print(line);
         con.print("");
-        const std::string choice = Trim(con.ask("? "));
+        const std::string choice = platform::Trim(con.ask("? "));
         if (choice == "5") throw doorkit::SessionEnd{0};
         try {
             if (choice == "2") EditFlow(con);

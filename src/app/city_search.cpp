@@ -1,6 +1,5 @@
 #include "app/city_search.h"
 
-#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -12,16 +11,12 @@
 #include "doorkit/output.h"
 #include "platform/files.h"
 #include "platform/runtime_error.h"
+#include "platform/text.h"
 
 namespace galeview::app {
 
 namespace {
 
-std::string Upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
 
 // The search word and the More answer: a blank prompt in 0 on 0 at the
 // cursor, the answer echoed in 8 on 4, three minutes to answer.
@@ -50,7 +45,7 @@ void ShowRecord(Gale& g, const CityRecord& r) {
 }  // namespace
 
 bool CityNameMatches(std::string_view cityStateField, std::string_view upperWord) {
-    return Upper(cityStateField).find(upperWord) != std::string::npos;
+    return platform::Upper(cityStateField).find(upperWord) != std::string::npos;
 }
 
 void SearchCity(Gale& g) {
@@ -62,7 +57,7 @@ void SearchCity(Gale& g) {
     Ask(g, 0);
     doorkit::NewLines(d, 1);
     if (d.in.LastKey.empty() || d.in.LastKey == " ") return;
-    const std::string word = Upper(d.in.LastKey);
+    const std::string word = platform::Upper(d.in.LastKey);
 
     std::error_code ec;
     const auto path = OpenCityFile(std::filesystem::current_path(ec));
@@ -79,7 +74,7 @@ void SearchCity(Gale& g) {
             g.MsgBreak = 0;
             ShowMsg(g, 3);
             Ask(g, 1);
-            if (Upper(d.in.LastKey) == "N") return;
+            if (platform::Upper(d.in.LastKey) == "N") return;
         }
         doorkit::ClearScreen(d);
     }

@@ -1,6 +1,5 @@
 #include "app/storm_viewer.h"
 
-#include <cctype>
 #include <system_error>
 
 #include "app/storm.h"
@@ -11,6 +10,7 @@
 #include "doorkit/output.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
+#include "platform/text.h"
 
 namespace galeview::app {
 
@@ -88,8 +88,7 @@ void SeePreviousStorms(Gale& g) {
     g.MsgBreak = 0;
     ShowMsg(g, 11);
     AskAnswer(g);
-    std::string name = d.in.LastKey;
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string name = platform::Upper(d.in.LastKey);
     if (name == "QUIT") return;
 
     const auto storm = ReadDoorFile(dir, name);

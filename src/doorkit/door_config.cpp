@@ -7,22 +7,12 @@
 
 #include "platform/environment.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace galeview::doorkit {
 
 namespace {
 
-std::string trim(std::string_view s) {
-    const auto b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    const auto e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
-}
-
-std::string upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
-}
 
 }  // namespace
 
@@ -32,7 +22,7 @@ std::string ReplaceEnvTokens(std::string path, const EnvLookup& env) {
     static constexpr std::string_view kTokens[] = {"PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"};
     for (std::string_view name : kTokens) {
         const std::string token = "%" + std::string(name) + "%";
-        const auto at = upper(path).find(token);
+        const auto at = platform::Upper(path).find(token);
         if (at == std::string::npos) continue;
         path.replace(at, token.size(), env(name).value_or(""));
     }
@@ -46,13 +36,13 @@ std::optional<DoorConfig> ParseDoorConfig(std::string_view text, const EnvLookup
         auto nl = text.find('\n', pos);
         std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        c.lines.push_back(trim(line));
+        c.lines.push_back(platform::Trim(line));
         if (nl == std::string_view::npos) break;
         pos = nl + 1;
     }
     if (c.lines.size() < 4) return std::nullopt;
     c.openPath = ReplaceEnvTokens(c.lines[0], env);
-    c.DropPath = trim(ReplaceEnvTokens(upper(c.lines[0]), env));
+    c.DropPath = platform::Trim(ReplaceEnvTokens(platform::Upper(c.lines[0]), env));
     c.BbsName = c.lines[1];
     c.SysopFirst = c.lines[2];
     c.SysopLast = c.lines[3];

@@ -7,16 +7,12 @@
 #include "doorkit/markup.h"
 #include "doorkit/output.h"
 #include "doorkit/sysinfo.h"
+#include "platform/text.h"
 
 namespace galeview::doorkit {
 
 namespace {
 
-std::string trim(const std::string& s) {
-    const auto b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
 
 // Prints a goodbye line: centred with ANSI, otherwise led by the blanks that
 // centre its measuring text.
@@ -43,7 +39,7 @@ void DoorExit(Door& d, std::string_view mode) {
             goodbyeLine(d, ("Thank YOU FOR USING " + s.DoorTitle).substr(0, 78), "Thank you for using ^" + s.DoorTitle + "^",
                         14, 1);
             NewLines(d, 1);
-            const std::string bbs = trim(s.BbsName);
+            const std::string bbs = platform::Trim(s.BbsName);
             goodbyeLine(d, "PLEASE WAIT WHILE " + bbs + " RELOADS.", "Please wait while |" + bbs + "| reloads.", 11, 0);
             PrintMarkup(d, std::string_view(" "), {.fg = 15, .bg = 0, .newline = 1});
         }

@@ -13,6 +13,7 @@
 #include "doorkit/markup.h"
 #include "doorkit/output.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace galeview::doorkit {
 
@@ -62,8 +63,7 @@ std::optional<std::vector<std::string>> textLines(const fs::path& path) {
 
 // A line that moves the cursor: the file must be shown as it is, in one block.
 bool movesCursor(const Door& d, const std::string& line) {
-    std::string up = line;
-    std::transform(up.begin(), up.end(), up.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const std::string up = platform::Upper(line);
     for (const char* s : {"[A", "[B", "[C", "[D", "[S"})
         if (up.find(d.con.EscChar + s) != std::string::npos) return true;
     return false;

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "doorkit/output.h"
+#include "platform/text.h"
 
 namespace galeview::doorkit {
 
@@ -21,8 +22,6 @@ int markerIndex(char c) {
 bool isMarker(char c) { return markerIndex(c) >= 0; }
 bool isModifier(char c) { return c == '*' || c == '%'; }
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The colour prefix of a part, made blinking: a bright colour keeps its bold
 // sequence in front and gets a blinking copy after it (the 13th character,
@@ -160,8 +159,8 @@ void PrintMarkup(Door& d, std::string& text, const MarkupArgs& a) {
     auto& con = d.con;
     if (a.row != 0) con.CursorRow = a.row;
     if (a.col != 0) con.CursorCol = a.col;
-    if (a.caseChange == 1) std::transform(text.begin(), text.end(), text.begin(), upper);
-    else if (a.caseChange == -1) std::transform(text.begin(), text.end(), text.begin(), lower);
+    if (a.caseChange == 1) text = platform::Upper(text);
+    else if (a.caseChange == -1) text = platform::Lower(text);
 
     const MarkupForms forms = RenderMarkup(d, text, a, con.MarkupOff != 0);
     const std::string& p = forms.plain;

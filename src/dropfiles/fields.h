@@ -10,6 +10,7 @@
 
 #include "dropfiles/session.h"
 #include "platform/clock.h"
+#include "platform/text.h"
 
 namespace galeview::dropfiles {
 
@@ -21,11 +22,11 @@ using Int32Field = std::int32_t Session::*;
 // but never uses).
 using FieldRef = std::variant<std::monostate, TextField, Int16Field, Int32Field>;
 
-// Blanks removed at both ends (blanks only: BBS files pad with blanks).
-std::string Trim(std::string_view s);
-std::string TrimLeft(std::string_view s);
-std::string TrimRight(std::string_view s);
-std::string Upper(std::string_view s);
+// Blanks removed (blanks only: BBS files pad with blanks) and capitals, as the runtime has them.
+using platform::Trim;
+using platform::TrimLeft;
+using platform::TrimRight;
+using platform::Upper;
 
 // Cutting text the way the BBS files' own tools did: out-of-range parts give
 // shorter or empty text, never an error. Positions count from 1.
