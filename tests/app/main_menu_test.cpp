@@ -16,6 +16,7 @@
 #include "support/door_dir_test.h"
 #include "support/caller_terminal.h"
 #include "support/fake_platform.h"
+#include "support/text_util.h"
 
 using namespace galeview;
 using galeview::testing::Escaped;
@@ -50,12 +51,6 @@ int barItem(const galeview::testing::CallerTerminal& term) {
         }
     }
     return at;
-}
-
-std::size_t count(const std::string& hay, const std::string& needle) {
-    std::size_t n = 0;
-    for (auto p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) ++n;
-    return n;
 }
 
 // Runs the menu until the caller hangs up at hangUpMs; what the caller got
@@ -94,7 +89,7 @@ TEST_F(MenuTest, BarMovesWithBracketsAndWraps) {
         EXPECT_EQ(barItem(term), c.barAt) << c.name << "\n" << term.dump();
         EXPECT_EQ(itemColours(term, c.barAt), c.barColours) << c.name;
         EXPECT_EQ(itemColours(term, c.barAt == 1 ? 2 : 1), (std::pair<int, int>{12, 0})) << c.name;
-        EXPECT_EQ(count(sent, kClear), 1u) << c.name << ": moving the bar draws no new menu";
+        EXPECT_EQ(galeview::testing::CountOf(sent, kClear), 1u) << c.name << ": moving the bar draws no new menu";
     }
 }
 
@@ -107,7 +102,7 @@ TEST_F(MenuTest, EnterRunsTheItemUnderTheBarAndTheMenuComesBack) {
     galeview::testing::CallerTerminal term;
     const std::string sent = runUntilHangUp(fp, 6000, &term);
     EXPECT_NE(sent.find("Sorry, no SysOp configuration file has been found."), std::string::npos);
-    EXPECT_EQ(count(sent, kClear), 3u);  // menu, the red introduction, menu
+    EXPECT_EQ(galeview::testing::CountOf(sent, kClear), 3u);  // menu, the red introduction, menu
     // The new menu has its bar on item 1 again, in 8 on 4.
     EXPECT_EQ(barItem(term), 1) << term.dump();
     EXPECT_EQ(itemColours(term, 1), (std::pair<int, int>{8, 4}));
@@ -163,7 +158,7 @@ TEST_F(MenuTest, OtherKeysAskAgainWithoutRedrawing) {
     fp.line.type("5x!\x1b[A\x1b[D", 1000);
     galeview::testing::CallerTerminal term;
     const std::string sent = runUntilHangUp(fp, 5000, &term);
-    EXPECT_EQ(count(sent, kClear), 1u);
+    EXPECT_EQ(galeview::testing::CountOf(sent, kClear), 1u);
     EXPECT_EQ(fp.door.in.ArrowKeys, 1);
     EXPECT_EQ(barItem(term), 1);
     EXPECT_EQ(itemColours(term, 1), (std::pair<int, int>{8, 4}));

@@ -14,6 +14,7 @@
 
 #include "support/door_dir_test.h"
 #include "support/fake_platform.h"
+#include "support/text_util.h"
 
 namespace galeview::testing {
 
@@ -35,12 +36,6 @@ inline std::int64_t TypeEachSecond(FakePlatform& fp, const std::vector<std::stri
         at += 1000;
     }
     return at - 1000;
-}
-
-inline std::size_t CountOf(const std::string& hay, const std::string& needle) {
-    std::size_t n = 0;
-    for (auto p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) ++n;
-    return n;
 }
 
 }  // namespace galeview::testing

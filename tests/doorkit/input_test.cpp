@@ -8,6 +8,7 @@
 #include "doorkit/input.h"
 #include "support/caller_terminal.h"
 #include "support/fake_platform.h"
+#include "support/text_util.h"
 
 using namespace galeview;
 using doorkit::InputArgs;
@@ -16,21 +17,6 @@ using galeview::testing::Escaped;
 using galeview::testing::FakePlatform;
 
 namespace {
-
-// What the caller's screen shows of the bytes, in order: the bytes with the
-// CSI sequences (cursor placing, colours) taken out.
-std::string visible(std::string_view bytes) {
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
-            i += 2;
-            while (i < bytes.size() && !(bytes[i] >= 0x40 && bytes[i] <= 0x7E)) ++i;
-            continue;
-        }
-        out += bytes[i];
-    }
-    return out;
-}
 
 bool endsWithLineBreak(const std::string& s) { return s.size() >= 2 && s.compare(s.size() - 2, 2, "\r\n") == 0; }
 
@@ -94,7 +80,7 @@ TEST(InputField, EchoShowsTypedTextOnlyWhenOn) {
         fp.line.type("xyz\b\r", 1000);
         InputField(fp.door, {.prompt = "Name?", .echo = echo});
         EXPECT_EQ(fp.door.in.LastKey, "xy");
-        const std::string shown = visible(fp.line.sent());
+        const std::string shown = galeview::testing::PlainText(fp.line.sent());
         // Hidden typing erases nothing on the screen either.
         EXPECT_EQ(Escaped(shown), Escaped(echo == 1 ? "Name?xyz\b \b\r\n" : "Name?\r\n")) << echo;
     }
@@ -165,7 +151,7 @@ TEST(InputField, LongLineWrapsAtTheLastBlankAndBackspaceReopensIt) {
     fp.line.type("\b\b\b\b\bZ\r", 2000);
     InputField(fp.door, {});
     EXPECT_EQ(fp.door.in.LastKey, std::string(75, 'a') + "Z");
-    const std::string shown = visible(fp.line.sent());
+    const std::string shown = galeview::testing::PlainText(fp.line.sent());
     // The tail is wiped from the old row, and typed again on the next.
     EXPECT_NE(shown.find(first + "bcd   \r\nbcde"), std::string::npos) << Escaped(shown);
     // And the caller's terminal ends up showing just the answer.

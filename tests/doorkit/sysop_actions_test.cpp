@@ -14,6 +14,7 @@
 #include "doorkit/sysop_actions.h"
 #include "support/caller_terminal.h"
 #include "support/fake_platform.h"
+#include "support/text_util.h"
 
 using namespace galeview;
 using doorkit::InputField;
@@ -27,24 +28,8 @@ const std::string kF3 = key(61), kF4 = key(62), kF5 = key(63), kF7 = key(65), kF
                   kF10 = key(68), kHome = key(71), kAltX = key(45), kAltN = key(49);
 const std::string kEsc = "\x1b";
 
-// The caller's bytes with the CSI sequences taken out.
-std::string visible(std::string_view bytes) {
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
-            i += 2;
-            while (i < bytes.size() && !(bytes[i] >= 0x40 && bytes[i] <= 0x7E)) ++i;
-            continue;
-        }
-        out += bytes[i];
-    }
-    return out;
-}
-
 int count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
+    return static_cast<int>(galeview::testing::CountOf(text, what));
 }
 
 std::string at(const platform::TextScreen& s, int row, int col, int len) {
@@ -96,7 +81,7 @@ TEST(SysopChat, MinutesAreGivenBackAndTheInputGoesOn) {
         doorkit::StatusLine(d);
         EXPECT_EQ(d.session.TimeLeft, before) << what;
 
-        const std::string seen = visible(fp.line.sent());
+        const std::string seen = galeview::testing::PlainText(fp.line.sent());
         EXPECT_EQ(count(seen, "Sysop CHAT active at "), 1) << what;
         EXPECT_EQ(count(seen, c.began), 1) << what;
         EXPECT_EQ(count(seen, c.ended), 1) << what;
@@ -150,7 +135,7 @@ TEST(SysopKeys, KeysOutOfTheirPlaceDoNothing) {
         const std::string what = galeview::testing::Escaped(c.key);
         EXPECT_EQ(d.in.LastKey, "az") << what;
         EXPECT_EQ(d.session.SysopNext, " ") << what;
-        EXPECT_EQ(visible(fp.line.sent()), "az\r\n") << what;
+        EXPECT_EQ(galeview::testing::PlainText(fp.line.sent()), "az\r\n") << what;
     }
 }
 
@@ -212,7 +197,7 @@ TEST(SysopKeys, LocalDisplayOffAndOnAgain) {
     doorkit::StatusLine(d);
     EXPECT_EQ(d.screen.dump(), blank);
     EXPECT_EQ(d.session.TimeLeft, 55);
-    EXPECT_NE(visible(fp.line.sent()).find("hello"), std::string::npos);
+    EXPECT_NE(galeview::testing::PlainText(fp.line.sent()).find("hello"), std::string::npos);
 
     fp.console.press(kF9, fp.clock.monotonicMs() + 1000);
     fp.line.type("\r", fp.clock.monotonicMs() + 2000);
@@ -306,7 +291,7 @@ TEST(SysopShell, RunsOnTheSuspendedTerminalAndTheSessionGoesOn) {
         ++runs;
         EXPECT_EQ(fd, fp.console.pollFd());
         suspendedInShell = fp.console.suspended();
-        seenBeforeShell = visible(fp.line.sent());
+        seenBeforeShell = galeview::testing::PlainText(fp.line.sent());
         sentBeforeShell = fp.line.sent().size();
         fp.clock.advance(20 * 60'000);  // the sysop stays in the shell a while
         return platform::ShellResult::kRan;
@@ -324,7 +309,7 @@ TEST(SysopShell, RunsOnTheSuspendedTerminalAndTheSessionGoesOn) {
     EXPECT_EQ(d.in.LastKey, "abc");
     EXPECT_NE(seenBeforeShell.find("\r\nSysop has exited to DOS ...\r\n\r\n"), std::string::npos)
         << galeview::testing::Escaped(seenBeforeShell);
-    const std::string after = visible(fp.line.sent().substr(sentBeforeShell));
+    const std::string after = galeview::testing::PlainText(fp.line.sent().substr(sentBeforeShell));
     EXPECT_NE(after.find("I'm back. Thanks for waiting!"), std::string::npos);
     // The shell's twenty minutes are no idleness of the caller's.
     EXPECT_GE(d.in.LastKeyTime, 12 * 3600 + 20 * 60);
@@ -356,7 +341,7 @@ TEST(SysopShell, WithoutATerminalNoShellRunsAndTheSysopIsTold) {
     EXPECT_EQ(fp.console.suspends(), 0);
     EXPECT_TRUE(noted);
     EXPECT_EQ(d.in.LastKey, "x");
-    const std::string seen = visible(fp.line.sent());
+    const std::string seen = galeview::testing::PlainText(fp.line.sent());
     EXPECT_NE(seen.find("I'm back. Thanks for waiting!"), std::string::npos);
     EXPECT_EQ(seen.find(doorkit::kNoShellNote), std::string::npos);  // for the sysop only
 }

@@ -7,6 +7,7 @@
 
 #include "e2e/e2e_util.h"
 #include "support/binary_runner.h"
+#include "support/text_util.h"
 
 using namespace galeview::testing;
 using namespace std::chrono_literals;
@@ -14,12 +15,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr const char* kMenuPrompt = "Use [ or ]  Keys or Press Highlighted Letters";
-
-std::size_t count(const std::string& s, const std::string& what) {
-    std::size_t n = 0;
-    for (auto at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
-    return n;
-}
 
 bool shows(const BinaryRunner& door, std::string_view text) { return door.screenShows(text); }
 bool waitFor(BinaryRunner& door, std::string_view text) { return door.waitForScreen(text); }
@@ -95,7 +90,7 @@ TEST(CallerSession, DoorSysOnStdioReachesTheMenuAndWritesBack) {
     EXPECT_NE(door.output().find("Thank you for using Thornfield's Galeview"), std::string::npos);
     const std::string after = dir.read("door.sys");
     EXPECT_NE(after, before);                          // written back with the session's time
-    EXPECT_EQ(count(after, "\r\n"), count(before, "\r\n"));  // as many lines as it had
+    EXPECT_EQ(galeview::testing::CountOf(after, "\r\n"), galeview::testing::CountOf(before, "\r\n"));  // as many lines as it had
 }
 
 TEST(CallerSession, LocalSpeedInTheDropFileSendsNothingToTheLine) {
