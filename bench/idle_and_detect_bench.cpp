@@ -7,11 +7,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "support/binary_runner.h"
+#include "support/door_dir.h"
 
 using namespace galeview::testing;
 using Clock = std::chrono::steady_clock;
@@ -24,16 +23,13 @@ double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 int main(int argc, char** argv) {
     const int idleSeconds = argc > 1 ? std::atoi(argv[1]) : 30;
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / "galeview-bench";
-    fs::remove_all(dir);
-    fs::copy(GALEVIEW_DATA_DIR, dir, fs::copy_options::recursive);
-    fs::copy_file(fs::path(GALEVIEW_FIXTURES) / "dropfiles" / "doorsys_full.sys", dir / "door.sys");
-    std::ofstream(dir / "door.cfg") << "DOOR.SYS\r\nBench BBS\r\nAnn\r\nOakes\r\n";
+    DoorDir dir("bench");
+    dir.copyFixture("dropfiles/doorsys_full.sys", "door.sys");
+    dir.configure("DOOR.SYS");
 
     RunOptions o;
     o.args = {"--line", "stdio", "door.cfg"};
-    o.workDir = dir.string();
+    o.workDir = dir.str();
     const auto started = Clock::now();
     BinaryRunner door(o);
 
@@ -65,6 +61,5 @@ int main(int argc, char** argv) {
 
     door.write("i");
     door.waitExit(std::chrono::seconds(10));
-    fs::remove_all(dir);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/binary_runner.h"
+#include "support/door_dir.h"
 
 using namespace galeview::testing;
 namespace fs = std::filesystem;
@@ -62,15 +63,13 @@ int main(int argc, char** argv) {
     }
     const fs::path out = fs::absolute(argv[1]);
     fs::create_directories(out);
-    const fs::path dir = fs::temp_directory_path() / "galeview-screenshots";
-    fs::remove_all(dir);
-    fs::copy(GALEVIEW_DATA_DIR, dir, fs::copy_options::recursive);
-    fs::copy_file(fs::path(GALEVIEW_FIXTURES) / "dropfiles" / "doorsys_full.sys", dir / "door.sys");
-    std::ofstream(dir / "door.cfg") << "DOOR.SYS\r\nHarbor Lights BBS\r\nAnn\r\nOakes\r\n";
+    DoorDir dir("screenshots");
+    dir.copyFixture("dropfiles/doorsys_full.sys", "door.sys");
+    dir.configure("DOOR.SYS");
 
     RunOptions o;
     o.args = {"--line", "stdio", "door.cfg"};
-    o.workDir = dir.string();
+    o.workDir = dir.str();
     BinaryRunner door(o);
 
     // A step with nothing to wait for gives the door a moment instead.
@@ -111,6 +110,5 @@ int main(int argc, char** argv) {
     }
     door.write("i");
     door.waitExit(std::chrono::seconds(10));
-    fs::remove_all(dir);
     return 0;
 }

@@ -5,7 +5,7 @@
 
 #include <csignal>
 
-#include "e2e/e2e_util.h"
+#include "support/door_dir.h"
 #include "support/binary_runner.h"
 #include "support/text_util.h"
 
@@ -162,7 +162,10 @@ TEST(CallerSession, TrackAHurricaneWorkedExample) {
     answer("25.00\r", "What is the NAME or DESIGNATION");
     answer("Andrew\r", "What is the Wind Speed");
     answer("75\r", "Select the direction the Storm is Travelling");
-    answer("12", "South Of East");
+    // The six fields are printed one after another: wait for the last of them.
+    door.write("12");
+    ASSERT_TRUE(door.readUntil([&](std::string_view) { return shows(door, "South Of East") && shows(door, "GREEN"); }))
+        << t.dump();
     EXPECT_EQ(t.rowText(4).substr(50, 9), "Hurricane") << t.dump();
     EXPECT_EQ(t.rowText(8).substr(50, 6), "Andrew");
     EXPECT_EQ(t.rowText(12).substr(50, 9), " 743.7716");

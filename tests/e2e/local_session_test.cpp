@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "e2e/e2e_util.h"
+#include "support/door_dir.h"
 
 using namespace galeview::testing;
 

@@ -1,5 +1,5 @@
-// Shared pieces of the end-to-end tests: a door directory in a temporary
-// folder, filled from the repository's data/ and a drop file.
+// A door directory for runs of the real binary: a temporary folder filled
+// from the repository's data/, with drop files and a configuration added.
 #pragma once
 
 #include <unistd.h>
