@@ -51,6 +51,7 @@ void ScriptedLine::type(std::string bytes, std::int64_t atMs) {
 }
 
 std::string ScriptedLine::takeSent() {
+    if (beforeLook) beforeLook();
     std::string s = sent_.substr(taken_);
     taken_ = sent_.size();
     return s;
@@ -104,6 +105,7 @@ void ScriptedLine::send(std::string_view bytes) {
         raiseCarrierEvent();
         return;
     }
+    ++sends_;
     sent_.append(bytes);
 }
 
@@ -140,6 +142,7 @@ void VirtualWaiter::wait(std::chrono::milliseconds timeout) {
 }
 
 FakePlatform::FakePlatform() {
+    line.beforeLook = [this] { door.flushRemote(); };
     auto& s = door.session;
     s.LocalMode = 0;
     s.LocalDisplay = -1;
