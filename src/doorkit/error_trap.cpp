@@ -71,6 +71,7 @@ void ShowErrorBanner(Door& d) {
 }
 
 void ErrorTrap(Door& d, int number, int line) {
+    d.ending = true;
     if (stopsUsingTheLine(line)) {
         d.session.LocalMode = 1;
         d.session.LocalDisplay = -1;
