@@ -10,12 +10,15 @@
 
 #include "app/app.h"
 #include "doorkit/door.h"
+#include "doorkit/error_trap.h"
+#include "doorkit/exit_status.h"
 #include "platform/command_line.h"
 #include "platform/curses_console.h"
 #include "platform/descriptor_line.h"
 #include "platform/null_line.h"
 #include "platform/poll_waiter.h"
 #include "platform/serial_line.h"
+#include "platform/system_log.h"
 
 using namespace galeview;
 
@@ -53,6 +56,17 @@ std::unique_ptr<platform::SysopConsole> makeConsole(const platform::CommandLine&
     return std::make_unique<platform::HeadlessConsole>();
 }
 
+// A start-up failure before the door exists: the error log line, or the
+// system log when PORTICO.ERR cannot be written.
+void logStartupFailure(int number) {
+    const std::string line = doorkit::ErrorTrapLogLine(number, doorkit::kLineStartup, platform::SystemClock().now());
+    int err = 0;
+    if (!doorkit::AppendToErrorLogFile(line, &err)) platform::WriteSystemLog(line);
+}
+
+// Error number logged for a command line the door cannot run with.
+constexpr int kErrCommandLine = 5;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,7 +75,8 @@ int main(int argc, char** argv) {
         cl = platform::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const platform::CommandLineError& e) {
         std::fprintf(stderr, "galeview: %s\nTry 'galeview --help'.\n", e.message.c_str());
-        return 2;
+        logStartupFailure(kErrCommandLine);
+        return doorkit::kExitUsage;
     }
     if (cl.help) {
         std::fputs(platform::CommandLineHelp("galeview").c_str(), stdout);
@@ -74,7 +89,8 @@ int main(int argc, char** argv) {
     if (cl.editor && !console->interactive()) {
         // The editor works on the sysop's terminal alone; without one it could never be used.
         std::fputs("galeview: EDITOR needs a terminal for the sysop\n", stderr);
-        return 2;
+        logStartupFailure(kErrCommandLine);
+        return doorkit::kExitUsage;
     }
     platform::PollWaiter waiter(*line, *console);
     doorkit::Door door({clock, waiter, *line, *console});
@@ -86,5 +102,5 @@ int main(int argc, char** argv) {
     } catch (const doorkit::SessionEnd& end) {
         return end.exitCode;
     }
-    return 0;
+    return doorkit::kExitNormal;
 }

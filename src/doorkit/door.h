@@ -19,6 +19,7 @@
 #include "platform/runtime_error.h"
 #include "platform/shell.h"
 #include "platform/sysop_console.h"
+#include "platform/system_log.h"
 #include "platform/text_screen.h"
 #include "platform/waiter.h"
 
@@ -100,6 +101,8 @@ public:
     // them; silent when standard error is the caller's line.
     bool stderrIsCaller = false;
     void diagnostic(std::string_view text) const;
+    // The system log, for error-log lines that PORTICO.ERR could not take.
+    void (*systemLog)(std::string_view line) = platform::WriteSystemLog;
 
     // The sysop's screen and its ANSI device.
     platform::TextScreen screen;
