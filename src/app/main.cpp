@@ -14,29 +14,24 @@
 #include "doorkit/exit_status.h"
 #include "platform/command_line.h"
 #include "platform/curses_console.h"
-#include "platform/descriptor_line.h"
-#include "platform/null_line.h"
+#include "platform/chosen_line.h"
+#include "platform/line_stack.h"
 #include "platform/poll_waiter.h"
-#include "platform/serial_line.h"
 #include "platform/system_log.h"
 
 using namespace galeview;
 
 namespace {
 
-// The caller's line the command line asks for. A local session never has one.
-std::unique_ptr<platform::Line> makeLine(const platform::CommandLine& cl) {
-    using platform::LineKind;
-    if (cl.local || cl.editor) return std::make_unique<platform::NullLine>();
-    switch (cl.line.kind) {
-        case LineKind::None: return std::make_unique<platform::NullLine>();
-        case LineKind::Stdio: return std::make_unique<platform::DescriptorLine>(STDIN_FILENO, STDOUT_FILENO);
-        case LineKind::Fd: return std::make_unique<platform::DescriptorLine>(cl.line.fd, cl.line.fd);
-        case LineKind::Tty: return std::make_unique<platform::SerialLine>(cl.line.path);
-        case LineKind::NotGiven: break;
-    }
-    // The COM port the drop file names, on the device the sysop mapped it to.
-    return std::make_unique<platform::SerialLine>([cl](int port) { return platform::ComDevicePath(cl, port); });
+// The caller's line the command line asks for, built when it is first
+// opened, so that start-up can still choose another. A local session never has one.
+std::unique_ptr<platform::ChosenLine> makeLine(const platform::CommandLine& cl) {
+    platform::LineChoice choice = cl.line;
+    if (cl.local || cl.editor) choice.kind = platform::LineKind::None;
+    return std::make_unique<platform::ChosenLine>(choice, [cl](const platform::LineChoice& c) {
+        // The COM port the drop file names, on the device the sysop mapped it to.
+        return platform::BuildLineStack(c, [cl](int port) { return platform::ComDevicePath(cl, port); });
+    });
 }
 
 // The sysop's view on the terminal the door was started from, unless that
@@ -94,6 +89,7 @@ int main(int argc, char** argv) {
     }
     platform::PollWaiter waiter(*line, *console);
     doorkit::Door door({clock, waiter, *line, *console});
+    door.sys.chooseLine = [&line](const platform::LineChoice& c) { line->choose(c); };
     // With the caller on standard input and output, standard error is the
     // caller's screen too: the door's own diagnostics must not go there.
     door.stderrIsCaller = cl.line.kind == platform::LineKind::Stdio;

@@ -162,7 +162,8 @@ void DoorInit(Door& d, const platform::CommandLine& cl, const EnvLookup& env) {
     }
     dropfiles::CompleteSessionRecord(s);
     using platform::LineKind;
-    d.lineNamed = cl.line.kind == LineKind::Stdio || cl.line.kind == LineKind::Fd || cl.line.kind == LineKind::Tty;
+    d.lineNamed = cl.line.kind == LineKind::Stdio || cl.line.kind == LineKind::Fd || cl.line.kind == LineKind::Tty ||
+                  cl.line.kind == LineKind::Tcp;
     if (d.lineNamed && s.LocalMode == 1 && platform::ReadNumber(s.SpeedWithoutPort) > 0) {
         // BBS packages that hand the caller over on a descriptor often write
         // COM0 into the drop file; a real speed there is a caller, not a

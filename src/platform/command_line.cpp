@@ -28,13 +28,13 @@ std::optional<int> WholeNumber(std::string_view s) {
 
 LineChoice ParseLine(std::string_view v) {
     const std::string u = Upper(v);
-    if (u == "NONE") return {LineKind::None, -1, {}};
-    if (u == "STDIO") return {LineKind::Stdio, -1, {}};
+    if (u == "NONE") return {.kind = LineKind::None};
+    if (u == "STDIO") return {.kind = LineKind::Stdio};
     if (u.rfind("FD:", 0) == 0) {
-        if (auto n = WholeNumber(v.substr(3))) return {LineKind::Fd, *n, {}};
+        if (auto n = WholeNumber(v.substr(3))) return {.kind = LineKind::Fd, .fd = *n};
         throw CommandLineError{"--line fd:N needs a descriptor number, not \"" + std::string(v) + "\""};
     }
-    if (u.rfind("TTY:", 0) == 0 && v.size() > 4) return {LineKind::Tty, -1, std::string(v.substr(4))};
+    if (u.rfind("TTY:", 0) == 0 && v.size() > 4) return {.kind = LineKind::Tty, .path = std::string(v.substr(4))};
     throw CommandLineError{"--line takes none, stdio, fd:N or tty:PATH, not \"" + std::string(v) + "\""};
 }
 
