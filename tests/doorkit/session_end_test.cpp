@@ -96,7 +96,7 @@ TEST_F(InTempDir, ErrorTrapShowsLogsAndEnds) {
     FakePlatform fp;
     fp.clock.set({2026, 12, 22, 14, 5, 9, 0});
     auto& d = fp.door;
-    EXPECT_EQ(exitCode([&] { doorkit::ErrorTrap(d, 53, 0); }), 0);
+    EXPECT_EQ(exitCode([&] { doorkit::ErrorTrap(d, 53, 0); }), doorkit::kExitRuntimeError);
     EXPECT_EQ(d.screen.rowText(20).substr(19, 31), "File not found  Aborting.......");
     EXPECT_EQ(d.screen.cell(20, 20).attr, 0x8C);  // blinking light red
     EXPECT_EQ(d.screen.cell(8, 22).ch, '#');      // the E of the block letters
