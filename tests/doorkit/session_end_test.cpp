@@ -105,6 +105,27 @@ TEST_F(InTempDir, ErrorTrapShowsLogsAndEnds) {
     EXPECT_EQ(fp.line.sent(), "");
 }
 
+// When PORTICO.ERR cannot be written (here a directory stands in its place,
+// which even root cannot append to), the entry goes to the system log, and
+// to standard error unless that is the caller's line.
+TEST_F(InTempDir, ErrorLogThatCannotBeWrittenGoesToTheSystemLog) {
+    static std::vector<std::string> logged;
+    logged.clear();
+    std::filesystem::create_directory("PORTICO.ERR");
+    for (bool stderrIsCaller : {false, true}) {
+        FakePlatform fp;
+        fp.door.systemLog = [](std::string_view line) { logged.emplace_back(line); };
+        fp.door.stderrIsCaller = stderrIsCaller;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(exitCode([&] { doorkit::ErrorTrap(fp.door, 61, 40); }), doorkit::kExitRuntimeError);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        ASSERT_FALSE(logged.empty());
+        EXPECT_EQ(logged.back().rfind("Portico: ERROR #  61  in Line 40  ON ", 0), 0u) << logged.back();
+        EXPECT_EQ(err.find("ERROR #  61") != std::string::npos, !stderrIsCaller) << err;
+    }
+    EXPECT_EQ(logged.size(), 2u);
+}
+
 TEST_F(InTempDir, GoodbyeAndTheUnknownFormatScreen) {
     FakePlatform fp;
     auto& d = fp.door;
