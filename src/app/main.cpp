@@ -12,11 +12,13 @@
 #include "doorkit/door.h"
 #include "doorkit/error_trap.h"
 #include "doorkit/exit_status.h"
+#include "doorkit/signal_end.h"
 #include "platform/command_line.h"
 #include "platform/curses_console.h"
 #include "platform/chosen_line.h"
 #include "platform/line_stack.h"
 #include "platform/poll_waiter.h"
+#include "platform/signal_watch.h"
 #include "platform/system_log.h"
 
 using namespace galeview;
@@ -78,6 +80,13 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // Taken before the line or the sysop's terminal change any terminal
+    // settings, so that an exit at once (a second signal) can put them back.
+    platform::SignalWatch signals;
+    signals.keepTerminal(STDIN_FILENO);
+    signals.keepTerminal(STDOUT_FILENO);
+    if (cl.line.kind == platform::LineKind::Fd) signals.keepTerminal(cl.line.fd);
+
     platform::SystemClock clock;
     auto line = makeLine(cl);
     auto console = makeConsole(cl, *line);
@@ -93,6 +102,11 @@ int main(int argc, char** argv) {
     // With the caller on standard input and output, standard error is the
     // caller's screen too: the door's own diagnostics must not go there.
     door.stderrIsCaller = cl.line.kind == platform::LineKind::Stdio;
+    // A signal is input like any other: the door notices it whenever it
+    // waits or sleeps, and ends the session from there.
+    waiter.watch(signals.fd(), [&] {
+        if (const int signo = signals.take()) doorkit::EndForSignal(door, signo);
+    });
     try {
         app::Run(door, cl);
     } catch (const doorkit::SessionEnd& end) {

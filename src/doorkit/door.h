@@ -103,6 +103,10 @@ public:
     int pendingErrorNumber = 0;
     int pendingErrorLine = 0;
 
+    // An end of the session is under way (DoorExit, ErrorTrap or a
+    // signal's): a signal now ends the program at once.
+    bool ending = false;
+
     // Where the door's own diagnostics go when the error log cannot take
     // them; silent when standard error is the caller's line.
     bool stderrIsCaller = false;

@@ -28,6 +28,7 @@ void goodbyeLine(Door& d, const std::string& measure, const std::string& shown, 
 }  // namespace
 
 void DoorExit(Door& d, std::string_view mode, int exitStatus) {
+    d.ending = true;
     auto& s = d.session;
     const bool goodbye = mode == "Y" || mode == "y";
     if (d.commandLineLocal) {

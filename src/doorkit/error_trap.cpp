@@ -89,6 +89,7 @@ void EndStartup(Door& d, int number, int exitStatus) {
 }
 
 void ErrorTrap(Door& d, int number, int line, int exitStatus) {
+    d.ending = true;
     if (stopsUsingTheLine(line)) {
         d.session.LocalMode = 1;
         d.session.LocalDisplay = -1;
