@@ -96,6 +96,8 @@ public:
     bool running() const { return !status_.has_value(); }
     // Sends a signal to the child's process group.
     void kill(int sig);
+    // Hangs up the caller: closes this end of the caller's line.
+    void hangUp();
 
     // CPU time (user + system) the child used: from /proc while it runs, from
     // its resource usage once it has ended. For benchmarks.
