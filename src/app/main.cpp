@@ -10,11 +10,13 @@
 
 #include "app/app.h"
 #include "doorkit/door.h"
+#include "doorkit/exit_status.h"
 #include "platform/command_line.h"
 #include "platform/curses_console.h"
 #include "platform/chosen_line.h"
 #include "platform/line_stack.h"
 #include "platform/poll_waiter.h"
+#include "platform/tcp_line.h"
 
 using namespace galeview;
 
@@ -61,6 +63,17 @@ int main(int argc, char** argv) {
     if (cl.help) {
         std::fputs(platform::CommandLineHelp("galeview").c_str(), stdout);
         return 0;
+    }
+
+    if (cl.line.kind == platform::LineKind::Tcp && !cl.local && !cl.editor) {
+        // The BBS opened the port before starting the door: connect at once,
+        // so a port that is not there ends the run before any session starts.
+        std::string error;
+        cl.line.fd = platform::ConnectTcp(cl.line.host, cl.line.port, cl.line.allowRemote, error);
+        if (cl.line.fd < 0) {
+            std::fprintf(stderr, "galeview: %s\n", error.c_str());
+            return doorkit::kExitNoLine;
+        }
     }
 
     platform::SystemClock clock;
