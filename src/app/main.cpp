@@ -10,12 +10,16 @@
 
 #include "app/app.h"
 #include "doorkit/door.h"
+#include "doorkit/error_trap.h"
 #include "doorkit/exit_status.h"
+#include "doorkit/signal_end.h"
 #include "platform/command_line.h"
 #include "platform/curses_console.h"
 #include "platform/chosen_line.h"
 #include "platform/line_stack.h"
 #include "platform/poll_waiter.h"
+#include "platform/signal_watch.h"
+#include "platform/system_log.h"
 #include "platform/tcp_line.h"
 
 using namespace galeview;
@@ -50,6 +54,19 @@ std::unique_ptr<platform::SysopConsole> makeConsole(const platform::CommandLine&
     return std::make_unique<platform::HeadlessConsole>();
 }
 
+// A start-up failure before the door exists: the error log line, or the
+// system log when PORTICO.ERR cannot be written.
+void logStartupFailure(int number) {
+    const std::string line = doorkit::ErrorTrapLogLine(number, doorkit::kLineStartup, platform::SystemClock().now());
+    int err = 0;
+    if (!doorkit::AppendToErrorLogFile(line, &err)) platform::WriteSystemLog(line);
+}
+
+// Error number logged for a command line the door cannot run with.
+constexpr int kErrCommandLine = 5;
+// Error number logged when the caller's connection cannot be made.
+constexpr int kErrNoLine = 57;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,7 +75,8 @@ int main(int argc, char** argv) {
         cl = platform::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const platform::CommandLineError& e) {
         std::fprintf(stderr, "galeview: %s\nTry 'galeview --help'.\n", e.message.c_str());
-        return 2;
+        logStartupFailure(kErrCommandLine);
+        return doorkit::kExitUsage;
     }
     if (cl.help) {
         std::fputs(platform::CommandLineHelp("galeview").c_str(), stdout);
@@ -72,9 +90,17 @@ int main(int argc, char** argv) {
         cl.line.fd = platform::ConnectTcp(cl.line.host, cl.line.port, cl.line.allowRemote, error);
         if (cl.line.fd < 0) {
             std::fprintf(stderr, "galeview: %s\n", error.c_str());
+            logStartupFailure(kErrNoLine);
             return doorkit::kExitNoLine;
         }
     }
+
+    // Taken before the line or the sysop's terminal change any terminal
+    // settings, so that an exit at once (a second signal) can put them back.
+    platform::SignalWatch signals;
+    signals.keepTerminal(STDIN_FILENO);
+    signals.keepTerminal(STDOUT_FILENO);
+    if (cl.line.kind == platform::LineKind::Fd) signals.keepTerminal(cl.line.fd);
 
     platform::SystemClock clock;
     auto line = makeLine(cl);
@@ -82,7 +108,8 @@ int main(int argc, char** argv) {
     if (cl.editor && !console->interactive()) {
         // The editor works on the sysop's terminal alone; without one it could never be used.
         std::fputs("galeview: EDITOR needs a terminal for the sysop\n", stderr);
-        return 2;
+        logStartupFailure(kErrCommandLine);
+        return doorkit::kExitUsage;
     }
     platform::PollWaiter waiter(*line, *console);
     doorkit::Door door({clock, waiter, *line, *console});
@@ -90,10 +117,15 @@ int main(int argc, char** argv) {
     // With the caller on standard input and output, standard error is the
     // caller's screen too: the door's own diagnostics must not go there.
     door.stderrIsCaller = cl.line.kind == platform::LineKind::Stdio;
+    // A signal is input like any other: the door notices it whenever it
+    // waits or sleeps, and ends the session from there.
+    waiter.watch(signals.fd(), [&] {
+        if (const int signo = signals.take()) doorkit::EndForSignal(door, signo);
+    });
     try {
         app::Run(door, cl);
     } catch (const doorkit::SessionEnd& end) {
         return end.exitCode;
     }
-    return 0;
+    return doorkit::kExitNormal;
 }

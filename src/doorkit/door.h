@@ -21,6 +21,7 @@
 #include "platform/runtime_error.h"
 #include "platform/shell.h"
 #include "platform/sysop_console.h"
+#include "platform/system_log.h"
 #include "platform/text_screen.h"
 #include "platform/waiter.h"
 
@@ -102,10 +103,16 @@ public:
     int pendingErrorNumber = 0;
     int pendingErrorLine = 0;
 
+    // An end of the session is under way (DoorExit, ErrorTrap or a
+    // signal's): a signal now ends the program at once.
+    bool ending = false;
+
     // Where the door's own diagnostics go when the error log cannot take
     // them; silent when standard error is the caller's line.
     bool stderrIsCaller = false;
     void diagnostic(std::string_view text) const;
+    // The system log, for error-log lines that PORTICO.ERR could not take.
+    void (*systemLog)(std::string_view line) = platform::WriteSystemLog;
 
     // The sysop's screen and its ANSI device.
     platform::TextScreen screen;

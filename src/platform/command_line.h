@@ -33,6 +33,13 @@ struct CommandLine {
     std::map<int, std::string> comPaths;  // --com N=PATH
     SysopTerminalMode sysopTerminal = SysopTerminalMode::Auto;
     bool help = false;
+    // --dropfile PATH: the drop file, in place of the configuration file's
+    // line 1 (its format is still chosen by its name). With it the
+    // configuration file may be left out.
+    std::string dropFile;
+    // --node N: the node, for drop files that give none, and the value of
+    // %NODE% in the configuration file.
+    std::optional<int> node;
 
     // The door's words, as given (case kept), and joined by single blanks in
     // upper case: the form the door's own tests of its command line read.
