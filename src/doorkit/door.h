@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,9 +18,11 @@
 #include "platform/ansi_device.h"
 #include "platform/clock.h"
 #include "platform/line.h"
+#include "platform/line_choice.h"
 #include "platform/runtime_error.h"
 #include "platform/shell.h"
 #include "platform/sysop_console.h"
+#include "platform/system_log.h"
 #include "platform/text_screen.h"
 #include "platform/waiter.h"
 
@@ -33,6 +36,10 @@ struct Services {
     platform::SysopConsole& console;
     // Runs the sysop's shell on the terminal (a test puts in a stand-in).
     platform::ShellProcess shell = platform::RunInteractiveShell;
+    // Replaces the caller's line before it is first opened, when start-up
+    // learns (from the drop file) what the line really is. Empty when the
+    // line is fixed, as in most tests.
+    std::function<void(const platform::LineChoice&)> chooseLine{};
 };
 
 // The kit's own idea of the cursor and the constant strings of output.
@@ -103,10 +110,16 @@ public:
     int pendingErrorNumber = 0;
     int pendingErrorLine = 0;
 
+    // An end of the session is under way (DoorExit, ErrorTrap or a
+    // signal's): a signal now ends the program at once.
+    bool ending = false;
+
     // Where the door's own diagnostics go when the error log cannot take
     // them; silent when standard error is the caller's line.
     bool stderrIsCaller = false;
     void diagnostic(std::string_view text) const;
+    // The system log, for error-log lines that PORTICO.ERR could not take.
+    void (*systemLog)(std::string_view line) = platform::WriteSystemLog;
 
     // The sysop's screen and its ANSI device.
     platform::TextScreen screen;

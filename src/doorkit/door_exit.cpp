@@ -27,7 +27,8 @@ void goodbyeLine(Door& d, const std::string& measure, const std::string& shown, 
 
 }  // namespace
 
-void DoorExit(Door& d, std::string_view mode) {
+void DoorExit(Door& d, std::string_view mode, int exitStatus) {
+    d.ending = true;
     auto& s = d.session;
     const bool goodbye = mode == "Y" || mode == "y";
     if (d.commandLineLocal) {
@@ -64,7 +65,7 @@ void DoorExit(Door& d, std::string_view mode) {
         d.sys.line.close();
     }
     d.sys.console.present(d.screen);
-    throw SessionEnd{0};
+    throw SessionEnd{exitStatus};
 }
 
 }  // namespace galeview::doorkit

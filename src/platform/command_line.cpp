@@ -28,13 +28,13 @@ std::optional<int> WholeNumber(std::string_view s) {
 
 LineChoice ParseLine(std::string_view v) {
     const std::string u = Upper(v);
-    if (u == "NONE") return {LineKind::None, -1, {}};
-    if (u == "STDIO") return {LineKind::Stdio, -1, {}};
+    if (u == "NONE") return {.kind = LineKind::None};
+    if (u == "STDIO") return {.kind = LineKind::Stdio};
     if (u.rfind("FD:", 0) == 0) {
-        if (auto n = WholeNumber(v.substr(3))) return {LineKind::Fd, *n, {}};
+        if (auto n = WholeNumber(v.substr(3))) return {.kind = LineKind::Fd, .fd = *n};
         throw CommandLineError{"--line fd:N needs a descriptor number, not \"" + std::string(v) + "\""};
     }
-    if (u.rfind("TTY:", 0) == 0 && v.size() > 4) return {LineKind::Tty, -1, std::string(v.substr(4))};
+    if (u.rfind("TTY:", 0) == 0 && v.size() > 4) return {.kind = LineKind::Tty, .path = std::string(v.substr(4))};
     throw CommandLineError{"--line takes none, stdio, fd:N or tty:PATH, not \"" + std::string(v) + "\""};
 }
 
@@ -54,6 +54,19 @@ SysopTerminalMode ParseSysopTerminal(std::string_view v) {
     throw CommandLineError{"--sysop-terminal takes auto, on or off, not \"" + std::string(v) + "\""};
 }
 
+std::string ParseDropFile(std::string_view v) {
+    if (v.empty()) throw CommandLineError{"--dropfile needs a path"};
+    return std::string(v);
+}
+
+// A node is what the status line and the drop files can hold: 1 to 32767.
+int ParseNode(std::string_view v) {
+    const auto n = WholeNumber(v);
+    if (!n || *n < 1 || *n > 32767)
+        throw CommandLineError{"--node takes a node number from 1 to 32767, not \"" + std::string(v) + "\""};
+    return *n;
+}
+
 // The machine's options: name, whether it takes a value, and what to do with it.
 struct Option {
     std::string_view name;
@@ -65,6 +78,8 @@ constexpr Option kOptions[] = {
     {"--line", true, [](std::string_view v, CommandLine& cl) { cl.line = ParseLine(v); }},
     {"--com", true, [](std::string_view v, CommandLine& cl) { ParseCom(v, cl); }},
     {"--sysop-terminal", true, [](std::string_view v, CommandLine& cl) { cl.sysopTerminal = ParseSysopTerminal(v); }},
+    {"--dropfile", true, [](std::string_view v, CommandLine& cl) { cl.dropFile = ParseDropFile(v); }},
+    {"--node", true, [](std::string_view v, CommandLine& cl) { cl.node = ParseNode(v); }},
     {"--help", false, [](std::string_view, CommandLine& cl) { cl.help = true; }},
 };
 
@@ -167,6 +182,7 @@ int CommandLine::portIrq(const char* envIrq) const {
 std::string CommandLineHelp(std::string_view program) {
     std::string t;
     t += "Usage: " + std::string(program) + " [options] CONFIG-FILE [LOCAL] [/FD] [/n | * [%IRQ%]] [/QEMM]\n";
+    t += "       " + std::string(program) + " [options] --dropfile DROP-FILE [--node N] [CONFIG-FILE] [/FD] [/QEMM]\n";
     t += "       " + std::string(program) + " [options] LOCAL\n";
     t += "       " + std::string(program) + " EDITOR\n";
     t += "\n";
@@ -191,6 +207,12 @@ std::string CommandLineHelp(std::string_view program) {
     t += "                show the local screen and take the sysop's keys on the controlling\n";
     t += "                terminal. auto (the default): yes, unless the caller's line is stdio\n";
     t += "                or that terminal is the caller's line\n";
+    t += "  --dropfile PATH\n";
+    t += "                the drop file, in place of line 1 of the configuration file; its\n";
+    t += "                format is chosen by its name. The configuration file may then be\n";
+    t += "                left out.\n";
+    t += "  --node N      the node number, for drop files that name none; also replaces\n";
+    t += "                %NODE% wherever the configuration file has it\n";
     t += "  --help        print this text and exit\n";
     return t;
 }

@@ -107,6 +107,21 @@ TEST(CommandLine, LineForms) {
     }
 }
 
+TEST(CommandLine, DropFileAndNode) {
+    const CommandLine none = ParseCommandLine({"door.cfg"});
+    EXPECT_EQ(none.dropFile, "");
+    EXPECT_FALSE(none.node);
+    // The drop file's path keeps its case; it is no door word, so it never
+    // becomes the configuration path.
+    const CommandLine cl = ParseCommandLine({"--dropfile", "/bbs/Node2/DOOR.SYS", "--node=2", "/QEMM"});
+    EXPECT_EQ(cl.dropFile, "/bbs/Node2/DOOR.SYS");
+    EXPECT_EQ(cl.node, 2);
+    EXPECT_EQ(cl.configPath, "");
+    EXPECT_TRUE(cl.qemm);
+    EXPECT_EQ(ParseCommandLine({"--dropfile=d/door.sys", "door.cfg"}).configPath, "door.cfg");
+    EXPECT_EQ(ParseCommandLine({"--node", "32767"}).node, 32767);
+}
+
 TEST(CommandLine, ComPathsAndDefaults) {
     const CommandLine cl = ParseCommandLine({"--com", "2=/dev/ttyUSB0", "--com=1=/dev/ttyACM0", "--com", "2=/dev/ttyUSB1"});
     EXPECT_EQ(ComDevicePath(cl, 1), "/dev/ttyACM0");
@@ -121,7 +136,7 @@ TEST(CommandLine, SysopTerminalAndHelp) {
     EXPECT_EQ(ParseCommandLine({"--sysop-terminal=OFF"}).sysopTerminal, SysopTerminalMode::Off);
     EXPECT_TRUE(ParseCommandLine({"--help"}).help);
     const std::string help = CommandLineHelp("galeview");
-    for (const char* word : {"--line", "--com", "--sysop-terminal", "--help", "LOCAL", "EDITOR", "/FD", "/QEMM",
+    for (const char* word : {"--line", "--com", "--sysop-terminal", "--dropfile", "--node", "--help", "LOCAL", "EDITOR", "/FD", "/QEMM",
                              "%IRQ%", "/n"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
@@ -143,6 +158,12 @@ TEST(CommandLine, BadOptionsAreErrorsThatNameTheOption) {
         {{"--com", "1="}, "--com"},
         {{"--sysop-terminal", "maybe"}, "maybe"},
         {{"--help=yes"}, "--help"},
+        {{"--dropfile"}, "--dropfile"},
+        {{"--dropfile="}, "--dropfile"},
+        {{"--node", "0"}, "--node"},
+        {{"--node", "32768"}, "32768"},
+        {{"--node", "-1"}, "-1"},
+        {{"--node", "2x"}, "2x"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front());

@@ -116,8 +116,12 @@ public:
     VirtualWaiter(VirtualClock& clock, ScriptedLine& line, ScriptedConsole& console)
         : clock_(clock), line_(line), console_(console) {}
     void wait(std::chrono::milliseconds timeout) override;
-    void sleep(std::chrono::milliseconds duration) override { clock_.advance(duration.count()); }
+    void sleep(std::chrono::milliseconds duration) override;
     int waits() const { return waits_; }
+    // Something that happens at a virtual time while the door waits or
+    // sleeps, as a watched descriptor's ready() does on the real waiter (a
+    // signal arriving, for one). It runs inside the wait and may throw.
+    void at(std::int64_t atMs, std::function<void()> event);
     // A guard against a door that spins: after this many waits in a row that
     // let no time pass, wait() throws.
     int idleLimit = 100000;
@@ -126,8 +130,11 @@ private:
     VirtualClock& clock_;
     ScriptedLine& line_;
     ScriptedConsole& console_;
+    // Runs the events due by now, earliest first.
+    void runDue();
     int waits_ = 0;
     int stalls_ = 0;
+    std::vector<std::pair<std::int64_t, std::function<void()>>> events_;  // kept sorted by time
 };
 
 // Everything together, with a Door built on it. The session starts as a
