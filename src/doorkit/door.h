@@ -84,6 +84,10 @@ using platform::RuntimeError;
 class Door {
 public:
     explicit Door(Services services);
+    // Whatever is still gathered for the caller goes out before the line is released.
+    ~Door();
+    Door(const Door&) = delete;
+    Door& operator=(const Door&) = delete;
 
     Services sys;
     dropfiles::Session session;
@@ -128,17 +132,34 @@ public:
     // The two channels. sendRemote writes to the caller when LocalMode is 0;
     // writeLocal renders through the ANSI device at (row, col) when
     // LocalDisplay is -1.
+    //
+    // The caller's bytes are gathered and go out in one write when the door
+    // shows the local screen (every wait, sleep and end does), or once
+    // kGatherBytes have piled up. So the sysop's terminal never shows what
+    // the caller has not been sent, and a screen costs a few system calls
+    // instead of one per piece of text.
+    static constexpr std::size_t kGatherBytes = 4096;
     void sendRemote(std::string_view bytes);
+    // Sends what is gathered, now. Call it before anything that talks to the
+    // line directly (a query, closing it) or blocks.
+    void flushRemote();
     void writeLocal(int row, int col, std::string_view bytes);
     bool remoteOn() const { return session.LocalMode == 0; }
     bool localOn() const { return session.LocalDisplay == -1; }
 
-    // Shows the local screen on the sysop's terminal, then blocks until input
-    // may be waiting or the timeout passes.
+    // Sends what is gathered for the caller, then shows the local screen on
+    // the sysop's terminal.
+    void present();
+    // present(), then blocks until input may be waiting or the timeout passes.
     void waitForInput(std::chrono::milliseconds timeout);
+    // present(), then sleeps the whole duration.
+    void sleep(std::chrono::milliseconds duration);
 
     // Seconds since midnight, from the clock.
     std::int32_t ClockSeconds() const;
+
+private:
+    std::string gathered_;  // bytes for the caller not yet sent
 };
 
 }  // namespace galeview::doorkit

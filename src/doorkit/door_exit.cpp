@@ -60,11 +60,11 @@ void DoorExit(Door& d, std::string_view mode, int exitStatus) {
     }
     if (d.pendingErrorNumber != 0)
         AppendErrorLog(d, DoorExitLogLine(d.pendingErrorNumber, d.pendingErrorLine, d.sys.clock.now()));
+    d.present();
     if (s.LocalMode == 0) {
         d.sys.line.armCarrierEvent(false);
         d.sys.line.close();
     }
-    d.sys.console.present(d.screen);
     throw SessionEnd{exitStatus};
 }
 

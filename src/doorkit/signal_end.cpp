@@ -20,9 +20,9 @@ void EndForSignal(Door& d, int signo) {
         DoorExit(d, "N", status);
     }
     d.ending = true;
+    d.present();
     d.sys.line.armCarrierEvent(false);
     d.sys.line.close();
-    d.sys.console.present(d.screen);
     throw SessionEnd{status};
 }
 

@@ -225,11 +225,22 @@ TEST_F(MenuTest, ItemIReturnsToTheBbs) {
     }
 }
 
-TEST_F(MenuTest, IdleMenuWaitsInsteadOfPolling) {
+// Four idle minutes at the menu: the door sleeps from one thing to do to the
+// next (the status line's ticks every 30 seconds, the line-reset windows at
+// 50 and 110 idle seconds) instead of waking every second, and the status
+// line still shows each minute of the clock.
+TEST_F(MenuTest, IdleMenuSleepsUntilItsNextDeadline) {
     FakePlatform fp;
-    runUntilHangUp(fp, 30'000);
-    EXPECT_GE(fp.waiter.waits(), 25);
-    EXPECT_LE(fp.waiter.waits(), 70);
+    std::vector<std::string> clockShown;
+    fp.console.watch = [&](const platform::TextScreen& s) {
+        const std::string shown = s.rowText(25).substr(74, 5);
+        if (clockShown.empty() || clockShown.back() != shown) clockShown.push_back(shown);
+    };
+    runUntilHangUp(fp, 240'000);
+    EXPECT_GE(fp.waiter.waits(), 8);
+    EXPECT_LE(fp.waiter.waits(), 16);  // a wait every second would be 240
+    EXPECT_EQ(clockShown, (std::vector<std::string>{"12:00", "12:01", "12:02", "12:03", "12:04"}));
+    EXPECT_GE(fp.line.opens(), 2);  // the line was reset in its idle windows
 }
 
 TEST(FrequencyScreen, PlainTerminalGetsThePlainFile) {

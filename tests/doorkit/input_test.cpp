@@ -95,9 +95,10 @@ TEST(InputField, TimeOutIsNotRestartedByTypingAndWaitsCostNoPasses) {
     // The answer gives up in the 202nd second after the start at 12:00:00.
     EXPECT_EQ(fp.door.ClockSeconds(), 12 * 3600 + 201);
     EXPECT_FALSE(endsWithLineBreak(fp.line.sent()));
-    // About one wait per second: the loop blocks instead of polling.
-    EXPECT_LE(fp.waiter.waits(), 230);
-    EXPECT_GE(fp.waiter.waits(), 150);
+    // The loop sleeps from one deadline to the next (status ticks, the
+    // line-reset window, the caller's key, the time-out) instead of waking
+    // every second, which would be 200 waits.
+    EXPECT_LE(fp.waiter.waits(), 20);
 }
 
 TEST(InputField, TimeOutCountsAcrossMidnight) {

@@ -52,6 +52,7 @@ void ScriptedLine::type(std::string bytes, std::int64_t atMs) {
 }
 
 std::string ScriptedLine::takeSent() {
+    if (beforeLook) beforeLook();
     std::string s = sent_.substr(taken_);
     taken_ = sent_.size();
     return s;
@@ -105,6 +106,7 @@ void ScriptedLine::send(std::string_view bytes) {
         raiseCarrierEvent();
         return;
     }
+    ++sends_;
     sent_.append(bytes);
 }
 
@@ -166,6 +168,7 @@ void VirtualWaiter::runDue() {
 }
 
 FakePlatform::FakePlatform() {
+    line.beforeLook = [this] { door.flushRemote(); };
     auto& s = door.session;
     s.LocalMode = 0;
     s.LocalDisplay = -1;

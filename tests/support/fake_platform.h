@@ -47,9 +47,17 @@ public:
 
     // Bytes the caller types, arriving at a time (default: now).
     void type(std::string bytes, std::int64_t atMs = -1);
-    // Everything the door sent, and a way to take it piecewise.
-    const std::string& sent() const { return sent_; }
+    // Everything the door sent, and a way to take it piecewise. Both first
+    // run beforeLook (FakePlatform uses it to send what the door still
+    // gathers), so a test sees the bytes of the routines it called.
+    const std::string& sent() const {
+        if (beforeLook) beforeLook();
+        return sent_;
+    }
     std::string takeSent();
+    std::function<void()> beforeLook;
+    // How many sends (writes to the line) the door made.
+    int sends() const { return sends_; }
     void dropCarrier(std::int64_t atMs = -1) { carrierDropMs_ = atMs < 0 ? clock_.monotonicMs() : atMs; }
     bool isOpen() const { return open_; }
     int opens() const { return opens_; }
@@ -75,6 +83,7 @@ private:
     bool open_ = false;
     bool active_ = false;
     int opens_ = 0;
+    int sends_ = 0;
 };
 
 // The sysop's keyboard: scripted keys (in the PC form: one byte, or NUL and scan code).
