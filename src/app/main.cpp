@@ -20,6 +20,7 @@
 #include "platform/poll_waiter.h"
 #include "platform/signal_watch.h"
 #include "platform/system_log.h"
+#include "platform/tcp_line.h"
 
 using namespace galeview;
 
@@ -63,6 +64,8 @@ void logStartupFailure(int number) {
 
 // Error number logged for a command line the door cannot run with.
 constexpr int kErrCommandLine = 5;
+// Error number logged when the caller's connection cannot be made.
+constexpr int kErrNoLine = 57;
 
 }  // namespace
 
@@ -78,6 +81,18 @@ int main(int argc, char** argv) {
     if (cl.help) {
         std::fputs(platform::CommandLineHelp("galeview").c_str(), stdout);
         return 0;
+    }
+
+    if (cl.line.kind == platform::LineKind::Tcp && !cl.local && !cl.editor) {
+        // The BBS opened the port before starting the door: connect at once,
+        // so a port that is not there ends the run before any session starts.
+        std::string error;
+        cl.line.fd = platform::ConnectTcp(cl.line.host, cl.line.port, cl.line.allowRemote, error);
+        if (cl.line.fd < 0) {
+            std::fprintf(stderr, "galeview: %s\n", error.c_str());
+            logStartupFailure(kErrNoLine);
+            return doorkit::kExitNoLine;
+        }
     }
 
     // Taken before the line or the sysop's terminal change any terminal
