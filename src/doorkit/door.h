@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -62,6 +63,12 @@ struct InputState {
     std::int16_t HelpShown = 0;
     // The caller's half-received escape sequence, kept from one input to the next.
     CallerKeyDecoder CallerKeys;
+    // The last answer is a cursor word ("UP" ...) from the caller's terminal,
+    // not from the sysop's keyboard.
+    bool CallerCursor = false;
+    // When the last answer ended by itself at its length (monotonic ms): an
+    // Enter typed straight after it still belongs to it. Cleared by the next input.
+    std::optional<std::int64_t> CompletedAtMs;
 };
 
 // Ends the session: thrown by the routines that never return (DoorExit,
