@@ -201,11 +201,13 @@ std::string StormTitle(const LiveStorm& storm, int forecastPoints, std::int64_t 
     std::string marks;
     if (forecastPoints > 0) marks = "; last " + std::to_string(forecastPoints) + " H forecast";
     // The fullest form that fits the top row; the name is cut last.
+    const std::string shortMarks = forecastPoints > 0 ? "; " + std::to_string(forecastPoints) + " fcst" : "";
     for (const std::string& t : {stale + label + peak + asOf + marks, stale + label + asOf + marks,
-                                 stale + label + asOf + (forecastPoints > 0 ? "; " + std::to_string(forecastPoints) + " fcst" : "")}) {
+                                 stale + label + asOf + shortMarks}) {
         if (t.size() <= 80) return t;
     }
-    return (stale + label + asOf).substr(0, 80);
+    const std::string tail = asOf + shortMarks;
+    return (stale + label).substr(0, 80 - tail.size()) + tail;
 }
 
 StormFile MakeStormFile(const LiveStorm& storm, std::int64_t now) {

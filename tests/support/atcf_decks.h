@@ -35,7 +35,7 @@ inline std::string Dtg(std::int64_t t) {
 }
 
 // One deck line in the published layout (28 fields, the name last).
-inline std::string DeckLine(int number, std::int64_t time, const std::string& technique, int tau, const DeckPoint& p,
+inline std::string DeckText(int number, std::int64_t time, const std::string& technique, int tau, const DeckPoint& p,
                             const std::string& name) {
     char buf[400];
     const long lat = std::lround(std::abs(p.north) * 10), lon = std::lround(std::abs(p.west) * 10);
@@ -83,8 +83,8 @@ inline std::string BestTrackDeck(const std::vector<TimedPoint>& fixes, int numbe
     std::string deck;
     const std::int64_t shift = lastFix - fixes.back().time;
     for (const TimedPoint& f : fixes) {
-        deck += DeckLine(number, f.time + shift, "BEST", 0, f.point, name);
-        if (f.point.knots >= 50) deck += DeckLine(number, f.time + shift, "BEST", 0, f.point, name);  // the 50-kt radii line
+        deck += DeckText(number, f.time + shift, "BEST", 0, f.point, name);
+        if (f.point.knots >= 50) deck += DeckText(number, f.time + shift, "BEST", 0, f.point, name);  // the 50-kt radii line
     }
     return deck;
 }
@@ -97,10 +97,10 @@ inline std::string ForecastDeck(int number, std::int64_t issued, const std::vect
     for (std::size_t i = 0; i < official.size(); ++i) {
         DeckPoint model = official[i];
         model.west += 5;  // a model's track, which must not be drawn
-        deck += DeckLine(number, issued, "AVNO", 12 * static_cast<int>(i + 1), model, name);
+        deck += DeckText(number, issued, "AVNO", 12 * static_cast<int>(i + 1), model, name);
     }
     for (std::size_t i = 0; i < official.size(); ++i) {
-        deck += DeckLine(number, issued, "OFCL", 12 * static_cast<int>(i + 1), official[i], name);
+        deck += DeckText(number, issued, "OFCL", 12 * static_cast<int>(i + 1), official[i], name);
     }
     return deck;
 }
