@@ -13,6 +13,9 @@
 #include "platform/command_line.h"
 #include "platform/curses_console.h"
 #include "platform/descriptor_line.h"
+#include "platform/monitor_client.h"
+#include "platform/monitor_console.h"
+#include "platform/monitor_socket.h"
 #include "platform/null_line.h"
 #include "platform/poll_waiter.h"
 #include "platform/serial_line.h"
@@ -68,6 +71,11 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (cl.monitor) {
+        const std::string dir = platform::monitor::MonitorDirectory(cl.monitorDir);
+        return cl.monitorNode ? platform::AttachMonitor(dir, *cl.monitorNode) : platform::ListMonitoredNodes(dir, stdout);
+    }
+
     platform::SystemClock clock;
     auto line = makeLine(cl);
     auto console = makeConsole(cl, *line);
@@ -77,7 +85,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     platform::PollWaiter waiter(*line, *console);
-    doorkit::Door door({clock, waiter, *line, *console});
+    // The sysop's console is offered to monitors too, once the node is known.
+    platform::MonitorConsole monitored(*console, waiter);
+    doorkit::Door door({clock, waiter, *line, monitored, platform::RunInteractiveShell, &monitored});
     // With the caller on standard input and output, standard error is the
     // caller's screen too: the door's own diagnostics must not go there.
     door.stderrIsCaller = cl.line.kind == platform::LineKind::Stdio;

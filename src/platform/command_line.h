@@ -46,6 +46,11 @@ struct CommandLine {
     std::map<int, std::string> comPaths;  // --com N=PATH
     SysopTerminalMode sysopTerminal = SysopTerminalMode::Auto;
     bool help = false;
+    // --monitor [NODE]: list the running nodes, or attach to one, instead of
+    // running a session. --monitor-dir: where sessions offer their sockets.
+    bool monitor = false;
+    std::optional<int> monitorNode;
+    std::string monitorDir;
 
     // The door's words, as given (case kept), and joined by single blanks in
     // upper case: the form the door's own tests of its command line read.
