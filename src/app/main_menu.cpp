@@ -76,7 +76,11 @@ void RunMainMenu(Gale& g) {
                                     .promptRow = 21,
                                     .promptCol = 14,
                                     .echo = 0});
-            const std::string& key = d.in.LastKey;
+            std::string key = d.in.LastKey;
+            // The caller's cursor up and down move the bar as "[" and "]" do;
+            // the sysop's arrows keep their meaning.
+            if (d.in.CallerCursor && key == "UP") key = "[";
+            if (d.in.CallerCursor && key == "DOWN") key = "]";
             const int c = key.size() == 1 ? std::toupper(static_cast<unsigned char>(key[0])) : 0;
             if (c >= 'A' && c <= 'I') {
                 chosen = c - 'A' + 1;
@@ -89,6 +93,9 @@ void RunMainMenu(Gale& g) {
                 chosen = MenuIndex;
             }
             // Anything else (digits, cursor words, other keys) asks again.
+            // A key that ran no item is no answer of its own: an Enter right
+            // after a move of the bar runs the item now under it.
+            if (chosen == 0) d.in.CompletedAtMs.reset();
         }
         runItem(g, chosen);
     }

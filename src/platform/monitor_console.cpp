@@ -37,7 +37,7 @@ std::string MonitorConsole::offer(const std::string& dir, int node, Summary summ
     listener_ = monitor::Listen(dir, node);
     if (listener_.fd < 0) return listener_.error;
     summary_ = std::move(summary);
-    waiter_.watch(listener_.fd, POLLIN, [this](short) { accept(); });
+    waiter_.watch(listener_.fd, [this] { accept(); });
     return {};
 }
 
@@ -65,8 +65,8 @@ void MonitorConsole::accept() {
         p->id = nextId_++;
         const int id = p->id;
         peers_.push_back(std::move(p));
-        waiter_.watch(fd, POLLIN, [this, id](short revents) {
-            if (Peer* q = find(id)) onReady(*q, revents);
+        waiter_.watch(fd, [this, id] {
+            if (Peer* q = find(id)) onReady(*q);
         });
     }
 }
@@ -80,9 +80,11 @@ void MonitorConsole::drop(int id) {
     std::erase_if(keys_, [id](const Key& k) { return k.from == id; });
 }
 
-void MonitorConsole::onReady(Peer& p, short revents) {
+// Called when the socket is readable, hung up, or (while bytes wait to go
+// out) has room: both directions are tried, neither blocks.
+void MonitorConsole::onReady(Peer& p) {
     const int id = p.id;
-    if (revents & POLLOUT) {
+    if (!p.out.empty()) {
         flush(p);
         if (!find(id)) return;
         if (p.out.empty() && p.closing) return drop(id);
@@ -90,10 +92,9 @@ void MonitorConsole::onReady(Peer& p, short revents) {
         if (p.out.empty() && p.attached && screen_) update(p, *screen_);
         if (!find(id)) return;
     }
-    if (!(revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) return;
     for (int i = 0; i < kReadsPerWake; ++i) {
         char buf[kReadChunk];
-        const ssize_t n = ::recv(p.fd, buf, sizeof buf, 0);
+        const ssize_t n = ::recv(p.fd, buf, sizeof buf, MSG_DONTWAIT);
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
         if (n <= 0) return drop(id);
         for (const auto& m : p.reader.feed({buf, static_cast<std::size_t>(n)})) {
@@ -174,9 +175,11 @@ void MonitorConsole::flush(Peer& p) {
     if (p.waitingForRoom == !p.out.empty()) return;
     p.waitingForRoom = !p.out.empty();
     const int id = p.id;
-    waiter_.watch(p.fd, static_cast<short>(p.waitingForRoom ? POLLIN | POLLOUT : POLLIN), [this, id](short revents) {
-        if (Peer* q = find(id)) onReady(*q, revents);
-    });
+    waiter_.watch(
+        p.fd, [this, id] {
+            if (Peer* q = find(id)) onReady(*q);
+        },
+        static_cast<short>(p.waitingForRoom ? POLLIN | POLLOUT : POLLIN));
 }
 
 void MonitorConsole::present(const TextScreen& screen) {

@@ -70,7 +70,7 @@ private:
     };
 
     void accept();
-    void onReady(Peer& p, short revents);
+    void onReady(Peer& p);
     void onMessage(Peer& p, const monitor::Message& m);
     void update(Peer& p, const TextScreen& screen);
     void flush(Peer& p);
