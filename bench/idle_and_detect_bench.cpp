@@ -1,4 +1,6 @@
 // Figures for a caller session of the real binary on a pseudo-terminal:
+//   - how long the caller waits for the first byte, with no sysop's terminal
+//     and no /QEMM (the start-up report is not paused for then);
 //   - how long ANSI detection takes against a terminal that answers at once
 //     (from the start of the door to its opening screen, and from the
 //     cursor query to the next byte the door sends);
@@ -32,6 +34,9 @@ int main(int argc, char** argv) {
     o.workDir = dir.str();
     const auto started = Clock::now();
     BinaryRunner door(o);
+
+    door.readUntil([](std::string_view out) { return !out.empty(); });
+    std::printf("first byte to the caller: %.1f ms after start\n", ms(Clock::now() - started));
 
     // The query, then the first byte after the answer.
     door.readUntil([](std::string_view out) { return out.find("\x1b[6n") != std::string_view::npos; });

@@ -9,6 +9,7 @@
 #include "doorkit/door_init.h"
 #include "doorkit/error_trap.h"
 #include "doorkit/file_display.h"
+#include "doorkit/monitor_link.h"
 #include "doorkit/output.h"
 #include "doorkit/sysinfo.h"
 #include "platform/numbers.h"
@@ -92,10 +93,13 @@ void Run(doorkit::Door& door, const platform::CommandLine& cl) {
         doorkit::LocalLine(door, " Initializing System Set-Up For Debug Operations....", 0x0F);
         doorkit::LocalLine(door, "", 0x0F);
         for (const auto& line : SystemReportLines()) doorkit::LocalLine(door, line, 0x0B);
-        doorkit::DelaySeconds(door, 2);
+        // The pause lets the sysop read the report; with no sysop's terminal
+        // nobody can, and the caller would only wait longer for the first byte.
+        if (door.sys.console.interactive()) doorkit::DelaySeconds(door, 2);
     }
 
     doorkit::DoorInit(door, cl, doorkit::ProcessEnvironment());
+    doorkit::OfferToMonitors(door, cl.monitorDir);
     doorkit::FlushInput(door, 0);
 
     Gale g{door};

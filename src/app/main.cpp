@@ -10,30 +10,34 @@
 
 #include "app/app.h"
 #include "doorkit/door.h"
+#include "doorkit/error_trap.h"
+#include "doorkit/exit_status.h"
+#include "doorkit/signal_end.h"
 #include "platform/command_line.h"
 #include "platform/curses_console.h"
-#include "platform/descriptor_line.h"
-#include "platform/null_line.h"
+#include "platform/chosen_line.h"
+#include "platform/line_stack.h"
+#include "platform/monitor_client.h"
+#include "platform/monitor_console.h"
+#include "platform/monitor_socket.h"
 #include "platform/poll_waiter.h"
-#include "platform/serial_line.h"
+#include "platform/signal_watch.h"
+#include "platform/system_log.h"
+#include "platform/tcp_line.h"
 
 using namespace galeview;
 
 namespace {
 
-// The caller's line the command line asks for. A local session never has one.
-std::unique_ptr<platform::Line> makeLine(const platform::CommandLine& cl) {
-    using platform::LineKind;
-    if (cl.local || cl.editor) return std::make_unique<platform::NullLine>();
-    switch (cl.line.kind) {
-        case LineKind::None: return std::make_unique<platform::NullLine>();
-        case LineKind::Stdio: return std::make_unique<platform::DescriptorLine>(STDIN_FILENO, STDOUT_FILENO);
-        case LineKind::Fd: return std::make_unique<platform::DescriptorLine>(cl.line.fd, cl.line.fd);
-        case LineKind::Tty: return std::make_unique<platform::SerialLine>(cl.line.path);
-        case LineKind::NotGiven: break;
-    }
-    // The COM port the drop file names, on the device the sysop mapped it to.
-    return std::make_unique<platform::SerialLine>([cl](int port) { return platform::ComDevicePath(cl, port); });
+// The caller's line the command line asks for, built when it is first
+// opened, so that start-up can still choose another. A local session never has one.
+std::unique_ptr<platform::ChosenLine> makeLine(const platform::CommandLine& cl) {
+    platform::LineChoice choice = cl.line;
+    if (cl.local || cl.editor) choice.kind = platform::LineKind::None;
+    return std::make_unique<platform::ChosenLine>(choice, [cl](const platform::LineChoice& c) {
+        // The COM port the drop file names, on the device the sysop mapped it to.
+        return platform::BuildLineStack(c, [cl](int port) { return platform::ComDevicePath(cl, port); });
+    });
 }
 
 // The sysop's view on the terminal the door was started from, unless that
@@ -53,6 +57,19 @@ std::unique_ptr<platform::SysopConsole> makeConsole(const platform::CommandLine&
     return std::make_unique<platform::HeadlessConsole>();
 }
 
+// A start-up failure before the door exists: the error log line, or the
+// system log when PORTICO.ERR cannot be written.
+void logStartupFailure(int number) {
+    const std::string line = doorkit::ErrorTrapLogLine(number, doorkit::kLineStartup, platform::SystemClock().now());
+    int err = 0;
+    if (!doorkit::AppendToErrorLogFile(line, &err)) platform::WriteSystemLog(line);
+}
+
+// Error number logged for a command line the door cannot run with.
+constexpr int kErrCommandLine = 5;
+// Error number logged when the caller's connection cannot be made.
+constexpr int kErrNoLine = 57;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,12 +78,37 @@ int main(int argc, char** argv) {
         cl = platform::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const platform::CommandLineError& e) {
         std::fprintf(stderr, "galeview: %s\nTry 'galeview --help'.\n", e.message.c_str());
-        return 2;
+        logStartupFailure(kErrCommandLine);
+        return doorkit::kExitUsage;
     }
     if (cl.help) {
         std::fputs(platform::CommandLineHelp("galeview").c_str(), stdout);
         return 0;
     }
+
+    if (cl.monitor) {
+        const std::string dir = platform::monitor::MonitorDirectory(cl.monitorDir);
+        return cl.monitorNode ? platform::AttachMonitor(dir, *cl.monitorNode) : platform::ListMonitoredNodes(dir, stdout);
+    }
+
+    if (cl.line.kind == platform::LineKind::Tcp && !cl.local && !cl.editor) {
+        // The BBS opened the port before starting the door: connect at once,
+        // so a port that is not there ends the run before any session starts.
+        std::string error;
+        cl.line.fd = platform::ConnectTcp(cl.line.host, cl.line.port, cl.line.allowRemote, error);
+        if (cl.line.fd < 0) {
+            std::fprintf(stderr, "galeview: %s\n", error.c_str());
+            logStartupFailure(kErrNoLine);
+            return doorkit::kExitNoLine;
+        }
+    }
+
+    // Taken before the line or the sysop's terminal change any terminal
+    // settings, so that an exit at once (a second signal) can put them back.
+    platform::SignalWatch signals;
+    signals.keepTerminal(STDIN_FILENO);
+    signals.keepTerminal(STDOUT_FILENO);
+    if (cl.line.kind == platform::LineKind::Fd) signals.keepTerminal(cl.line.fd);
 
     platform::SystemClock clock;
     auto line = makeLine(cl);
@@ -74,17 +116,26 @@ int main(int argc, char** argv) {
     if (cl.editor && !console->interactive()) {
         // The editor works on the sysop's terminal alone; without one it could never be used.
         std::fputs("galeview: EDITOR needs a terminal for the sysop\n", stderr);
-        return 2;
+        logStartupFailure(kErrCommandLine);
+        return doorkit::kExitUsage;
     }
     platform::PollWaiter waiter(*line, *console);
-    doorkit::Door door({clock, waiter, *line, *console});
+    // The sysop's console is offered to monitors too, once the node is known.
+    platform::MonitorConsole monitored(*console, waiter);
+    doorkit::Door door({clock, waiter, *line, monitored, platform::RunInteractiveShell, &monitored});
+    door.sys.chooseLine = [&line](const platform::LineChoice& c) { line->choose(c); };
     // With the caller on standard input and output, standard error is the
     // caller's screen too: the door's own diagnostics must not go there.
     door.stderrIsCaller = cl.line.kind == platform::LineKind::Stdio;
+    // A signal is input like any other: the door notices it whenever it
+    // waits or sleeps, and ends the session from there.
+    waiter.watch(signals.fd(), [&] {
+        if (const int signo = signals.take()) doorkit::EndForSignal(door, signo);
+    });
     try {
         app::Run(door, cl);
     } catch (const doorkit::SessionEnd& end) {
         return end.exitCode;
     }
-    return 0;
+    return doorkit::kExitNormal;
 }

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,9 +18,12 @@
 #include "platform/ansi_device.h"
 #include "platform/clock.h"
 #include "platform/line.h"
+#include "platform/monitor_console.h"
+#include "platform/line_choice.h"
 #include "platform/runtime_error.h"
 #include "platform/shell.h"
 #include "platform/sysop_console.h"
+#include "platform/system_log.h"
 #include "platform/text_screen.h"
 #include "platform/waiter.h"
 
@@ -32,6 +37,12 @@ struct Services {
     platform::SysopConsole& console;
     // Runs the sysop's shell on the terminal (a test puts in a stand-in).
     platform::ShellProcess shell = platform::RunInteractiveShell;
+    // The console again, when it offers the session to sysop's monitors (null: it does not).
+    platform::MonitorConsole* monitor = nullptr;
+    // Replaces the caller's line before it is first opened, when start-up
+    // learns (from the drop file) what the line really is. Empty when the
+    // line is fixed, as in most tests.
+    std::function<void(const platform::LineChoice&)> chooseLine{};
 };
 
 // The kit's own idea of the cursor and the constant strings of output.
@@ -55,6 +66,12 @@ struct InputState {
     std::int16_t HelpShown = 0;
     // The caller's half-received escape sequence, kept from one input to the next.
     CallerKeyDecoder CallerKeys;
+    // The last answer is a cursor word ("UP" ...) from the caller's terminal,
+    // not from the sysop's keyboard.
+    bool CallerCursor = false;
+    // When the last answer ended by itself at its length (monotonic ms): an
+    // Enter typed straight after it still belongs to it. Cleared by the next input.
+    std::optional<std::int64_t> CompletedAtMs;
 };
 
 // Ends the session: thrown by the routines that never return (DoorExit,
@@ -70,6 +87,10 @@ using platform::RuntimeError;
 class Door {
 public:
     explicit Door(Services services);
+    // Whatever is still gathered for the caller goes out before the line is released.
+    ~Door();
+    Door(const Door&) = delete;
+    Door& operator=(const Door&) = delete;
 
     Services sys;
     dropfiles::Session session;
@@ -92,14 +113,23 @@ public:
     std::string pcboardSysFile;  // the PCBOARD.SYS read with USERS.SYS
     std::string usersFile;       // the PCBoard user file, when one was found
 
+    // What the caller is doing, for the sysop's list of running nodes.
+    std::string activity = "starting";
+
     // A run-time error still to be logged when the session ends (0 = none).
     int pendingErrorNumber = 0;
     int pendingErrorLine = 0;
+
+    // An end of the session is under way (DoorExit, ErrorTrap or a
+    // signal's): a signal now ends the program at once.
+    bool ending = false;
 
     // Where the door's own diagnostics go when the error log cannot take
     // them; silent when standard error is the caller's line.
     bool stderrIsCaller = false;
     void diagnostic(std::string_view text) const;
+    // The system log, for error-log lines that PORTICO.ERR could not take.
+    void (*systemLog)(std::string_view line) = platform::WriteSystemLog;
 
     // The sysop's screen and its ANSI device.
     platform::TextScreen screen;
@@ -108,17 +138,34 @@ public:
     // The two channels. sendRemote writes to the caller when LocalMode is 0;
     // writeLocal renders through the ANSI device at (row, col) when
     // LocalDisplay is -1.
+    //
+    // The caller's bytes are gathered and go out in one write when the door
+    // shows the local screen (every wait, sleep and end does), or once
+    // kGatherBytes have piled up. So the sysop's terminal never shows what
+    // the caller has not been sent, and a screen costs a few system calls
+    // instead of one per piece of text.
+    static constexpr std::size_t kGatherBytes = 4096;
     void sendRemote(std::string_view bytes);
+    // Sends what is gathered, now. Call it before anything that talks to the
+    // line directly (a query, closing it) or blocks.
+    void flushRemote();
     void writeLocal(int row, int col, std::string_view bytes);
     bool remoteOn() const { return session.LocalMode == 0; }
     bool localOn() const { return session.LocalDisplay == -1; }
 
-    // Shows the local screen on the sysop's terminal, then blocks until input
-    // may be waiting or the timeout passes.
+    // Sends what is gathered for the caller, then shows the local screen on
+    // the sysop's terminal.
+    void present();
+    // present(), then blocks until input may be waiting or the timeout passes.
     void waitForInput(std::chrono::milliseconds timeout);
+    // present(), then sleeps the whole duration.
+    void sleep(std::chrono::milliseconds duration);
 
     // Seconds since midnight, from the clock.
     std::int32_t ClockSeconds() const;
+
+private:
+    std::string gathered_;  // bytes for the caller not yet sent
 };
 
 }  // namespace galeview::doorkit

@@ -11,11 +11,6 @@
 
 namespace galeview::doorkit {
 
-namespace {
-
-
-}  // namespace
-
 EnvLookup ProcessEnvironment() { return platform::ProcessEnvironmentValue; }
 
 std::string ReplaceEnvTokens(std::string path, const EnvLookup& env) {
@@ -29,14 +24,23 @@ std::string ReplaceEnvTokens(std::string path, const EnvLookup& env) {
     return path;
 }
 
-std::optional<DoorConfig> ParseDoorConfig(std::string_view text, const EnvLookup& env) {
+std::string ReplaceNodeToken(std::string text, int node) {
+    static constexpr std::string_view kToken = "%NODE%";
+    const std::string value = std::to_string(node);
+    for (std::size_t at = platform::Upper(text).find(kToken); at != std::string::npos;
+         at = platform::Upper(text).find(kToken, at + value.size()))
+        text.replace(at, kToken.size(), value);
+    return text;
+}
+
+std::optional<DoorConfig> ParseDoorConfig(std::string_view text, const EnvLookup& env, std::optional<int> node) {
     DoorConfig c;
     std::size_t pos = 0;
     while (pos < text.size()) {
         auto nl = text.find('\n', pos);
         std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        c.lines.push_back(platform::Trim(line));
+        c.lines.push_back(platform::Trim(node ? ReplaceNodeToken(std::string(line), *node) : std::string(line)));
         if (nl == std::string_view::npos) break;
         pos = nl + 1;
     }

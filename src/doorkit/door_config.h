@@ -30,8 +30,14 @@ struct DoorConfig {
 };
 
 // Reads the configuration text. Fewer than four lines is an error the caller
-// reports (the runtime's "input past end", 62).
-std::optional<DoorConfig> ParseDoorConfig(std::string_view text, const EnvLookup& env);
+// reports (the runtime's "input past end", 62). With a node (--node), every
+// "%NODE%" on any line, in any letter case, becomes that node's number
+// before anything else is read from the line.
+std::optional<DoorConfig> ParseDoorConfig(std::string_view text, const EnvLookup& env,
+                                          std::optional<int> node = std::nullopt);
+
+// Replaces every "%NODE%" (in any letter case) by the node's number.
+std::string ReplaceNodeToken(std::string text, int node);
 
 // Replaces the first occurrence of each of %PCBDRIVE%, %PCBDIR%, %PCBNODE%
 // and %WCNODEID% (in any letter case) by its environment variable's value.

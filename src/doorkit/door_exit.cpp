@@ -27,7 +27,8 @@ void goodbyeLine(Door& d, const std::string& measure, const std::string& shown, 
 
 }  // namespace
 
-void DoorExit(Door& d, std::string_view mode) {
+void DoorExit(Door& d, std::string_view mode, int exitStatus) {
+    d.ending = true;
     auto& s = d.session;
     const bool goodbye = mode == "Y" || mode == "y";
     if (d.commandLineLocal) {
@@ -59,12 +60,12 @@ void DoorExit(Door& d, std::string_view mode) {
     }
     if (d.pendingErrorNumber != 0)
         AppendErrorLog(d, DoorExitLogLine(d.pendingErrorNumber, d.pendingErrorLine, d.sys.clock.now()));
+    d.present();
     if (s.LocalMode == 0) {
         d.sys.line.armCarrierEvent(false);
         d.sys.line.close();
     }
-    d.sys.console.present(d.screen);
-    throw SessionEnd{0};
+    throw SessionEnd{exitStatus};
 }
 
 }  // namespace galeview::doorkit

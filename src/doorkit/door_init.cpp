@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "platform/system_facts.h"
+#include "platform/text.h"
 #include "doorkit/markup.h"
 #include "doorkit/output.h"
 #include "doorkit/sysinfo.h"
@@ -58,14 +59,66 @@ namespace {
 
 // The configuration file as configured, or a run-time error the start-up's
 // error handler reports (53 when missing, 62 when shorter than four lines).
-DoorConfig readConfig(const std::string& path, const EnvLookup& env) {
+DoorConfig readConfig(const std::string& path, const EnvLookup& env, std::optional<int> node) {
     const auto located = LocateConfiguredFile(path);
     if (!located) throw platform::RuntimeError{53, "configuration file not found"};
     const auto text = platform::ReadWholeFile(*located);
     if (!text) throw platform::RuntimeError{53, "configuration file cannot be read"};
-    auto config = ParseDoorConfig(*text, env);
+    auto config = ParseDoorConfig(*text, env, node);
     if (!config) throw platform::RuntimeError{62, "configuration file has fewer than four lines"};
     return *config;
+}
+
+// Error numbers of the start-up failures that have no run-time error of
+// their own, as the error log records them.
+constexpr int kErrNoConfigPath = 53;     // no configuration file named: none to open
+constexpr int kErrUnknownFormat = 64;    // the drop file's name is of no known format
+constexpr int kErrLocalNoKeyboard = 68;  // a local logon with no sysop's keyboard
+constexpr int kErrNoLine = 68;           // the caller's line could not be opened
+
+// The configuration file, or (with --dropfile and no configuration file)
+// an empty one that --dropfile completes.
+DoorConfig startConfig(Door& d, const platform::CommandLine& cl, const EnvLookup& env) {
+    DoorConfig config;
+    if (!cl.configPath.empty()) {
+        try {
+            config = readConfig(cl.configPath, env, cl.node);
+        } catch (const platform::RuntimeError& e) {
+            d.screen.clear(1, 1, 23, platform::kScreenCols, 0x07);
+            ErrorTrap(d, e.number, kLineStartup, kExitUsage);
+        }
+    } else if (cl.dropFile.empty()) {
+        d.screen.clear(1, 1, 23, platform::kScreenCols, 0x07);
+        BigText(d, "ERROR!", "#", 8, 20, AttrFromColours(31, 4));
+        LocalText(d, 20, 20, "No Configuration file has been specified!", 0x0F);
+        DelaySeconds(d, 3);
+        EndStartup(d, kErrNoConfigPath, kExitUsage);
+    }
+    if (!cl.dropFile.empty()) {
+        config.openPath = cl.dropFile;
+        config.DropPath = platform::Trim(platform::Upper(cl.dropFile));
+    }
+    return config;
+}
+
+// Without a configuration file the BBS and sysop names are the drop file's,
+// where it has them, else plain words that read well in the goodbye.
+void namesFromDropFile(dropfiles::Session& s) {
+    s.BbsName = platform::Trim(s.DropBbsName);
+    if (s.BbsName.empty()) s.BbsName = "the BBS";
+    if (!platform::Trim(s.SysopFirst + s.SysopLast).empty()) return;  // the reader set them (TRIBBS.SYS)
+    const std::string first = platform::Trim(s.BbsSysopFirst), last = platform::Trim(s.BbsSysopLast);
+    const std::string full = platform::Trim(s.BbsSysopName);
+    if (!first.empty() || !last.empty()) {
+        s.SysopFirst = first;
+        s.SysopLast = last;
+    } else if (const auto blank = full.find(' '); blank != std::string::npos) {
+        s.SysopFirst = full.substr(0, blank);
+        s.SysopLast = platform::Trim(full.substr(blank + 1));
+    } else {
+        s.SysopFirst = full.empty() ? "Sysop" : full;
+    }
+    s.SysopFull = s.SysopLast.empty() ? s.SysopFirst : s.SysopFirst + " " + s.SysopLast;
 }
 
 }  // namespace
@@ -88,20 +141,8 @@ void DoorInit(Door& d, const platform::CommandLine& cl, const EnvLookup& env) {
     if (cl.local) {
         SetLocalStart(d);
     } else {
-        if (cl.configPath.empty()) {
-            d.screen.clear(1, 1, 23, platform::kScreenCols, 0x07);
-            BigText(d, "ERROR!", "#", 8, 20, AttrFromColours(31, 4));
-            LocalText(d, 20, 20, "No Configuration file has been specified!", 0x0F);
-            DelaySeconds(d, 3);
-            throw SessionEnd{0};
-        }
-        DoorConfig config;
-        try {
-            config = readConfig(cl.configPath, env);
-        } catch (const platform::RuntimeError& e) {
-            d.screen.clear(1, 1, 23, platform::kScreenCols, 0x07);
-            ErrorTrap(d, e.number, kLineStartup);
-        }
+        const DoorConfig config = startConfig(d, cl, env);
+        const bool configLess = cl.configPath.empty();
         s.DropPath = config.DropPath;
         s.BbsName = config.BbsName;
         s.SysopFirst = config.SysopFirst;
@@ -114,13 +155,15 @@ void DoorInit(Door& d, const platform::CommandLine& cl, const EnvLookup& env) {
                                           "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS"})
                 LocalLine(d, line, 0x07);
             DelaySeconds(d, 3);
-            throw SessionEnd{0};
+            EndStartup(d, kErrUnknownFormat, kExitDropFile);
         }
-        ReadDropFile(d, config, format, env);
+        ReadDropFile(d, config, format, env, cl.node);
+        if (configLess) namesFromDropFile(s);
     }
     dropfiles::CompleteSessionRecord(s);
     using platform::LineKind;
-    d.lineNamed = cl.line.kind == LineKind::Stdio || cl.line.kind == LineKind::Fd || cl.line.kind == LineKind::Tty;
+    d.lineNamed = cl.line.kind == LineKind::Stdio || cl.line.kind == LineKind::Fd || cl.line.kind == LineKind::Tty ||
+                  cl.line.kind == LineKind::Tcp;
     if (d.lineNamed && s.LocalMode == 1 && platform::ReadNumber(s.SpeedWithoutPort) > 0) {
         // BBS packages that hand the caller over on a descriptor often write
         // COM0 into the drop file; a real speed there is a caller, not a
@@ -128,15 +171,26 @@ void DoorInit(Door& d, const platform::CommandLine& cl, const EnvLookup& env) {
         s.BaudRate = s.SpeedWithoutPort;
         s.LocalMode = 0;
     }
+    if (!cl.local && s.LocalMode == 1 && !d.sys.console.interactive()) {
+        // A local logon is the sysop at the keyboard; with no keyboard the
+        // session would wait for nobody until its time ran out.
+        LocalLine(d, "The drop file describes a local logon, but there is no sysop's keyboard.", 0x07);
+        EndStartup(d, kErrLocalNoKeyboard, kExitDropFile);
+    }
     StatusLine(d);
     d.con.CursorRow = std::min(d.screen.cursorRow(), 23);
     d.con.CursorCol = d.screen.cursorCol();
     if (s.LocalMode == 1) return;
-    OpenLine(d);
+    if (!OpenLine(d)) {
+        // No caller can be reached: a session would only wait for its time
+        // to run out, and the BBS would log a door that ran.
+        LocalLine(d, "The caller's line cannot be opened.", 0x07);
+        EndStartup(d, kErrNoLine, kExitNoLine);
+    }
     d.sys.line.armCarrierEvent(true);
 }
 
-void OpenLine(Door& d) {
+bool OpenLine(Door& d) {
     std::uint16_t irq = d.in.UseFossil == 1 ? 0 : static_cast<std::uint16_t>(d.PortIrq);
     // A line the sysop named is opened as port 1 when the drop file gave none.
     const int port = d.session.ComPort == 0 && d.lineNamed ? 1 : d.session.ComPort;
@@ -146,8 +200,13 @@ void OpenLine(Door& d) {
         PrintMarkup(d, std::string_view("Fossil driver not initialized!"),
                     {.fg = 12, .bg = 0, .blink = 1, .row = 10, .newline = 1, .centre = 1});
         DelaySeconds(d, 5);
-        DoorExit(d, "Y");
+        // The session never had a line: the error log says so and the BBS
+        // sees a failure, not a caller who left.
+        d.pendingErrorNumber = kErrNoLine;
+        d.pendingErrorLine = kLineSerial;
+        DoorExit(d, "Y", kExitNoLine);
     }
+    return opened;
 }
 
 void FlushInput(Door& d, int which) {
@@ -191,6 +250,7 @@ void DetectAnsi(Door& d) {
     auto& line = d.sys.line;
     for (int attempt = 0; attempt < 2; ++attempt) {
         line.flushInput();
+        d.flushRemote();  // what came before the query reaches the caller first
         line.send(d.con.EscChar + "[6n");
         // Up to two seconds for the answer; its "[" is enough to know.
         const std::int64_t deadline = d.sys.clock.monotonicMs() + 2000;

@@ -6,6 +6,7 @@
 #include "doorkit/error_trap.h"
 #include "doorkit/sysinfo.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace galeview::doorkit {
 
@@ -21,7 +22,7 @@ namespace {
     LocalText(d, 19, 20, "Error reading System File!!", 0x0C);
     sc.setCursor(20, 1);
     DelaySeconds(d, 4);
-    ErrorTrap(d, 53, dropfiles::CheckCodeFor(format));
+    ErrorTrap(d, 53, dropfiles::CheckCodeFor(format), kExitDropFile);
 }
 
 // The whole file at a located path, or the "missing" end for its format.
@@ -39,13 +40,35 @@ std::optional<std::string> beside(const std::string& file, std::string_view name
     return found->string();
 }
 
-dropfiles::DropInputs inputsFor(Door& d, const DoorConfig& config) {
+dropfiles::DropInputs inputsFor(Door& d, const DoorConfig& config, std::optional<int> node) {
     dropfiles::DropInputs in;
     in.now = d.sys.clock.now();
     in.dropPath = config.DropPath;
     if (config.lines.size() >= 5) in.configComPort = config.lines[4];
     if (config.lines.size() >= 6) in.configNode = config.lines[5];
+    else if (node) in.configNode = std::to_string(*node);
     return in;
+}
+
+// Whether the drop file just read named the caller's node itself. The
+// binary formats always do; a line format does when its node line is there
+// and not blank; DORINFOx.DEF by the digit in its name.
+bool dropFileNamesNode(const Door& d, dropfiles::DropFormat format) {
+    using namespace dropfiles;
+    struct NodeLine {
+        DropFormat format;
+        std::size_t line;  // 1-based
+    };
+    static constexpr NodeLine kNodeLines[] = {{kDropDoorSys, 4}, {kDropCallinfo, 35}, {kDropSfdoors, 24}, {kDropTribbs, 11}};
+    if (format == kDropDorinfo) {
+        const std::string name = fs::path(d.session.DropPath).filename().string();
+        return name.find_first_of("0123456789") != std::string::npos;
+    }
+    for (const NodeLine& n : kNodeLines) {
+        if (n.format == format)
+            return d.dropKept.lines.size() >= n.line && !platform::Trim(d.dropKept.lines[n.line - 1]).empty();
+    }
+    return true;  // PCBOARD.SYS and USERS.SYS; USERINFO.DAT through its DOOR.SYS
 }
 
 void replaceOrTrap(Door& d, const std::string& path, const std::string& bytes) {
@@ -83,11 +106,12 @@ void readUserRecord(Door& d, const std::optional<std::string>& dropFile, const E
 
 }  // namespace
 
-void ReadDropFile(Door& d, const DoorConfig& config, dropfiles::DropFormat format, const EnvLookup& env) {
+void ReadDropFile(Door& d, const DoorConfig& config, dropfiles::DropFormat format, const EnvLookup& env,
+                  std::optional<int> node) {
     using namespace dropfiles;
     auto& s = d.session;
     const auto located = LocateConfiguredFile(config.openPath);
-    const DropInputs in = inputsFor(d, config);
+    const DropInputs in = inputsFor(d, config, node);
     try {
         switch (format) {
             case kDropUserinfo: {
@@ -104,7 +128,7 @@ void ReadDropFile(Door& d, const DoorConfig& config, dropfiles::DropFormat forma
             case kDropPcboardSys: {
                 s.DropType = kDropPcboardSys;
                 const std::string bytes = readOrEnd(d, located, format);
-                if (ReadPcboardSys(bytes, s, d.dropKept) != DropReadResult::kReadOk) throw SessionEnd{0};
+                if (ReadPcboardSys(bytes, s, d.dropKept) != DropReadResult::kReadOk) EndStartup(d, 62, kExitDropFile);
                 readUserRecord(d, located, env);
                 break;
             }
@@ -118,8 +142,8 @@ void ReadDropFile(Door& d, const DoorConfig& config, dropfiles::DropFormat forma
                     case DropReadResult::kNoPcboardSys:
                         LocalLine(d, "Error reading PCBOARD.SYS", 0x07);
                         DelaySeconds(d, 4);
-                        throw SessionEnd{0};
-                    case DropReadResult::kNoConnectSpeed: throw SessionEnd{0};
+                        EndStartup(d, 53, kExitDropFile);
+                    case DropReadResult::kNoConnectSpeed: EndStartup(d, 62, kExitDropFile);
                 }
                 d.pcboardSysFile = pcboardSys.value_or("");
                 readUserRecord(d, located, env);
@@ -134,8 +158,9 @@ void ReadDropFile(Door& d, const DoorConfig& config, dropfiles::DropFormat forma
             }
         }
     } catch (const platform::RuntimeError& e) {
-        ErrorTrap(d, e.number, kLineStartup);
+        ErrorTrap(d, e.number, kLineStartup, kExitDropFile);
     }
+    if (node && format != kDropGtuser && !dropFileNamesNode(d, format)) s.NodeNumber = static_cast<std::int16_t>(*node);
     d.dropFile = located.value_or(config.openPath);
 }
 

@@ -11,8 +11,11 @@ namespace galeview::doorkit {
 // Reads the drop file the configuration names, in the format its name
 // gives, into the session record. A missing drop file shows "Error reading
 // System File!!" and ends through ErrorTrap; nothing is written back then.
-// PCBOARD.DAT is taken from the environment's PCBDAT when set.
-void ReadDropFile(Door& d, const DoorConfig& config, dropfiles::DropFormat format, const EnvLookup& env);
+// PCBOARD.DAT is taken from the environment's PCBDAT when set. A node
+// given on the command line is the session's node when the drop file names
+// none (and GTUSER.BBS's when the configuration file has no line 6).
+void ReadDropFile(Door& d, const DoorConfig& config, dropfiles::DropFormat format, const EnvLookup& env,
+                  std::optional<int> node = std::nullopt);
 
 enum class DropWrite {
     kWritten,         // the drop file was replaced with the session's values

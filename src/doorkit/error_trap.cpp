@@ -54,12 +54,25 @@ std::string DoorExitLogLine(int number, int line, const platform::LocalTime& t) 
            " AT " + platform::timeText(t);
 }
 
-void AppendErrorLog(Door& d, const std::string& line) {
+namespace {
+std::filesystem::path errorLogPath() {
     std::error_code ec;
-    const auto path = platform::PathFor(std::filesystem::current_path(ec), "PORTICO.ERR");
+    return platform::PathFor(std::filesystem::current_path(ec), "PORTICO.ERR");
+}
+}  // namespace
+
+bool AppendToErrorLogFile(const std::string& line, int* err) {
+    return platform::AppendToFile(errorLogPath(), line + "\r\n", err);
+}
+
+void AppendErrorLog(Door& d, const std::string& line) {
+    const auto path = errorLogPath();
     int err = 0;
-    if (!platform::AppendToFile(path, line + "\r\n", &err))
-        d.diagnostic("cannot write the error log " + path.string() + ": " + std::strerror(err) + "; the entry was: " + line);
+    if (platform::AppendToFile(path, line + "\r\n", &err)) return;
+    // The entry must survive somewhere: a full or read-only disk would
+    // otherwise leave no trace of why the door ended.
+    d.systemLog(line);
+    d.diagnostic("cannot write the error log " + path.string() + ": " + std::strerror(err) + "; the entry was: " + line);
 }
 
 void ShowErrorBanner(Door& d) {
@@ -70,7 +83,13 @@ void ShowErrorBanner(Door& d) {
     BigText(d, "ERROR!", "#", 8, 20, AttrFromColours(31, 4));
 }
 
-void ErrorTrap(Door& d, int number, int line) {
+void EndStartup(Door& d, int number, int exitStatus) {
+    AppendErrorLog(d, ErrorTrapLogLine(number, kLineStartup, d.sys.clock.now()));
+    throw SessionEnd{exitStatus};
+}
+
+void ErrorTrap(Door& d, int number, int line, int exitStatus) {
+    d.ending = true;
     if (stopsUsingTheLine(line)) {
         d.session.LocalMode = 1;
         d.session.LocalDisplay = -1;
@@ -90,7 +109,7 @@ void ErrorTrap(Door& d, int number, int line) {
         d.waitForInput(std::chrono::milliseconds(left));
     }
     AppendErrorLog(d, ErrorTrapLogLine(number, line, d.sys.clock.now()));
-    throw SessionEnd{0};
+    throw SessionEnd{exitStatus};
 }
 
 }  // namespace galeview::doorkit

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "doorkit/door.h"
+#include "doorkit/exit_status.h"
 
 namespace galeview::doorkit {
 
@@ -27,14 +28,22 @@ std::string ErrorText(int number);
 std::string ErrorTrapLogLine(int number, int line, const platform::LocalTime& t);
 std::string DoorExitLogLine(int number, int line, const platform::LocalTime& t);
 
-// Appends one line (CR LF added) to PORTICO.ERR in the door's directory.
-// When the log itself cannot be written, the sysop is told through the
-// door's diagnostics; the door never loops on that.
+// Appends one line (CR LF added) to PORTICO.ERR in the door's directory;
+// false (with errno in *err) when it cannot.
+bool AppendToErrorLogFile(const std::string& line, int* err);
+
+// Appends one line to PORTICO.ERR through the door.
+// When the log itself cannot be written, the line goes to the system log
+// and to the door's diagnostics instead; the door never loops on that.
 void AppendErrorLog(Door& d, const std::string& line);
 
 // Shows the error on the local screen, logs it and ends the program without
-// writing the drop file. Never returns.
-[[noreturn]] void ErrorTrap(Door& d, int number, int line);
+// writing the drop file, with the given exit status. Never returns.
+[[noreturn]] void ErrorTrap(Door& d, int number, int line, int exitStatus = kExitRuntimeError);
+
+// A start-up failure that has shown its own message: logs the error line in
+// ErrorTrap's form and ends the program with the given exit status.
+[[noreturn]] void EndStartup(Door& d, int number, int exitStatus);
 
 // The local error screen: cleared, a beep, "ERROR!" in block letters at row 8.
 void ShowErrorBanner(Door& d);

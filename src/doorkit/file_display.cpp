@@ -73,8 +73,7 @@ void notFound(Door& d) {
     NewLines(d, 1);
     PrintMarkup(d, std::string_view{"File not found!"}, {.fg = 12, .bg = 0, .bell = 1, .newline = 1, .centre = 1});
     // The sysop's terminal shows the message for the length of the wait.
-    d.sys.console.present(d.screen);
-    d.sys.waiter.sleep(std::chrono::seconds(2));
+    d.sleep(std::chrono::seconds(2));
 }
 
 // The prompt of a pause on row 23 (ANSI) or after the text; the row is

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "doorkit/door_exit.h"
@@ -161,11 +162,36 @@ void stepBack(int& row, int& col) {
     }
 }
 
-// Milliseconds the loop may block: until the clock's next whole second (the
-// status tick, the time checks and the time-out all count whole seconds) or
-// the caller's escape timer, whichever is first.
-std::chrono::milliseconds idleWait(const Door& d) {
-    std::int64_t ms = 1000 - d.sys.clock.now().millisecond;
+// Seconds from `from` to `now` (seconds of the day), across midnight.
+std::int32_t secondsSince(std::int32_t from, std::int32_t now) {
+    const std::int32_t s = now - from;
+    return s < 0 ? s + kDaySeconds : s;
+}
+
+// Milliseconds the loop may block: until the first whole second at which a
+// pass has something to do, or the caller's escape timer, whichever is first.
+// A pass acts on whole seconds only: the status line is redrawn when the
+// second is a multiple of 30 (which also brings the time left, and with it the
+// time limit, up to date); CheckTime acts when the keyboard has been idle past
+// its limit or during a line-reset window; the answer times out once `limit`
+// seconds have gone by since `start`. Every other second would find nothing
+// to do, so the door sleeps through them.
+std::chrono::milliseconds idleWait(const Door& d, std::int32_t start, std::int32_t limit) {
+    const auto t = d.sys.clock.now();
+    const std::int32_t now = t.secondsOfDay();
+    std::int32_t ahead = 30 - now % 30;  // the next status tick
+    auto atMost = [&](std::int32_t seconds) {
+        if (seconds >= 1 && seconds < ahead) ahead = seconds;
+    };
+    const std::int32_t idle = secondsSince(d.in.LastKeyTime, now);
+    atMost((d.IdleLimit < 60 ? 300 : d.IdleLimit) + 1 - idle);
+    if (d.remoteOn()) {
+        for (const std::int32_t window : {kResetWindow1, kResetWindow2})
+            atMost(idle >= window && idle <= window + kResetWindowLength ? 1 : window - idle);
+    }
+    if (limit != 0) atMost(limit + 1 - secondsSince(start, now));
+
+    std::int64_t ms = (ahead - 1) * std::int64_t{1000} + (1000 - t.millisecond);
     const std::int64_t esc = d.in.CallerKeys.waitMs(d.sys.clock.monotonicMs());
     if (esc >= 0) ms = std::min(ms, esc);
     return std::chrono::milliseconds(std::max<std::int64_t>(ms, 1));
@@ -212,6 +238,11 @@ void InputField(Door& d, const InputArgs& a) {
     auto& in = d.in;
     d.screen.setCursorVisible(true);
     in.LastKey.clear();
+    in.CallerCursor = false;
+    // Whether the previous answer completed itself, and whether the caller had
+    // typed on before this input's prompt is sent.
+    std::optional<std::int64_t> completedAt = std::exchange(in.CompletedAtMs, std::nullopt);
+    const bool typedBeforePrompt = completedAt && d.remoteOn() && d.sys.line.charsWaiting();
     const std::int32_t start = ClockSeconds(d);
     in.LastKeyTime = start;
     const std::int32_t limit = std::abs(a.timeout);
@@ -222,7 +253,9 @@ void InputField(Door& d, const InputArgs& a) {
                 {.fg = a.promptFg, .bg = a.promptBg, .row = a.promptRow, .col = a.promptCol, .markup = 1});
     // Where the first typed character goes: a reopened first line ends there.
     const int entryCol = d.con.CursorCol;
-    bool tickDrawn = false;
+    // The second whose status tick was drawn: a tick is drawn once, however
+    // many passes fall in its second, and passes may be 30 seconds apart.
+    std::int32_t tickDrawnAt = -1;
     const MarkupArgs echoAt{.fg = a.echoFg, .bg = a.echoBg, .markup = 0};
 
     auto total = [&] { return static_cast<int>(in.LastKey.size() + wrappedLen); };
@@ -240,11 +273,9 @@ void InputField(Door& d, const InputArgs& a) {
         CheckTime(d, in.LastKeyTime);
 
         const std::int32_t now = ClockSeconds(d);
-        if (now % 30 == 0) {
-            if (!tickDrawn) StatusLine(d);
-            tickDrawn = true;
-        } else {
-            tickDrawn = false;
+        if (now % 30 == 0 && now != tickDrawnAt) {
+            StatusLine(d);
+            tickDrawnAt = now;
         }
 
         if (d.sys.line.takeCarrierEvent()) CarrierLost(d);
@@ -259,6 +290,7 @@ void InputField(Door& d, const InputArgs& a) {
         if (rem && rem->kind != CallerKey::kByte) {
             if (in.ArrowKeys == 1) {
                 in.LastKey = cursorWord(rem->kind);
+                in.CallerCursor = true;
                 finish();
                 return;
             }
@@ -268,6 +300,15 @@ void InputField(Door& d, const InputArgs& a) {
         int ch = -1;  // the typed character of this pass
         if (loc.size() == 1) ch = static_cast<unsigned char>(loc[0]);
         else if (rem) ch = rem->ch;
+
+        if (completedAt && ch >= 0) {
+            // The first key of this answer: an Enter straight after the last
+            // answer completed itself is that answer's, not this one's.
+            const bool straightAfter =
+                typedBeforePrompt || d.sys.clock.monotonicMs() - *completedAt <= kEnterAfterCompletionMs;
+            completedAt.reset();
+            if (ch == '\r' && straightAfter) ch = -1;
+        }
 
         if (ch == '\b') {
             if (!in.LastKey.empty()) {
@@ -333,6 +374,7 @@ void InputField(Door& d, const InputArgs& a) {
                     }
                 }
                 if (a.maxLen > 0 && total() >= a.maxLen && a.autoReturn == 1) {
+                    in.CompletedAtMs = d.sys.clock.monotonicMs();
                     finish();
                     return;
                 }
@@ -358,7 +400,7 @@ void InputField(Door& d, const InputArgs& a) {
         }
 
         const bool busy = !loc.empty() || rem.has_value() || (d.remoteOn() && d.sys.line.charsWaiting());
-        if (!busy) d.waitForInput(idleWait(d));
+        if (!busy) d.waitForInput(idleWait(d, start, limit));
     }
 }
 

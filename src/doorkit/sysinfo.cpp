@@ -80,8 +80,7 @@ void DelaySeconds(Door& d, int units) {
     if (units <= 0) return;
     // One unit is 18 timer ticks of 1/18.2 second.
     const auto ms = static_cast<long long>(units) * 18 * 10000 / 182;
-    d.sys.console.present(d.screen);
-    d.sys.waiter.sleep(std::chrono::milliseconds(ms));
+    d.sleep(std::chrono::milliseconds(ms));
 }
 
 void BigText(Door& d, const std::string& text, const std::string& fill, int row, int col, int attribute) {

@@ -154,6 +154,7 @@ void SysopShell(Door& d) {
 
     clearWholeLocalScreen(d, kGreyOnBlack);
     d.screen.setCursor(1, 1);
+    d.flushRemote();  // the caller hears of the shell before it starts
     const platform::ShellResult result = platform::RunShell(d.sys.console, d.sys.shell);
     clearWholeLocalScreen(d, kGreyOnBlack);
     d.in.LastKeyTime = ClockSeconds(d);  // the shell's time is no idleness of the caller's

@@ -12,7 +12,10 @@ namespace galeview::doorkit {
 
 namespace {
 
-bool inResetWindow(std::int32_t idle) { return (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115); }
+bool inResetWindow(std::int32_t idle) {
+    return (idle >= kResetWindow1 && idle <= kResetWindow1 + kResetWindowLength) ||
+           (idle >= kResetWindow2 && idle <= kResetWindow2 + kResetWindowLength);
+}
 
 }  // namespace
 
@@ -44,6 +47,7 @@ void CheckTime(Door& d, std::int32_t& last) {
     if (d.session.LocalMode == 0 && inResetWindow(idle)) {
         // A quiet line is closed and opened again; on this machine that only
         // resets the line's state and never hangs up the caller.
+        d.flushRemote();
         d.sys.line.armCarrierEvent(false);
         d.sys.line.close();
         DelaySeconds(d, 2);

@@ -15,22 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/line_choice.h"
+
 namespace galeview::platform {
-
-// Which backend carries the caller's line (--line).
-enum class LineKind {
-    NotGiven,  // no --line: none for a local session, else the COM port's device
-    None,      // --line none
-    Stdio,     // --line stdio: read descriptor 0, write descriptor 1
-    Fd,        // --line fd:N: an inherited socket or tty, N both ways
-    Tty,       // --line tty:PATH: a serial device or terminal by path
-};
-
-struct LineChoice {
-    LineKind kind = LineKind::NotGiven;
-    int fd = -1;       // for Fd
-    std::string path;  // for Tty
-};
 
 // --sysop-terminal: whether the controlling terminal shows the local screen.
 enum class SysopTerminalMode { Auto, On, Off };
@@ -46,6 +33,18 @@ struct CommandLine {
     std::map<int, std::string> comPaths;  // --com N=PATH
     SysopTerminalMode sysopTerminal = SysopTerminalMode::Auto;
     bool help = false;
+    // --monitor [NODE]: list the running nodes, or attach to one, instead of
+    // running a session. --monitor-dir: where sessions offer their sockets.
+    bool monitor = false;
+    std::optional<int> monitorNode;
+    std::string monitorDir;
+    // --dropfile PATH: the drop file, in place of the configuration file's
+    // line 1 (its format is still chosen by its name). With it the
+    // configuration file may be left out.
+    std::string dropFile;
+    // --node N: the node, for drop files that give none, and the value of
+    // %NODE% in the configuration file.
+    std::optional<int> node;
 
     // The door's words, as given (case kept), and joined by single blanks in
     // upper case: the form the door's own tests of its command line read.

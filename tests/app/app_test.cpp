@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "app/app.h"
+#include "platform/command_line.h"
+#include "support/door_dir_test.h"
 #include "support/fake_platform.h"
 
 using namespace galeview;
@@ -45,4 +47,32 @@ TEST(AppErrorHandler, ReportLinesComeBeforeTheErrorLine) {
     }
     fs::current_path(old);
     fs::remove_all(dir);
+}
+
+namespace {
+
+class AppStart : public galeview::testing::DoorDirTest {
+protected:
+    // Runs the whole start-up against a silent caller (who is then refused
+    // for want of ANSI); returns the virtual milliseconds it took.
+    std::int64_t runSilent(bool sysopTerminal, std::vector<std::string> words) {
+        fixture("dropfiles/doorsys_full.sys", "DOOR.SYS");
+        std::ofstream("door.cfg") << "DOOR.SYS\r\nHarbor Lights\r\nAnn\r\nOakes\r\n";
+        galeview::testing::FakePlatform fp;
+        fp.console.terminal = sysopTerminal;
+        fp.door.session = {};
+        EXPECT_THROW(app::Run(fp.door, platform::ParseCommandLine(words)), doorkit::SessionEnd);
+        fs::remove("DOOR.SYS");
+        return fp.clock.monotonicMs();
+    }
+};
+
+}  // namespace
+
+// The start-up report pauses two seconds for the sysop to read it; with no
+// sysop's terminal nobody can, and the caller would only wait longer.
+TEST_F(AppStart, ReportPausesOnlyForASysop) {
+    const std::int64_t headless = runSilent(false, {"door.cfg"});
+    EXPECT_NEAR(static_cast<double>(runSilent(true, {"door.cfg"}) - headless), 2000.0, 100.0);  // two seconds of timer ticks
+    EXPECT_EQ(runSilent(true, {"door.cfg", "/QEMM"}), headless);
 }

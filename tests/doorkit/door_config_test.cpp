@@ -42,6 +42,21 @@ TEST(DoorConfig, FirstOccurrenceOnlyAndUnsetVariablesVanish) {
     EXPECT_EQ(unset->DropPath, "/X/DOOR.SYS");
 }
 
+// A node given on the command line fills %NODE% on every line, every time it
+// appears, in any letter case; without one the token stays as written.
+TEST(DoorConfig, NodeTokenOnEveryLine) {
+    const std::string text = "/bbs/node%NODE%/%node%/DOOR.SYS\nHarbor Lights node %Node%\nAnn\nOakes\n2\n%NODE%\n";
+    const auto c = doorkit::ParseDoorConfig(text, env({}), 12);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->openPath, "/bbs/node12/12/DOOR.SYS");
+    EXPECT_EQ(c->DropPath, "/BBS/NODE12/12/DOOR.SYS");
+    EXPECT_EQ(c->BbsName, "Harbor Lights node 12");
+    EXPECT_EQ(c->lines[5], "12");
+    const auto without = doorkit::ParseDoorConfig(text, env({}));
+    ASSERT_TRUE(without);
+    EXPECT_EQ(without->openPath, "/bbs/node%NODE%/%node%/DOOR.SYS");
+}
+
 TEST(DoorConfig, FewerThanFourLinesIsRefused) {
     EXPECT_FALSE(doorkit::ParseDoorConfig("", env({})));
     EXPECT_FALSE(doorkit::ParseDoorConfig("/x/door.sys\nBBS\nAnn\n", env({})));

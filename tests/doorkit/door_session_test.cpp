@@ -103,29 +103,84 @@ TEST_F(DoorSession, PcboardSysWithoutItsUserFileGoesOn) {
 TEST_F(DoorSession, MissingDropFileIsLoggedAndNothingIsWritten) {
     config("DOOR.SYS");
     FakePlatform fp;
-    EXPECT_EQ(start(fp), 0);
+    EXPECT_EQ(start(fp), doorkit::kExitDropFile);
     EXPECT_EQ(fp.door.screen.rowText(20).substr(19, 14), "File not found");
     EXPECT_NE(slurp(dir() / "PORTICO.ERR").find("Portico: ERROR #  53  in Line 30  ON "), std::string::npos);
     EXPECT_FALSE(fs::exists(dir() / "DOOR.SYS"));
     EXPECT_EQ(fp.line.sent(), "");
 }
 
+// Every start-up failure ends with a non-zero status and leaves its line in
+// the error log, even those that show their own message instead of the
+// error screen.
 TEST_F(DoorSession, ConfigurationFailures) {
-    {
+    struct Case {
+        const char* name;
+        std::vector<std::string> words;
+        const char* dropPath;  // written to door.cfg line 1 when not null
+        int exitCode;
+        const char* shown;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"no configuration path", {}, nullptr, doorkit::kExitUsage, "No Configuration file has been specified!",
+         "ERROR #  53  in Line 20 "},
+        {"unknown format", {"door.cfg"}, "/bbs/node1/EXITINFO.BBS", doorkit::kExitDropFile,
+         "Configuration error!  You must specify the path", "ERROR #  64  in Line 20 "},
+        {"missing configuration file", {"missing.cfg"}, nullptr, doorkit::kExitUsage, "File not found",
+         "ERROR #  53  in Line 20 "},
+    };
+    for (const Case& c : cases) {
+        fs::remove(dir() / "PORTICO.ERR");
+        if (c.dropPath) config(c.dropPath);
         FakePlatform fp;
-        EXPECT_EQ(start(fp, {}), 0);  // no configuration path
-        EXPECT_NE(fp.door.screen.rowText(20).find("No Configuration file has been specified!"), std::string::npos);
+        EXPECT_EQ(start(fp, c.words), c.exitCode) << c.name;
+        EXPECT_NE(fp.door.screen.dump().find(c.shown), std::string::npos) << c.name;
+        EXPECT_NE(slurp(dir() / "PORTICO.ERR").find(c.logged), std::string::npos) << c.name;
     }
-    {
-        config("/bbs/node1/EXITINFO.BBS");
+}
+
+// --dropfile names the drop file in place of the configuration file's line
+// 1, and with it the configuration file may be left out: the BBS and sysop
+// names then come from the drop file where it has them. --node is the node
+// of a drop file that names none, and never overrides one that does.
+TEST_F(DoorSession, DropFileAndNodeFromTheCommandLine) {
+    struct Case {
+        const char* name;
+        const char* fixture;
+        const char* as;
+        std::vector<std::string> words;
+        const char* bbs;
+        const char* sysop;
+        int node;
+    };
+    const Case cases[] = {
+        {"DORINFO without a digit, no configuration", "dorinfo1.def", "node2/dorinfo.def",
+         {"--dropfile", "node2/dorinfo.def", "--node", "2"}, "GALE BBS", "SAM SYSOP", 2},
+        {"DORINFO1.DEF keeps the node of its name", "dorinfo1.def", "node2/DORINFO1.DEF",
+         {"--dropfile", "node2/DORINFO1.DEF", "--node", "2"}, "GALE BBS", "SAM SYSOP", 1},
+        {"DOOR.SYS names its node and its sysop", "doorsys_full.sys", "node5/DOOR.SYS",
+         {"--node", "5", "--dropfile", "node5/DOOR.SYS"}, "the BBS", "SYSOP SAM", 3},
+        {"CALLINFO.BBS without line 35", "callinfo_30.bbs", "node5/CALLINFO.BBS",
+         {"--dropfile", "node5/CALLINFO.BBS", "--node", "5"}, "the BBS", "Sysop", 5},
+        {"TRIBBS.SYS names both", "tribbs.sys", "n/TRIBBS.SYS", {"--dropfile", "n/TRIBBS.SYS"}, "GALE BBS",
+         "SAM  SYSOP", 4},
+        {"the configuration file's names stay", "doorsys_full.sys", "node7/door.sys",
+         {"--dropfile", "node7/door.sys", "door.cfg"}, "Harbor Lights", "Ann Oakes", 3},
+    };
+    config("nowhere/DOOR.SYS");  // line 1 is overridden where door.cfg is used
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories((dir() / c.as).parent_path());
+        dropFixture(c.fixture, c.as);
         FakePlatform fp;
-        EXPECT_EQ(start(fp), 0);
-        EXPECT_NE(fp.door.screen.dump().find("Configuration error!  You must specify the path"), std::string::npos);
-    }
-    {
-        FakePlatform fp;
-        EXPECT_EQ(start(fp, {"missing.cfg"}), 0);
-        EXPECT_NE(slurp(dir() / "PORTICO.ERR").find("ERROR #  53  in Line 20 "), std::string::npos);
+        fp.console.terminal = true;  // some fixtures are local logons
+        ASSERT_EQ(start(fp, c.words), -1);
+        const auto& s = fp.door.session;
+        EXPECT_EQ(s.BbsName, c.bbs);
+        EXPECT_EQ(s.SysopFull, c.sysop);
+        EXPECT_EQ(s.NodeNumber, c.node);
+        EXPECT_EQ(fp.door.dropFile, (dir() / c.as).lexically_relative(dir()).string());
     }
 }
 
@@ -133,10 +188,30 @@ TEST_F(DoorSession, LocalSpeedInTheDropFileNeverTouchesTheLine) {
     dropFixture("dorinfo_local.def", "DORINFO1.DEF");
     config("DORINFO1.DEF");
     FakePlatform fp;
+    fp.console.terminal = true;  // the sysop at the keyboard
     ASSERT_EQ(start(fp), -1);
     EXPECT_EQ(fp.door.session.LocalMode, 1);
     EXPECT_EQ(fp.line.opens() - opensBefore_, 0);
     EXPECT_EQ(fp.line.sent(), "");
+}
+
+// A local logon needs the sysop's keyboard. Without one (a damaged drop file
+// that lost its port line, read by a door run for a caller) the session
+// would hold the node until its time ran out: it is refused at start-up,
+// logged, and the drop file is left as it was, whatever line is named.
+TEST_F(DoorSession, LocalLogonWithoutTheSysopsKeyboardIsAStartupError) {
+    dropFixture("dorinfo_local.def", "DORINFO1.DEF");
+    const std::string before = slurp(dir() / "DORINFO1.DEF");
+    config("DORINFO1.DEF");
+    for (const std::vector<std::string>& words : {std::vector<std::string>{"door.cfg"}, {"--line", "stdio", "door.cfg"}}) {
+        fs::remove(dir() / "PORTICO.ERR");
+        FakePlatform fp;
+        EXPECT_EQ(start(fp, words), doorkit::kExitDropFile);
+        EXPECT_NE(slurp(dir() / "PORTICO.ERR").find("ERROR #  68  in Line 20 "), std::string::npos);
+        EXPECT_EQ(fp.line.opens() - opensBefore_, 0);
+        EXPECT_EQ(fp.line.sent(), "");
+        EXPECT_EQ(slurp(dir() / "DORINFO1.DEF"), before);
+    }
 }
 
 TEST_F(DoorSession, LocalWordStartsALocalSession) {
@@ -157,6 +232,7 @@ TEST_F(DoorSession, Com0WithANamedLineIsACaller) {
     config("door.sys");
     {
         FakePlatform fp;
+        fp.console.terminal = true;
         ASSERT_EQ(start(fp), -1);
         EXPECT_EQ(fp.door.session.LocalMode, 1);
         EXPECT_EQ(fp.line.opens() - opensBefore_, 0);

@@ -74,9 +74,9 @@ TEST_F(ShowFileTest, PagesOfTwentyOneLines) {
     } cases[] = {
         {"exactly 21 lines end with a page break", 21, "\r\r", {21, 0}},
         {"50 lines", 50, "\r\r\r", {21, 21, 8}},
-        {"e at the first break stops", 50, "e\r", {21, 0}},
-        {"E works as well", 50, "E\r", {21, 0}},
-        {"any other key goes on", 30, "x\r", {21, 9}},
+        {"e at the first break stops", 50, "e", {21, 0}},
+        {"E works as well", 50, "E", {21, 0}},
+        {"any other key goes on", 30, "x", {21, 9}},
         {"20 lines, no break", 20, "\r", {20}},
     };
     for (const auto& c : cases) {
@@ -84,6 +84,9 @@ TEST_F(ShowFileTest, PagesOfTwentyOneLines) {
         fp.door.session.AnsiOn = 0;
         writeLines("lines.txt", c.lines);
         fp.line.type(c.keys, 1000);
+        // A letter at the break answers it by itself; the closing pause's
+        // Enter comes once that letter's own Enter could no longer be meant.
+        if (std::string(c.keys).back() != '\r') fp.line.type("\r", 5000);
         doorkit::ShowFile(fp.door, "lines.txt", 1, 1);
         const std::string& sent = fp.line.sent();
         EXPECT_EQ(pages(sent), c.pages) << c.name;
@@ -180,20 +183,21 @@ TEST(PressEnter, PlainPromptWaitsForEnterOnly) {
 
 namespace {
 
-// A line that records every send, and lets the caller's key appear after a
-// given number of sends.
+// A line that records every send, and lets the caller's key appear after the
+// door has looked for one a given number of times (once a piece).
 class RecordingLine final : public platform::Line {
 public:
     std::vector<std::string> sends;
-    int keyAfterSends = -1;
+    int keyAfterLooks = -1;
     char key = 'q';
+    int looks = 0;
     bool open(int, std::uint16_t&, int, int) override { return true; }
     void close() override {}
     void flushInput() override {}
-    bool charsWaiting() override { return keyAfterSends >= 0 && static_cast<int>(sends.size()) >= keyAfterSends; }
+    bool charsWaiting() override { return keyAfterLooks >= 0 && looks++ >= keyAfterLooks; }
     int readChar() override {
-        if (!charsWaiting()) return 0;
-        keyAfterSends = -1;
+        if (keyAfterLooks < 0 || looks <= keyAfterLooks) return 0;
+        keyAfterLooks = -1;
         return static_cast<unsigned char>(key);
     }
     void send(std::string_view bytes) override { sends.emplace_back(bytes); }
@@ -215,10 +219,10 @@ TEST_F(ShowFilePagedTest, PiecesAndInterruption) {
         const char* name;
         std::size_t fileSize;
         int interrupt;
-        int keyAfterSends;  // the caller's key shows up after this many pieces (-1: none)
+        int keyAfterLooks;  // the caller's key shows up after this many pieces were read (-1: none)
         char key;
         const char* sysopKey;
-        std::vector<std::size_t> pieces;
+        std::vector<std::size_t> pieces;  // the pieces read and sent before the end or the stop
     } cases[] = {
         {"256 bytes go as one piece", 256, 1, -1, 'q', "", {256}},
         {"700 bytes", 700, 1, -1, 'q', "", {256, 256, 188}},
@@ -234,7 +238,7 @@ TEST_F(ShowFilePagedTest, PiecesAndInterruption) {
     for (const auto& c : cases) {
         FakePlatform fp;
         RecordingLine line;
-        line.keyAfterSends = c.keyAfterSends;
+        line.keyAfterLooks = c.keyAfterLooks;
         line.key = c.key;
         doorkit::Door door{{fp.clock, fp.waiter, line, fp.console}};
         door.session = fp.door.session;
@@ -244,14 +248,18 @@ TEST_F(ShowFilePagedTest, PiecesAndInterruption) {
         if (*c.sysopKey != '\0') fp.console.press(c.sysopKey);
         door.con.CursorRow = 7;
         doorkit::ShowFilePaged(door, "stream.ans", 0, c.interrupt);
-        EXPECT_EQ(sizes(line.sends), c.pieces) << c.name;
+        door.flushRemote();
+        std::size_t want = 0;
+        for (auto n : c.pieces) want += n;
+        // The pieces are gathered into one write to the line.
+        EXPECT_EQ(sizes(line.sends), want == 0 ? std::vector<std::size_t>{} : std::vector<std::size_t>{want}) << c.name;
         std::string joined;
         for (const auto& s : line.sends) joined += s;
         EXPECT_EQ(joined, bytes.substr(0, joined.size())) << c.name;
         EXPECT_EQ(fp.console.readKey(), "") << c.name << ": the sysop's key is always taken";
         EXPECT_EQ(door.screen.windowBottom(), 23) << c.name;
         EXPECT_EQ(door.con.CursorRow, 7) << c.name;
-        if (c.interrupt == 0 && c.keyAfterSends >= 0) {
+        if (c.interrupt == 0 && c.keyAfterLooks >= 0) {
             EXPECT_TRUE(line.charsWaiting()) << c.name;
         }
     }

@@ -96,13 +96,34 @@ TEST_F(InTempDir, ErrorTrapShowsLogsAndEnds) {
     FakePlatform fp;
     fp.clock.set({2026, 12, 22, 14, 5, 9, 0});
     auto& d = fp.door;
-    EXPECT_EQ(exitCode([&] { doorkit::ErrorTrap(d, 53, 0); }), 0);
+    EXPECT_EQ(exitCode([&] { doorkit::ErrorTrap(d, 53, 0); }), doorkit::kExitRuntimeError);
     EXPECT_EQ(d.screen.rowText(20).substr(19, 31), "File not found  Aborting.......");
     EXPECT_EQ(d.screen.cell(20, 20).attr, 0x8C);  // blinking light red
     EXPECT_EQ(d.screen.cell(8, 22).ch, '#');      // the E of the block letters
     EXPECT_EQ(d.screen.cell(8, 22).attr, 0xCF);
     EXPECT_EQ(slurp("PORTICO.ERR"), "Portico: ERROR #  53  in Line 0  ON 12-22-2026 AT 14:05:11\r\n");  // logged after the two-second wait
     EXPECT_EQ(fp.line.sent(), "");
+}
+
+// When PORTICO.ERR cannot be written (here a directory stands in its place,
+// which even root cannot append to), the entry goes to the system log, and
+// to standard error unless that is the caller's line.
+TEST_F(InTempDir, ErrorLogThatCannotBeWrittenGoesToTheSystemLog) {
+    static std::vector<std::string> logged;
+    logged.clear();
+    std::filesystem::create_directory("PORTICO.ERR");
+    for (bool stderrIsCaller : {false, true}) {
+        FakePlatform fp;
+        fp.door.systemLog = [](std::string_view line) { logged.emplace_back(line); };
+        fp.door.stderrIsCaller = stderrIsCaller;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(exitCode([&] { doorkit::ErrorTrap(fp.door, 61, 40); }), doorkit::kExitRuntimeError);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        ASSERT_FALSE(logged.empty());
+        EXPECT_EQ(logged.back().rfind("Portico: ERROR #  61  in Line 40  ON ", 0), 0u) << logged.back();
+        EXPECT_EQ(err.find("ERROR #  61") != std::string::npos, !stderrIsCaller) << err;
+    }
+    EXPECT_EQ(logged.size(), 2u);
 }
 
 TEST_F(InTempDir, GoodbyeAndTheUnknownFormatScreen) {

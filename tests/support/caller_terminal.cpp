@@ -34,6 +34,7 @@ struct CallerTerminal::Impl {
     VTermScreen* screen = nullptr;
     VTermState* state = nullptr;
     int rows = 25, cols = 80;
+    bool homeOnClear = true;  // ESC [ 2 J homes the cursor, as on a PC terminal
 
     // Where the escape pass-through stands: outside a sequence, just after
     // ESC, inside a CSI (ESC [), or among the intermediates of a short escape.
@@ -106,7 +107,7 @@ struct CallerTerminal::Impl {
             return;
         }
         out += "\x1b[" + csi + final;
-        if (final == 'J' && csi == "2") out += "\x1b[H";
+        if (final == 'J' && csi == "2" && homeOnClear) out += "\x1b[H";
     }
 
     // The PC colour number of a vterm colour: palette entries directly,
@@ -131,6 +132,8 @@ struct CallerTerminal::Impl {
         return best;
     }
 };
+
+void CallerTerminal::setHomeOnClear(bool on) { impl_->homeOnClear = on; }
 
 CallerTerminal::CallerTerminal(int rows, int cols) : impl_(std::make_unique<Impl>()) {
     impl_->rows = rows;

@@ -24,6 +24,10 @@ public:
     CallerTerminal(const CallerTerminal&) = delete;
     CallerTerminal& operator=(const CallerTerminal&) = delete;
 
+    // Off: ESC [ 2 J leaves the cursor where it was, as xterm-class
+    // terminals (and libvterm itself) do; on (the default): it homes too.
+    void setHomeOnClear(bool on);
+
     // Feeds bytes as the caller's terminal receives them (CP437).
     void feed(std::string_view bytes);
 

@@ -1,5 +1,6 @@
 #include "support/fake_platform.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -51,6 +52,7 @@ void ScriptedLine::type(std::string bytes, std::int64_t atMs) {
 }
 
 std::string ScriptedLine::takeSent() {
+    if (beforeLook) beforeLook();
     std::string s = sent_.substr(taken_);
     taken_ = sent_.size();
     return s;
@@ -104,6 +106,7 @@ void ScriptedLine::send(std::string_view bytes) {
         raiseCarrierEvent();
         return;
     }
+    ++sends_;
     sent_.append(bytes);
 }
 
@@ -126,7 +129,8 @@ void VirtualWaiter::wait(std::chrono::milliseconds timeout) {
     ++waits_;
     const auto now = clock_.monotonicMs();
     std::int64_t target = now + (timeout.count() < 0 ? 0 : timeout.count());
-    for (std::int64_t t : {line_.nextArrivalMs(), console_.nextArrivalMs()}) {
+    const std::int64_t event = events_.empty() ? -1 : events_.front().first;
+    for (std::int64_t t : {line_.nextArrivalMs(), console_.nextArrivalMs(), event}) {
         if (t < 0) continue;
         target = t <= now ? now : (t < target ? t : target);
     }
@@ -137,9 +141,34 @@ void VirtualWaiter::wait(std::chrono::milliseconds timeout) {
         stalls_ = 0;
     }
     clock_.advance(target - now);
+    runDue();
+}
+
+void VirtualWaiter::sleep(std::chrono::milliseconds duration) {
+    const std::int64_t end = clock_.monotonicMs() + std::max<std::int64_t>(0, duration.count());
+    while (!events_.empty() && events_.front().first <= end) {
+        clock_.advance(std::max<std::int64_t>(0, events_.front().first - clock_.monotonicMs()));
+        runDue();
+    }
+    clock_.advance(end - clock_.monotonicMs());
+}
+
+void VirtualWaiter::at(std::int64_t atMs, std::function<void()> event) {
+    auto pos = std::upper_bound(events_.begin(), events_.end(), atMs,
+                                [](std::int64_t t, const auto& e) { return t < e.first; });
+    events_.insert(pos, {atMs, std::move(event)});
+}
+
+void VirtualWaiter::runDue() {
+    while (!events_.empty() && events_.front().first <= clock_.monotonicMs()) {
+        auto event = std::move(events_.front().second);
+        events_.erase(events_.begin());
+        event();
+    }
 }
 
 FakePlatform::FakePlatform() {
+    line.beforeLook = [this] { door.flushRemote(); };
     auto& s = door.session;
     s.LocalMode = 0;
     s.LocalDisplay = -1;

@@ -47,9 +47,17 @@ public:
 
     // Bytes the caller types, arriving at a time (default: now).
     void type(std::string bytes, std::int64_t atMs = -1);
-    // Everything the door sent, and a way to take it piecewise.
-    const std::string& sent() const { return sent_; }
+    // Everything the door sent, and a way to take it piecewise. Both first
+    // run beforeLook (FakePlatform uses it to send what the door still
+    // gathers), so a test sees the bytes of the routines it called.
+    const std::string& sent() const {
+        if (beforeLook) beforeLook();
+        return sent_;
+    }
     std::string takeSent();
+    std::function<void()> beforeLook;
+    // How many sends (writes to the line) the door made.
+    int sends() const { return sends_; }
     void dropCarrier(std::int64_t atMs = -1) { carrierDropMs_ = atMs < 0 ? clock_.monotonicMs() : atMs; }
     bool isOpen() const { return open_; }
     int opens() const { return opens_; }
@@ -75,6 +83,7 @@ private:
     bool open_ = false;
     bool active_ = false;
     int opens_ = 0;
+    int sends_ = 0;
 };
 
 // The sysop's keyboard: scripted keys (in the PC form: one byte, or NUL and scan code).
@@ -116,8 +125,12 @@ public:
     VirtualWaiter(VirtualClock& clock, ScriptedLine& line, ScriptedConsole& console)
         : clock_(clock), line_(line), console_(console) {}
     void wait(std::chrono::milliseconds timeout) override;
-    void sleep(std::chrono::milliseconds duration) override { clock_.advance(duration.count()); }
+    void sleep(std::chrono::milliseconds duration) override;
     int waits() const { return waits_; }
+    // Something that happens at a virtual time while the door waits or
+    // sleeps, as a watched descriptor's ready() does on the real waiter (a
+    // signal arriving, for one). It runs inside the wait and may throw.
+    void at(std::int64_t atMs, std::function<void()> event);
     // A guard against a door that spins: after this many waits in a row that
     // let no time pass, wait() throws.
     int idleLimit = 100000;
@@ -126,8 +139,11 @@ private:
     VirtualClock& clock_;
     ScriptedLine& line_;
     ScriptedConsole& console_;
+    // Runs the events due by now, earliest first.
+    void runDue();
     int waits_ = 0;
     int stalls_ = 0;
+    std::vector<std::pair<std::int64_t, std::function<void()>>> events_;  // kept sorted by time
 };
 
 // Everything together, with a Door built on it. The session starts as a

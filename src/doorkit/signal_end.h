@@ -1,0 +1,19 @@
+// The ends of a session that a signal asks for.
+#pragma once
+
+#include "doorkit/door.h"
+
+namespace galeview::doorkit {
+
+// Ends the session for a signal the door received. Never returns.
+// - SIGHUP is the caller's carrier lost: the same end as a dropped line,
+//   drop file written back, exit status 0.
+// - SIGTERM, SIGINT and SIGQUIT: a PORTICO.ERR line with error number
+//   kExitSignalBase + the signal's number, then the orderly end without the
+//   goodbye texts, and that number as the exit status.
+// Before a drop file has been read (the city editor, early start-up) there
+// is nothing to write back: the line is released and the session ends.
+// During an end already under way the session ends at once.
+[[noreturn]] void EndForSignal(Door& d, int signo);
+
+}  // namespace galeview::doorkit

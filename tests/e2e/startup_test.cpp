@@ -1,0 +1,148 @@
+// The real binary's start and end as a BBS sees them: the drop file and node
+// given on the command line, several nodes in one door directory, the exit
+// status and the error log of a start that cannot go on.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "support/binary_runner.h"
+#include "support/door_dir.h"
+
+using namespace galeview::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* kMenuPrompt = "Use [ or ]  Keys or Press Highlighted Letters";
+
+// The lines of a CR LF text file, without their breaks.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) {
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        lines.push_back(l);
+    }
+    return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& l : lines) out += l + "\r\n";
+    return out;
+}
+
+// Enter through the opening and the disclaimer to the main menu.
+void reachMenu(BinaryRunner& door) {
+    for (const char* screen : {"Press (ENTER) to Continue", "DISCLAIMER -  PLEASE READ!"}) {
+        ASSERT_TRUE(door.waitForScreen(screen)) << door.terminal().dump();
+        door.write("\r");
+    }
+    ASSERT_TRUE(door.waitForScreen(kMenuPrompt)) << door.terminal().dump();
+}
+
+RunOptions doorIn(const DoorDir& dir, std::vector<std::string> args) {
+    RunOptions o;
+    o.args = std::move(args);
+    o.workDir = dir.str();
+    return o;
+}
+
+}  // namespace
+
+// Two callers at once in one door directory, as a BBS with node folders
+// starts them: each door is told its node's drop file and node on the
+// command line, reads its own caller, and writes its own file back.
+TEST(Startup, TwoNodesAtOnceInOneDoorDirectory) {
+    DoorDir dir("nodes");
+    dir.copyFixture("dropfiles/doorsys_full.sys", "fixture.sys");
+    const std::vector<std::string> doorSys = linesOf(dir.read("fixture.sys"));
+    struct Node {
+        int number;
+        const char* caller;
+        const char* minutes;
+    } nodes[] = {{1, "ANN NODE ONE", "50"}, {2, "BOB NODE TWO", "70"}};
+    std::vector<std::unique_ptr<BinaryRunner>> doors;
+    for (const Node& n : nodes) {
+        auto lines = doorSys;
+        lines[3] = std::to_string(n.number);  // line 4: the node
+        lines[9] = n.caller;                  // line 10: the caller
+        lines[18] = n.minutes;                // line 19: minutes left
+        const std::string folder = "node" + std::to_string(n.number);
+        std::filesystem::create_directories(dir.path() / folder);
+        dir.write(folder + "/DOOR.SYS", joined(lines));
+        doors.push_back(std::make_unique<BinaryRunner>(
+            doorIn(dir, {"--line", "stdio", "--node", std::to_string(n.number), "--dropfile", folder + "/DOOR.SYS"})));
+    }
+    for (auto& door : doors) reachMenu(*door);
+    for (auto& door : doors) door->write("i");
+    for (std::size_t i = 0; i < doors.size(); ++i) {
+        SCOPED_TRACE(nodes[i].caller);
+        const auto status = doors[i]->waitExit(10s);
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(status->exited);
+        EXPECT_EQ(status->code, 0);
+        // Without a configuration file the goodbye names the BBS plainly.
+        EXPECT_NE(doors[i]->output().find("the BBS"), std::string::npos);
+        const auto back = linesOf(dir.read("node" + std::to_string(nodes[i].number) + "/DOOR.SYS"));
+        ASSERT_GE(back.size(), 19u);
+        EXPECT_EQ(back[3], std::to_string(nodes[i].number));
+        EXPECT_EQ(back[9], nodes[i].caller);
+        // Its own minutes, less at most the one minute a slow run may cross.
+        const int left = std::stoi(back[18]), had = std::stoi(nodes[i].minutes);
+        EXPECT_TRUE(left == had || left == had - 1) << back[18];
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "PORTICO.ERR"));
+}
+
+// A start that cannot go on tells the BBS so: a non-zero status, a line in
+// PORTICO.ERR, and the drop file left as it was.
+struct FailedStartCase {
+    const char* name;
+    const char* dropName;
+    const char* dropBytes;  // null: no drop file; "": the fixture of a local logon; "-": a caller's DOOR.SYS
+    std::vector<std::string> args;
+    int code;
+    const char* logged;
+};
+
+const FailedStartCase kFailedStarts[] = {
+    {"NoDropFile", "DOOR.SYS", nullptr, {"--line", "stdio", "--dropfile", "DOOR.SYS"}, 3, "ERROR #  53 "},
+    {"NoKnownFormat", "EXITINFO.BBS", "x\r\n", {"--line", "stdio", "--dropfile", "EXITINFO.BBS"}, 3, "ERROR #  64 "},
+    {"LocalLogonWithNobodyAtTheKeyboard", "DORINFO1.DEF", "", {"--line", "stdio", "--dropfile", "DORINFO1.DEF"}, 3,
+     "ERROR #  68 "},
+    {"LineThatCannotBeOpened", "DOOR.SYS", "-", {"--line", "tty:/dev/galeview-no-such-device", "--dropfile", "DOOR.SYS"},
+     4, "ERROR #  68 "},
+    {"NoConfigurationFile", "DOOR.SYS", nullptr, {"--line", "stdio", "missing.cfg"}, 2, "ERROR #  53 "},
+    {"BadOption", "DOOR.SYS", nullptr, {"--line", "stdio", "--node", "0"}, 2, "ERROR #  5 "},
+};
+
+class FailedStart : public ::testing::TestWithParam<FailedStartCase> {};
+
+TEST_P(FailedStart, ExitsNonZeroLogsAndWritesNothing) {
+    const FailedStartCase& c = GetParam();
+    DoorDir dir(std::string("fail-") + c.name);
+    if (c.dropBytes) {
+        const std::string bytes = c.dropBytes;
+        if (bytes.empty()) dir.copyFixture("dropfiles/dorinfo_local.def", c.dropName);
+        else if (bytes == "-") dir.copyFixture("dropfiles/doorsys_full.sys", c.dropName);
+        else dir.write(c.dropName, bytes);
+    }
+    const std::string before = c.dropBytes ? dir.read(c.dropName) : "";
+    BinaryRunner door(doorIn(dir, c.args));
+    const auto status = door.waitExit(15s);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->exited);
+    EXPECT_EQ(status->code, c.code);
+    EXPECT_NE(dir.read("PORTICO.ERR").find(c.logged), std::string::npos) << dir.read("PORTICO.ERR");
+    if (c.dropBytes) {
+        EXPECT_EQ(dir.read(c.dropName), before);
+    }
+    EXPECT_EQ(door.output().find("ERROR"), std::string::npos);  // the error screen is the sysop's alone
+}
+
+INSTANTIATE_TEST_SUITE_P(Startup, FailedStart, ::testing::ValuesIn(kFailedStarts),
+                         [](const ::testing::TestParamInfo<FailedStartCase>& p) { return std::string(p.param.name); });
