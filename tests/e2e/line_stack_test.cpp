@@ -108,13 +108,14 @@ TEST(LineStack, TelnetCallerByConnectBack) {
     EXPECT_TRUE(contains(seen, kWont, kTtype));
     EXPECT_TRUE(contains(seen, kDont, kNaws));
 
-    // The caller hangs up: carrier loss, an orderly end, the drop file written back.
+    // The caller hangs up: carrier loss, an orderly end, the drop file
+    // written back (whole: these few seconds changed none of its fields).
     door.hangUp();
     const auto status = door.waitExit(10s);
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->exited);
     EXPECT_EQ(status->code, 0);
-    EXPECT_NE(dir.read("DOOR.SYS"), before);
+    EXPECT_EQ(dir.read("DOOR.SYS"), before);
 }
 
 TEST(LineStack, Utf8CallerSeesTheStormAndTheBoxes) {
