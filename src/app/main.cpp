@@ -17,6 +17,9 @@
 #include "platform/curses_console.h"
 #include "platform/chosen_line.h"
 #include "platform/line_stack.h"
+#include "platform/monitor_client.h"
+#include "platform/monitor_console.h"
+#include "platform/monitor_socket.h"
 #include "platform/poll_waiter.h"
 #include "platform/signal_watch.h"
 #include "platform/system_log.h"
@@ -83,6 +86,11 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (cl.monitor) {
+        const std::string dir = platform::monitor::MonitorDirectory(cl.monitorDir);
+        return cl.monitorNode ? platform::AttachMonitor(dir, *cl.monitorNode) : platform::ListMonitoredNodes(dir, stdout);
+    }
+
     if (cl.line.kind == platform::LineKind::Tcp && !cl.local && !cl.editor) {
         // The BBS opened the port before starting the door: connect at once,
         // so a port that is not there ends the run before any session starts.
@@ -112,7 +120,9 @@ int main(int argc, char** argv) {
         return doorkit::kExitUsage;
     }
     platform::PollWaiter waiter(*line, *console);
-    doorkit::Door door({clock, waiter, *line, *console});
+    // The sysop's console is offered to monitors too, once the node is known.
+    platform::MonitorConsole monitored(*console, waiter);
+    doorkit::Door door({clock, waiter, *line, monitored, platform::RunInteractiveShell, &monitored});
     door.sys.chooseLine = [&line](const platform::LineChoice& c) { line->choose(c); };
     // With the caller on standard input and output, standard error is the
     // caller's screen too: the door's own diagnostics must not go there.

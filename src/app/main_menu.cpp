@@ -33,11 +33,19 @@ constexpr Feature kFeatures[9] = {
     ReturnToBbs,      // I  return to the BBS
 };
 
+// What the caller is doing in each item, for the sysop's list of nodes.
+constexpr const char* kActivities[9] = {
+    "A city co-ordinates", "B sysop's location map", "C tracking a hurricane", "D safety rules",
+    "E previous storms",   "F city search",          "G wave height",          "H hurricane frequencies",
+    "I returning to the BBS",
+};
+
 constexpr int kItems = 9;
 constexpr int kItemFg = 12, kItemBg = 0;  // an item
 constexpr int kBarFg = 0, kBarBg = 4;     // the bar after a move
 
 void runItem(Gale& g, int index) {
+    g.door.activity = kActivities[index - 1];
     if (Feature f = kFeatures[index - 1]) f(g);
 }
 
@@ -53,6 +61,7 @@ void RunMainMenu(Gale& g) {
     auto& d = g.door;
     for (;;) {
         int MenuIndex = 1;
+        d.activity = "main menu";
         DrawMainMenu(d, MenuIndex);
         // Keys are read until one runs an item; a move of the bar redraws
         // only the two items concerned.

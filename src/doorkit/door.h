@@ -18,6 +18,7 @@
 #include "platform/ansi_device.h"
 #include "platform/clock.h"
 #include "platform/line.h"
+#include "platform/monitor_console.h"
 #include "platform/line_choice.h"
 #include "platform/runtime_error.h"
 #include "platform/shell.h"
@@ -36,6 +37,8 @@ struct Services {
     platform::SysopConsole& console;
     // Runs the sysop's shell on the terminal (a test puts in a stand-in).
     platform::ShellProcess shell = platform::RunInteractiveShell;
+    // The console again, when it offers the session to sysop's monitors (null: it does not).
+    platform::MonitorConsole* monitor = nullptr;
     // Replaces the caller's line before it is first opened, when start-up
     // learns (from the drop file) what the line really is. Empty when the
     // line is fixed, as in most tests.
@@ -109,6 +112,9 @@ public:
     std::string dropFile;        // the drop file itself (USERINFO.DAT for that format)
     std::string pcboardSysFile;  // the PCBOARD.SYS read with USERS.SYS
     std::string usersFile;       // the PCBoard user file, when one was found
+
+    // What the caller is doing, for the sysop's list of running nodes.
+    std::string activity = "starting";
 
     // A run-time error still to be logged when the session ends (0 = none).
     int pendingErrorNumber = 0;
