@@ -74,7 +74,7 @@ DoorConfig readConfig(const std::string& path, const EnvLookup& env, std::option
 constexpr int kErrNoConfigPath = 53;     // no configuration file named: none to open
 constexpr int kErrUnknownFormat = 64;    // the drop file's name is of no known format
 constexpr int kErrLocalNoKeyboard = 68;  // a local logon with no sysop's keyboard
-constexpr int kErrNoLine = 68;           // the FOSSIL-style line did not answer
+constexpr int kErrNoLine = 68;           // the caller's line could not be opened
 
 // The configuration file, or (with --dropfile and no configuration file)
 // an empty one that --dropfile completes.
@@ -181,11 +181,16 @@ void DoorInit(Door& d, const platform::CommandLine& cl, const EnvLookup& env) {
     d.con.CursorRow = std::min(d.screen.cursorRow(), 23);
     d.con.CursorCol = d.screen.cursorCol();
     if (s.LocalMode == 1) return;
-    OpenLine(d);
+    if (!OpenLine(d)) {
+        // No caller can be reached: a session would only wait for its time
+        // to run out, and the BBS would log a door that ran.
+        LocalLine(d, "The caller's line cannot be opened.", 0x07);
+        EndStartup(d, kErrNoLine, kExitNoLine);
+    }
     d.sys.line.armCarrierEvent(true);
 }
 
-void OpenLine(Door& d) {
+bool OpenLine(Door& d) {
     std::uint16_t irq = d.in.UseFossil == 1 ? 0 : static_cast<std::uint16_t>(d.PortIrq);
     // A line the sysop named is opened as port 1 when the drop file gave none.
     const int port = d.session.ComPort == 0 && d.lineNamed ? 1 : d.session.ComPort;
@@ -201,6 +206,7 @@ void OpenLine(Door& d) {
         d.pendingErrorLine = kLineSerial;
         DoorExit(d, "Y", kExitNoLine);
     }
+    return opened;
 }
 
 void FlushInput(Door& d, int which) {

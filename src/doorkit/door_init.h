@@ -30,8 +30,8 @@ void FlushInput(Door& d, int which);
 
 // Opens the caller's line as start-up does: through the FOSSIL-style
 // driver with /FD (ending the session with a message when none answers),
-// otherwise directly with the IRQ option.
-void OpenLine(Door& d);
+// otherwise directly with the IRQ option. Returns whether the line opened.
+bool OpenLine(Door& d);
 
 // Asks the caller's terminal for its cursor position (at most two tries of
 // about two seconds each) and sets AnsiOn to -1 as soon as the answer starts

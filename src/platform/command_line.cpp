@@ -7,6 +7,7 @@
 #include <charconv>
 
 #include "platform/numbers.h"
+#include "platform/tcp_line.h"
 #include "platform/text.h"
 
 namespace galeview::platform {
@@ -26,6 +27,29 @@ std::optional<int> WholeNumber(std::string_view s) {
     return v;
 }
 
+// tcp:HOST:PORT, with an IPv6 address in brackets (tcp:[::1]:2323).
+LineChoice ParseTcp(std::string_view v) {
+    const std::string_view rest = v.substr(4);
+    const auto bad = [&] {
+        return CommandLineError{"--line tcp: takes HOST:PORT with a port from 1 to 65535, not \"" + std::string(v) + "\""};
+    };
+    std::string_view host, port;
+    if (!rest.empty() && rest[0] == '[') {
+        const auto close = rest.find(']');
+        if (close == std::string_view::npos || rest.substr(close + 1, 1) != ":") throw bad();
+        host = rest.substr(1, close - 1);
+        port = rest.substr(close + 2);
+    } else {
+        const auto colon = rest.rfind(':');
+        if (colon == std::string_view::npos) throw bad();
+        host = rest.substr(0, colon);
+        port = rest.substr(colon + 1);
+    }
+    const auto n = WholeNumber(port);
+    if (host.empty() || !n || *n < 1 || *n > 65535) throw bad();
+    return {.kind = LineKind::Tcp, .host = std::string(host), .port = *n};
+}
+
 LineChoice ParseLine(std::string_view v) {
     const std::string u = Upper(v);
     if (u == "NONE") return {.kind = LineKind::None};
@@ -35,7 +59,26 @@ LineChoice ParseLine(std::string_view v) {
         throw CommandLineError{"--line fd:N needs a descriptor number, not \"" + std::string(v) + "\""};
     }
     if (u.rfind("TTY:", 0) == 0 && v.size() > 4) return {.kind = LineKind::Tty, .path = std::string(v.substr(4))};
-    throw CommandLineError{"--line takes none, stdio, fd:N or tty:PATH, not \"" + std::string(v) + "\""};
+    if (u.rfind("TCP:", 0) == 0) return ParseTcp(v);
+    throw CommandLineError{"--line takes none, stdio, fd:N, tty:PATH or tcp:HOST:PORT, not \"" + std::string(v) + "\""};
+}
+
+// Takes the backend from --line; the layers (--telnet, --charset) and
+// --allow-remote stay as given, in whatever order the options come.
+void ApplyLine(std::string_view v, CommandLine& cl) {
+    const LineChoice c = ParseLine(v);
+    cl.line.kind = c.kind;
+    cl.line.fd = c.fd;
+    cl.line.path = c.path;
+    cl.line.host = c.host;
+    cl.line.port = c.port;
+}
+
+Charset ParseCharset(std::string_view v) {
+    const std::string u = Upper(v);
+    if (u == "CP437") return Charset::Cp437;
+    if (u == "UTF8" || u == "UTF-8") return Charset::Utf8;
+    throw CommandLineError{"--charset takes cp437 or utf8, not \"" + std::string(v) + "\""};
 }
 
 void ParseCom(std::string_view v, CommandLine& cl) {
@@ -75,13 +118,35 @@ struct Option {
 };
 
 constexpr Option kOptions[] = {
-    {"--line", true, [](std::string_view v, CommandLine& cl) { cl.line = ParseLine(v); }},
+    {"--line", true, [](std::string_view v, CommandLine& cl) { ApplyLine(v, cl); }},
+    {"--telnet", false, [](std::string_view, CommandLine& cl) { cl.line.telnet = cl.line.telnetOffer = true; }},
+    {"--charset", true, [](std::string_view v, CommandLine& cl) { cl.line.charset = ParseCharset(v); }},
+    {"--allow-remote", false, [](std::string_view, CommandLine& cl) { cl.line.allowRemote = true; }},
     {"--com", true, [](std::string_view v, CommandLine& cl) { ParseCom(v, cl); }},
     {"--sysop-terminal", true, [](std::string_view v, CommandLine& cl) { cl.sysopTerminal = ParseSysopTerminal(v); }},
     {"--dropfile", true, [](std::string_view v, CommandLine& cl) { cl.dropFile = ParseDropFile(v); }},
     {"--node", true, [](std::string_view v, CommandLine& cl) { cl.node = ParseNode(v); }},
     {"--help", false, [](std::string_view, CommandLine& cl) { cl.help = true; }},
+    {"--monitor-dir", true,
+     [](std::string_view v, CommandLine& cl) {
+         if (v.empty()) throw CommandLineError{"--monitor-dir needs a directory"};
+         cl.monitorDir = std::string(v);
+     }},
 };
+
+// --monitor takes a node number when one follows (--monitor 2, --monitor=2);
+// alone it lists the nodes.
+void ParseMonitor(const std::vector<std::string>& args, std::size_t& i, CommandLine& cl) {
+    const std::string& a = args[i];
+    cl.monitor = true;
+    std::string_view value;
+    if (const auto eq = a.find('='); eq != std::string::npos) value = std::string_view(a).substr(eq + 1);
+    else if (i + 1 < args.size() && AllDigits(args[i + 1])) value = args[++i];
+    else return;
+    const auto n = WholeNumber(value);
+    if (!n) throw CommandLineError{"--monitor takes a node number, not \"" + std::string(value) + "\""};
+    cl.monitorNode = *n;
+}
 
 // The door's words and the flag each one sets.
 struct DoorWord {
@@ -114,6 +179,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         }
         const auto eq = a.find('=');
         const std::string_view name = std::string_view(a).substr(0, eq);
+        if (name == "--monitor") {
+            ParseMonitor(args, i, cl);
+            continue;
+        }
         const Option* opt = nullptr;
         for (const Option& o : kOptions)
             if (o.name == name) opt = &o;
@@ -130,6 +199,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         }
         opt->apply(value, cl);
     }
+    if (cl.line.kind == LineKind::Tcp && !cl.line.allowRemote && !IsLoopbackHost(cl.line.host))
+        throw CommandLineError{"--line tcp: connects to this machine only (localhost, 127.x.x.x or ::1), not \"" +
+                               cl.line.host + "\"; add --allow-remote to connect elsewhere"};
 
     bool slashSeen = false;
     for (const std::string& w : cl.doorWords) {
@@ -185,6 +257,7 @@ std::string CommandLineHelp(std::string_view program) {
     t += "       " + std::string(program) + " [options] --dropfile DROP-FILE [--node N] [CONFIG-FILE] [/FD] [/QEMM]\n";
     t += "       " + std::string(program) + " [options] LOCAL\n";
     t += "       " + std::string(program) + " EDITOR\n";
+    t += "       " + std::string(program) + " --monitor [NODE] [--monitor-dir DIR]\n";
     t += "\n";
     t += "Door words (any letter case, each a word of its own):\n";
     t += "  CONFIG-FILE   the door configuration file (the first word that is none of these)\n";
@@ -196,11 +269,21 @@ std::string CommandLineHelp(std::string_view program) {
     t += "  /QEMM         skip the start-up system report\n";
     t += "\n";
     t += "Options:\n";
-    t += "  --line none|stdio|fd:N|tty:PATH\n";
+    t += "  --line none|stdio|fd:N|tty:PATH|tcp:HOST:PORT\n";
     t += "                the caller's line: none; standard input and output; an inherited\n";
-    t += "                descriptor N (socket or terminal); a serial device or terminal.\n";
-    t += "                Default: none for a local session, otherwise the COM port of the\n";
-    t += "                drop file, as a serial device.\n";
+    t += "                descriptor N (socket or terminal); a serial device or terminal; a\n";
+    t += "                connection to a port the BBS opened (HOST on this machine, an IPv6\n";
+    t += "                address in brackets). Default: none for a local session, otherwise\n";
+    t += "                the COM port of the drop file, as a serial device.\n";
+    t += "  --telnet      the line speaks telnet: the door answers option negotiation, takes\n";
+    t += "                telnet commands out of the caller's input and doubles byte 255; it\n";
+    t += "                offers echo, suppress-go-ahead and binary mode when it connects\n";
+    t += "  --charset cp437|utf8\n";
+    t += "                the caller's character set: cp437 (the default) sends the PC's bytes\n";
+    t += "                as they are; utf8 sends every character as UTF-8 and reads the\n";
+    t += "                caller's UTF-8 keys\n";
+    t += "  --allow-remote\n";
+    t += "                let --line tcp: connect to another machine\n";
     t += "  --com N=PATH  the device of COM port N (default /dev/ttyS0 for COM1, /dev/ttyS1\n";
     t += "                for COM2, ...); may be given once for each port\n";
     t += "  --sysop-terminal auto|on|off\n";
@@ -213,6 +296,12 @@ std::string CommandLineHelp(std::string_view program) {
     t += "                left out.\n";
     t += "  --node N      the node number, for drop files that name none; also replaces\n";
     t += "                %NODE% wherever the configuration file has it\n";
+    t += "  --monitor-dir DIR\n";
+    t += "                where each session offers its local side to the sysop's monitor\n";
+    t += "                (default $XDG_RUNTIME_DIR/galeview, else /tmp/galeview-UID)\n";
+    t += "  --monitor [NODE]\n";
+    t += "                run no session: list the running nodes, or attach this terminal\n";
+    t += "                to NODE's local screen and keyboard; Ctrl-] detaches\n";
     t += "  --help        print this text and exit\n";
     return t;
 }

@@ -1,6 +1,8 @@
 #include "platform/descriptor_line.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -98,6 +100,13 @@ bool DescriptorIo::attach(int readFd, int writeFd) {
     readIsSocket_ = IsSocket(readFd);
     writeIsSocket_ = IsSocket(writeFd);
     writeIsFifo_ = IsFifo(writeFd);
+    if (writeIsSocket_) {
+        // Echoes and prompts are small writes: on a TCP socket they must not
+        // wait for the caller's delayed acknowledgement. Sockets of other
+        // kinds refuse the option, which changes nothing for them.
+        const int one = 1;
+        ::setsockopt(writeFd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    }
     // Sockets take MSG_DONTWAIT per call, which leaves the descriptor's
     // shared flags as the BBS set them; others need O_NONBLOCK.
     if (!readIsSocket_) readFlags_ = MakeNonBlocking(readFd);

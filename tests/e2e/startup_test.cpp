@@ -100,39 +100,49 @@ TEST(Startup, TwoNodesAtOnceInOneDoorDirectory) {
 
 // A start that cannot go on tells the BBS so: a non-zero status, a line in
 // PORTICO.ERR, and the drop file left as it was.
-TEST(Startup, FailedStartsExitNonZeroLogAndWriteNothing) {
-    struct Case {
-        const char* name;
-        const char* dropName;
-        const char* dropBytes;  // null: no drop file; empty: the fixture of a local logon
-        std::vector<std::string> args;
-        int code;
-        const char* logged;
-    };
-    const Case cases[] = {
-        {"no drop file", "DOOR.SYS", nullptr, {"--line", "stdio", "--dropfile", "DOOR.SYS"}, 3, "ERROR #  53 "},
-        {"no known format", "EXITINFO.BBS", "x\r\n", {"--line", "stdio", "--dropfile", "EXITINFO.BBS"}, 3,
-         "ERROR #  64 "},
-        {"a local logon and nobody at the keyboard", "DORINFO1.DEF", "", {"--line", "stdio", "--dropfile", "DORINFO1.DEF"},
-         3, "ERROR #  68 "},
-        {"no configuration file", "DOOR.SYS", nullptr, {"--line", "stdio", "missing.cfg"}, 2, "ERROR #  53 "},
-        {"a bad option", "DOOR.SYS", nullptr, {"--line", "stdio", "--node", "0"}, 2, "ERROR #  5 "},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        DoorDir dir("fail");
-        if (c.dropBytes && *c.dropBytes) dir.write(c.dropName, c.dropBytes);
-        if (c.dropBytes && !*c.dropBytes) dir.copyFixture("dropfiles/dorinfo_local.def", c.dropName);
-        const std::string before = c.dropBytes ? dir.read(c.dropName) : "";
-        BinaryRunner door(doorIn(dir, c.args));
-        const auto status = door.waitExit(15s);
-        ASSERT_TRUE(status);
-        EXPECT_TRUE(status->exited);
-        EXPECT_EQ(status->code, c.code);
-        EXPECT_NE(dir.read("PORTICO.ERR").find(c.logged), std::string::npos) << dir.read("PORTICO.ERR");
-        if (c.dropBytes) {
-            EXPECT_EQ(dir.read(c.dropName), before);
-        }
-        EXPECT_EQ(door.output().find("ERROR"), std::string::npos);  // the error screen is the sysop's alone
+struct FailedStartCase {
+    const char* name;
+    const char* dropName;
+    const char* dropBytes;  // null: no drop file; "": the fixture of a local logon; "-": a caller's DOOR.SYS
+    std::vector<std::string> args;
+    int code;
+    const char* logged;
+};
+
+const FailedStartCase kFailedStarts[] = {
+    {"NoDropFile", "DOOR.SYS", nullptr, {"--line", "stdio", "--dropfile", "DOOR.SYS"}, 3, "ERROR #  53 "},
+    {"NoKnownFormat", "EXITINFO.BBS", "x\r\n", {"--line", "stdio", "--dropfile", "EXITINFO.BBS"}, 3, "ERROR #  64 "},
+    {"LocalLogonWithNobodyAtTheKeyboard", "DORINFO1.DEF", "", {"--line", "stdio", "--dropfile", "DORINFO1.DEF"}, 3,
+     "ERROR #  68 "},
+    {"LineThatCannotBeOpened", "DOOR.SYS", "-", {"--line", "tty:/dev/galeview-no-such-device", "--dropfile", "DOOR.SYS"},
+     4, "ERROR #  68 "},
+    {"NoConfigurationFile", "DOOR.SYS", nullptr, {"--line", "stdio", "missing.cfg"}, 2, "ERROR #  53 "},
+    {"BadOption", "DOOR.SYS", nullptr, {"--line", "stdio", "--node", "0"}, 2, "ERROR #  5 "},
+};
+
+class FailedStart : public ::testing::TestWithParam<FailedStartCase> {};
+
+TEST_P(FailedStart, ExitsNonZeroLogsAndWritesNothing) {
+    const FailedStartCase& c = GetParam();
+    DoorDir dir(std::string("fail-") + c.name);
+    if (c.dropBytes) {
+        const std::string bytes = c.dropBytes;
+        if (bytes.empty()) dir.copyFixture("dropfiles/dorinfo_local.def", c.dropName);
+        else if (bytes == "-") dir.copyFixture("dropfiles/doorsys_full.sys", c.dropName);
+        else dir.write(c.dropName, bytes);
     }
+    const std::string before = c.dropBytes ? dir.read(c.dropName) : "";
+    BinaryRunner door(doorIn(dir, c.args));
+    const auto status = door.waitExit(15s);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->exited);
+    EXPECT_EQ(status->code, c.code);
+    EXPECT_NE(dir.read("PORTICO.ERR").find(c.logged), std::string::npos) << dir.read("PORTICO.ERR");
+    if (c.dropBytes) {
+        EXPECT_EQ(dir.read(c.dropName), before);
+    }
+    EXPECT_EQ(door.output().find("ERROR"), std::string::npos);  // the error screen is the sysop's alone
 }
+
+INSTANTIATE_TEST_SUITE_P(Startup, FailedStart, ::testing::ValuesIn(kFailedStarts),
+                         [](const ::testing::TestParamInfo<FailedStartCase>& p) { return std::string(p.param.name); });

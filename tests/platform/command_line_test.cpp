@@ -107,6 +107,38 @@ TEST(CommandLine, LineForms) {
     }
 }
 
+TEST(CommandLine, ConnectBackAndLayers) {
+    struct Case {
+        Words args;
+        std::string host;
+        int port;
+        bool telnet;
+        Charset charset;
+    };
+    const Case cases[] = {
+        {{"--line", "tcp:127.0.0.1:2323"}, "127.0.0.1", 2323, false, Charset::Cp437},
+        {{"--telnet", "--line=tcp:localhost:23", "--charset", "UTF8"}, "localhost", 23, true, Charset::Utf8},
+        {{"--line", "tcp:[::1]:65535", "--telnet", "--charset=cp437"}, "::1", 65535, true, Charset::Cp437},
+        {{"--line", "tcp:127.9.8.7:1"}, "127.9.8.7", 1, false, Charset::Cp437},
+        {{"--allow-remote", "--line", "tcp:bbs.example.org:4000"}, "bbs.example.org", 4000, false, Charset::Cp437},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const CommandLine cl = ParseCommandLine(c.args);
+        EXPECT_EQ(cl.line.kind, LineKind::Tcp);
+        EXPECT_EQ(cl.line.host, c.host);
+        EXPECT_EQ(cl.line.port, c.port);
+        EXPECT_EQ(cl.line.telnet, c.telnet);
+        EXPECT_EQ(cl.line.telnetOffer, c.telnet);  // --telnet: the door talks first
+        EXPECT_EQ(cl.line.charset, c.charset);
+    }
+    // The layers go on any backend; remote hosts stay refused without the option.
+    const CommandLine fd = ParseCommandLine({"--line", "fd:3", "--telnet"});
+    EXPECT_EQ(fd.line.kind, LineKind::Fd);
+    EXPECT_TRUE(fd.line.telnet);
+    EXPECT_FALSE(fd.line.allowRemote);
+}
+
 TEST(CommandLine, DropFileAndNode) {
     const CommandLine none = ParseCommandLine({"door.cfg"});
     EXPECT_EQ(none.dropFile, "");
@@ -136,7 +168,8 @@ TEST(CommandLine, SysopTerminalAndHelp) {
     EXPECT_EQ(ParseCommandLine({"--sysop-terminal=OFF"}).sysopTerminal, SysopTerminalMode::Off);
     EXPECT_TRUE(ParseCommandLine({"--help"}).help);
     const std::string help = CommandLineHelp("galeview");
-    for (const char* word : {"--line", "--com", "--sysop-terminal", "--dropfile", "--node", "--help", "LOCAL", "EDITOR", "/FD", "/QEMM",
+    for (const char* word : {"--line", "tcp:HOST:PORT", "--telnet", "--charset", "--allow-remote", "--com",
+                             "--sysop-terminal", "--dropfile", "--node", "--help", "LOCAL", "EDITOR", "/FD", "/QEMM",
                              "%IRQ%", "/n"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
@@ -153,6 +186,14 @@ TEST(CommandLine, BadOptionsAreErrorsThatNameTheOption) {
         {{"--line", "fd:x"}, "fd:x"},
         {{"--line", "fd:"}, "fd:"},
         {{"--line", "tty:"}, "tty:"},
+        {{"--line", "tcp:127.0.0.1"}, "tcp:127.0.0.1"},
+        {{"--line", "tcp:127.0.0.1:0"}, "tcp:127.0.0.1:0"},
+        {{"--line", "tcp::23"}, "tcp::23"},
+        {{"--line", "tcp:[::1:23"}, "tcp:[::1:23"},
+        {{"--line", "tcp:bbs.example.org:23"}, "--allow-remote"},
+        {{"--line", "tcp:10.0.0.1:23"}, "--allow-remote"},
+        {{"--charset", "latin1"}, "latin1"},
+        {{"--telnet=yes"}, "--telnet"},
         {{"--com", "0=/dev/ttyS0"}, "--com"},
         {{"--com", "1"}, "--com"},
         {{"--com", "1="}, "--com"},

@@ -1,0 +1,125 @@
+#include "platform/telnet_line.h"
+
+#include <libtelnet.h>
+
+#include <new>
+
+namespace galeview::platform {
+namespace {
+
+// Bytes taken from the inner line per pass through the protocol.
+constexpr std::size_t kChunk = 4096;
+// Bytes flushInput reads through at most, so a caller who never stops
+// sending cannot keep the door there (the rest is dropped unread).
+constexpr std::size_t kFlushLimit = 1 << 16;
+
+// What the door does on its side (us) and lets the caller do (him).
+// Options not listed are refused by libtelnet.
+constexpr telnet_telopt_t kOptions[] = {
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {-1, 0, 0},
+};
+
+}  // namespace
+
+TelnetLine::TelnetLine(std::unique_ptr<Line> inner, bool offer) : LayeredLine(std::move(inner)), offer_(offer) {
+    telnet_ = telnet_init(kOptions, &TelnetLine::onEvent, 0, this);
+    if (!telnet_) throw std::bad_alloc();
+}
+
+TelnetLine::~TelnetLine() { telnet_free(telnet_); }
+
+void TelnetLine::restart() {
+    telnet_free(telnet_);
+    telnet_ = telnet_init(kOptions, &TelnetLine::onEvent, 0, this);
+    if (!telnet_) throw std::bad_alloc();
+    compressed_ = false;
+}
+
+void TelnetLine::onEvent(telnet_t*, telnet_event_t* ev, void* self) {
+    auto* line = static_cast<TelnetLine*>(self);
+    switch (ev->type) {
+        case TELNET_EV_DATA: line->data_.append(ev->data.buffer, ev->data.size); break;
+        case TELNET_EV_SEND: line->out_.append(ev->data.buffer, ev->data.size); break;
+        case TELNET_EV_COMPRESS:
+            if (ev->compress.state == 1) line->compressed_ = true;
+            break;
+        default: break;  // negotiation is answered by libtelnet; commands and subnegotiations are dropped
+    }
+}
+
+bool TelnetLine::open(int port, std::uint16_t& irq, int flow, int fossil) {
+    const bool opened = LayeredLine::open(port, irq, flow, fossil);
+    if (opened && port != 0 && offer_ && !offered_) {
+        offered_ = true;
+        telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
+        telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
+        telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_BINARY);
+        telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_BINARY);
+        sendAnswers();
+    }
+    return opened;
+}
+
+void TelnetLine::sendAnswers() {
+    if (out_.empty()) return;
+    std::string bytes;
+    bytes.swap(out_);
+    inner().send(bytes);
+    passEvent();
+}
+
+void TelnetLine::pump(std::size_t limit, bool stopAtData) {
+    std::string chunk;
+    for (std::size_t done = 0; done < limit;) {
+        chunk.clear();
+        pullInner(chunk, kChunk);
+        if (chunk.empty()) break;
+        done += chunk.size();
+        // One byte at a time, so that nothing after a compression marker
+        // is ever run through the decompressor: libtelnet starts one on
+        // IAC SB COMPRESS2 IAC SE whether or not the option was agreed, and
+        // the door never agrees to it. The protocol state is started over
+        // instead (every option back to off), which a well-behaved caller
+        // never causes.
+        for (const char& c : chunk) {
+            telnet_recv(telnet_, &c, 1);
+            if (compressed_) restart();
+        }
+        sendAnswers();
+        if (stopAtData && pos_ < data_.size()) break;
+    }
+}
+
+void TelnetLine::flushInput() {
+    data_.clear();
+    pos_ = 0;
+    pump(kFlushLimit, false);
+    data_.clear();
+    pos_ = 0;
+    inner().flushInput();
+}
+
+bool TelnetLine::charsWaiting() {
+    if (pos_ < data_.size()) return true;
+    data_.clear();
+    pos_ = 0;
+    // Everything that has arrived, until a data byte turns up: a read that
+    // brought only protocol leaves nothing behind to look like input.
+    pump(static_cast<std::size_t>(-1), true);
+    return pos_ < data_.size();
+}
+
+int TelnetLine::readChar() {
+    if (!charsWaiting()) return 0;
+    return static_cast<unsigned char>(data_[pos_++]);
+}
+
+void TelnetLine::send(std::string_view bytes) {
+    telnet_send(telnet_, bytes.data(), bytes.size());
+    sendAnswers();
+}
+
+}  // namespace galeview::platform
