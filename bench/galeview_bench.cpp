@@ -170,6 +170,7 @@ struct Idle {
 
 Idle idleFor(BinaryRunner& door, int seconds) {
     door.readFor(500ms);  // let the screen settle
+    if (std::getenv("GALEVIEW_BENCH_SMAPS")) std::fprintf(stderr, "idle spell of pid %d\n", static_cast<int>(door.pid()));
     const Sample a = sample(door.pid());
     const auto t0 = Clock::now();
     door.readFor(std::chrono::seconds(seconds));
@@ -218,7 +219,8 @@ bool backToMenu(BinaryRunner& door, int pages = 12) {
 struct Item {
     char letter;
     const char* name;
-    std::vector<std::pair<const char*, const char*>> steps;  // keys, then a text to wait for ("" = settle)
+    // Keys, then a text to wait for ("" = settle); no keys: a pause of 1.6 s.
+    std::vector<std::pair<const char*, const char*>> steps;
 };
 
 const std::vector<Item> kTour = {
@@ -234,7 +236,8 @@ const std::vector<Item> kTour = {
       {"Andrew\r", "What is the Wind Speed"},
       {"75\r", "Select the direction"},
       {"12", "South Of East"},
-      {"2", ""},
+      {"2", kContinue},
+      {"", ""},  // an Enter straight after the self-completing choice would be taken as part of it
       {"\r", "South Of East"},
       {"3", ""}}},
     {'D', "safety rules", {{"d", ""}}},
@@ -257,6 +260,7 @@ bool tour(BinaryRunner& door, std::vector<Screen>* screens) {
         const std::size_t before = door.output().size();
         const Sample a = sample(door.pid());
         for (const auto& [keys, waitFor] : item.steps) {
+            if (*keys == '\0') door.readFor(1600ms);
             door.write(keys);
             if (*waitFor != '\0') door.waitForScreen(waitFor, 5s);
             settle(door);

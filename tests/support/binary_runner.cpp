@@ -207,13 +207,6 @@ BinaryRunner::~BinaryRunner() {
         if (fd >= 0) close(fd);
 }
 
-void BinaryRunner::hangUp() {
-    if (caller_.fd < 0) return;
-    close(caller_.fd);
-    caller_.fd = -1;
-    caller_.open = false;
-}
-
 void BinaryRunner::kill(int sig) {
     if (!running()) return;
     // The child leads its own session and process group; signal all of it

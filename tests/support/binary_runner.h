@@ -118,8 +118,6 @@ public:
     void hangUp();
     // Sends a signal to the child's process group.
     void kill(int sig);
-    // Hangs up the caller: closes this end of the caller's line.
-    void hangUp();
 
     // CPU time (user + system) the child used: from /proc while it runs, from
     // its resource usage once it has ended. For benchmarks.
