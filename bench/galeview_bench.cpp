@@ -566,11 +566,13 @@ int main(int argc, char** argv) {
         door->waitExit(5s);
     }
 
-    row("idle with a monitor attached", "not measured: no monitor in this build");
+    row("idle with a monitor attached", "(not measured yet)", "", "");
 
     for (int n : counts) {
         std::fprintf(stderr, "%d sessions:\n", n);
-        concurrent(dir.str(), n, std::min(idleSeconds, 10));
+        // The whole spell: every session draws its status line at the same
+        // two seconds of each minute, so a shorter one may miss them all.
+        concurrent(dir.str(), n, idleSeconds);
     }
 
     printTable();
