@@ -89,8 +89,13 @@ TEST(CallerSession, DoorSysOnStdioReachesTheMenuAndWritesBack) {
     EXPECT_EQ(status->code, 0);
     EXPECT_NE(door.output().find("Thank you for using Thornfield's Galeview"), std::string::npos);
     const std::string after = dir.read("door.sys");
-    EXPECT_NE(after, before);                          // written back with the session's time
-    EXPECT_EQ(galeview::testing::CountOf(after, "\r\n"), galeview::testing::CountOf(before, "\r\n"));  // as many lines as it had
+    // Written back as it was read, but for the minutes left, when a minute
+    // of the clock passed during the session.
+    std::string expect = before;
+    const std::size_t minutes = expect.find("\r\n90\r\n");
+    ASSERT_NE(minutes, std::string::npos);
+    if (after != before) expect.replace(minutes, 6, "\r\n89\r\n");
+    EXPECT_EQ(after, expect);
 }
 
 TEST(CallerSession, LocalSpeedInTheDropFileSendsNothingToTheLine) {
