@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
     static const DropFormat kFormats[] = {kDropPcboardSys, kDropUsersSys, kDropDoorSys, kDropCallinfo, kDropDorinfo,
-                                          kDropSfdoors,    kDropUserinfo, kDropGtuser,  kDropTribbs};
+                                          kDropSfdoors,    kDropUserinfo, kDropGtuser,  kDropTribbs,
+                                          kDropDoor32};
     const DropFormat format = kFormats[data[0] % (sizeof kFormats / sizeof kFormats[0])];
     Session s;
     DropKept kept;
@@ -31,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)ReadUsersSys(bytes, bytes, s, kept);
             ReadPcbUserRecord(bytes.size() > 128 ? bytes.substr(128) : bytes, s, kept);
         } else {
+            (void)CheckDropBytes(format, bytes);
             ReadLineDropFile(format, bytes, s, kept, in);
         }
         CompleteSessionRecord(s);

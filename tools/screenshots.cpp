@@ -1,7 +1,8 @@
 // Pictures of what a caller sees: drives the real door through a session,
 // takes the caller's screen (as an independent terminal shows it) at chosen
 // moments and writes each as a plain ANSI file, which ansilove turns into a
-// PNG (tools/make_screenshots.sh).
+// PNG (tools/make_screenshots.sh). A second, short session shows what a
+// terminal without ANSI is told.
 // Usage: galeview_screenshots OUTDIR
 #include <cstdio>
 #include <filesystem>
@@ -42,9 +43,44 @@ std::string ansiOf(const CallerTerminal& t) {
     return out;
 }
 
-void save(const BinaryRunner& door, const fs::path& dir, const std::string& name) {
-    std::ofstream(dir / (name + ".ans"), std::ios::binary) << ansiOf(door.terminal());
+void save(const CallerTerminal& screen, const fs::path& dir, const std::string& name) {
+    std::ofstream(dir / (name + ".ans"), std::ios::binary) << ansiOf(screen);
     std::printf("%s\n", (dir / (name + ".ans")).c_str());
+}
+
+void save(const BinaryRunner& door, const fs::path& dir, const std::string& name) { save(door.terminal(), dir, name); }
+
+// A terminal that never answers the cursor-position request, with a drop file
+// that says the caller has no ANSI: the refusal as it stands on the caller's
+// screen, taken from what was sent up to its last line (the door clears the
+// screen right after it to say goodbye).
+bool noAnsiScene(const fs::path& out) {
+    DoorDir dir("screenshots-no-ansi");
+    dir.copyFixture("dropfiles/doorsys_full.sys", "door.sys");
+    std::string drop = dir.read("door.sys");
+    const auto graphics = drop.find("\nGR");  // line 20, the graphics mode
+    if (graphics == std::string::npos) return false;
+    drop.replace(graphics + 1, 2, "NG");
+    dir.write("door.sys", drop);
+    dir.configure("DOOR.SYS");
+
+    RunOptions o;
+    o.args = {"--line", "stdio", "door.cfg"};
+    o.workDir = dir.str();
+    o.answerCursorQuery = false;
+    BinaryRunner door(o);
+    const std::string last = "Please call again";
+    if (!door.readUntilContains(last, std::chrono::seconds(20))) {
+        std::fprintf(stderr, "screenshots: the refusal never came\n");
+        return false;
+    }
+    door.waitExit(std::chrono::seconds(10));
+    const std::string& sent = door.output();
+    const auto lineEnd = sent.find('\n', sent.find(last));
+    CallerTerminal screen;
+    screen.feed(sent.substr(0, lineEnd == std::string::npos ? sent.size() : lineEnd + 1));
+    save(screen, out, "no-ansi");
+    return true;
 }
 
 // One step of a scene: type keys, then wait until the screen shows a text.
@@ -110,5 +146,5 @@ int main(int argc, char** argv) {
     }
     door.write("i");
     door.waitExit(std::chrono::seconds(10));
-    return 0;
+    return noAnsiScene(out) ? 0 : 1;
 }

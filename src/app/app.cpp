@@ -9,6 +9,7 @@
 #include "doorkit/door_init.h"
 #include "doorkit/error_trap.h"
 #include "doorkit/file_display.h"
+#include "doorkit/monitor_link.h"
 #include "doorkit/output.h"
 #include "doorkit/sysinfo.h"
 #include "platform/numbers.h"
@@ -98,6 +99,7 @@ void Run(doorkit::Door& door, const platform::CommandLine& cl) {
     }
 
     doorkit::DoorInit(door, cl, doorkit::ProcessEnvironment());
+    doorkit::OfferToMonitors(door, cl.monitorDir);
     doorkit::FlushInput(door, 0);
 
     Gale g{door};

@@ -58,25 +58,27 @@ fs::path OpenCityFile(const fs::path& dir) {
     return path;
 }
 
-bool DeleteCityRecord(const fs::path& dir, std::int64_t n, int* errnoOut, const std::function<void()>& beforeReplace) {
+namespace {
+
+// Reads city.dat in dir, lets change make the new contents from the old
+// (nothing: leave the file be) and puts them in its place through city.$$$.
+bool rewriteCityFile(const fs::path& dir, const std::function<std::optional<std::string>(const std::string&)>& change,
+                     int* errnoOut, const std::function<void()>& beforeReplace, const platform::WriteStep& write) {
     const fs::path cityPath = OpenCityFile(dir);
-    // One read gives one version of the file, whatever another node does meanwhile.
+    // One read gives one version of the file; with the lock held it stays so.
     const auto bytes = platform::ReadWholeFile(cityPath);
     if (!bytes) {
         if (errnoOut) *errnoOut = errno;
         return false;
     }
-    const std::int16_t count = CityRecordCount(bytes->size());
-    if (count <= 0) return true;
-    std::string copy;
-    for (std::int64_t k = 1; k <= count; ++k) {
-        if (k == n) continue;
-        copy += CityRecordBytes(CityRecordAt(*bytes, k).value_or(CityRecordFrom("")));
-    }
+    const auto copy = change(*bytes);
+    if (!copy) return true;
     // The copy is written whole under a new name and only then takes the
-    // name city.$$$, so nothing an earlier deletion left there survives.
+    // name city.$$$, so nothing an earlier change left there survives.
     const fs::path copyPath = platform::PathFor(dir, kCityCopyFile);
-    if (!platform::ReplaceFileAtomically(copyPath, copy, errnoOut)) return false;
+    const bool written = write ? platform::ReplaceFileAtomically(copyPath, *copy, errnoOut, write)
+                               : platform::ReplaceFileAtomically(copyPath, *copy, errnoOut);
+    if (!written) return false;
     if (beforeReplace) beforeReplace();
     std::error_code ec;
     fs::rename(copyPath, cityPath, ec);
@@ -86,6 +88,76 @@ bool DeleteCityRecord(const fs::path& dir, std::int64_t n, int* errnoOut, const 
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+platform::FileLock LockCityFile(const fs::path& dir, const std::function<void()>& waitABit) {
+    platform::FileLock lock;
+    for (;;) {
+        int err = 0;
+        switch (lock.tryTake(platform::PathFor(dir, kCityLockFile), &err)) {
+            case platform::FileLock::Result::kTaken:
+                return lock;
+            case platform::FileLock::Result::kBusy:
+                waitABit();
+                break;
+            case platform::FileLock::Result::kFailed:
+                throw platform::RuntimeError{platform::ErrorNumberForErrno(err),
+                                             "city.lck: " + std::string(std::strerror(err))};
+        }
+    }
+}
+
+bool AddCityRecord(const fs::path& dir, const CityRecord& r, int* errnoOut, const platform::WriteStep& write) {
+    return rewriteCityFile(
+        dir,
+        [&](const std::string& bytes) -> std::optional<std::string> {
+            const std::int16_t count = CityRecordCount(bytes.size());
+            std::string copy;
+            for (std::int64_t k = 1; k <= count; ++k)
+                copy += CityRecordBytes(CityRecordAt(bytes, k).value_or(CityRecordFrom("")));
+            return copy + CityRecordBytes(r);
+        },
+        errnoOut, {}, write);
+}
+
+bool ReplaceCityRecord(const fs::path& dir, std::int64_t n, const CityRecord& shown, const CityRecord& r, bool* changed,
+                       int* errnoOut) {
+    *changed = false;
+    return rewriteCityFile(
+        dir,
+        [&](const std::string& bytes) -> std::optional<std::string> {
+            const auto now = n <= CityRecordCount(bytes.size()) ? CityRecordAt(bytes, n) : std::nullopt;
+            if (now != shown) {
+                *changed = true;
+                return std::nullopt;
+            }
+            // Every other byte of the file stays as it was.
+            std::string copy = bytes;
+            const auto at = static_cast<std::size_t>(n - 1) * kCityRecordSize;
+            if (copy.size() < at + kCityRecordSize) copy.resize(at + kCityRecordSize, ' ');
+            copy.replace(at, kCityRecordSize, CityRecordBytes(r));
+            return copy;
+        },
+        errnoOut, {}, {});
+}
+
+bool DeleteCityRecord(const fs::path& dir, std::int64_t n, int* errnoOut, const std::function<void()>& beforeReplace,
+                      const platform::WriteStep& write) {
+    return rewriteCityFile(
+        dir,
+        [&](const std::string& bytes) -> std::optional<std::string> {
+            const std::int16_t count = CityRecordCount(bytes.size());
+            if (count <= 0) return std::nullopt;
+            std::string copy;
+            for (std::int64_t k = 1; k <= count; ++k) {
+                if (k == n) continue;
+                copy += CityRecordBytes(CityRecordAt(bytes, k).value_or(CityRecordFrom("")));
+            }
+            return copy;
+        },
+        errnoOut, beforeReplace, write);
 }
 
 }  // namespace galeview::app

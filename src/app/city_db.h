@@ -14,14 +14,18 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
+
 namespace galeview::app {
 
 inline constexpr std::size_t kCityRecordSize = 52;
 inline constexpr std::size_t kCityNameWidth = 40;
 inline constexpr std::size_t kCityCoordWidth = 6;
 inline constexpr std::string_view kCityFile = "city.dat";
-// The copy a deletion writes before it takes city.dat's place.
+// The copy a change writes before it takes city.dat's place.
 inline constexpr std::string_view kCityCopyFile = "city.$$$";
+// The lock file beside city.dat that editors on several nodes share.
+inline constexpr std::string_view kCityLockFile = "city.lck";
 
 struct CityRecord {
     std::string cityState;  // always kCityNameWidth bytes
@@ -53,16 +57,36 @@ std::optional<CityRecord> CityRecordAt(std::string_view fileBytes, std::int64_t 
 // when it can be neither found nor created.
 std::filesystem::path OpenCityFile(const std::filesystem::path& dir);
 
-// Takes record n (from 1) out of city.dat in dir: the records before and
-// after it, in order, go to a fresh city.$$$ (emptied first, whatever an
-// interrupted deletion left in it), which is flushed to disk and renamed
-// over city.dat in one step. A reader on another node sees the old file or
-// the new one, never a mix; a crash leaves one whole city.dat. A number that
-// matches no record rewrites the file unchanged. Nothing is done when the
-// file has no records. beforeReplace, for tests, runs when the copy is on
-// disk and city.dat not yet replaced. Returns false (errnoOut set) when the
-// copy cannot be written or renamed; city.dat is then as it was.
+// The editors' lock on city.dat in dir, held over each add, edit or delete
+// from the read to the rename, so no editor's change is lost to another's.
+// Searches never take it. While another editor holds it, waitABit() is
+// called and the lock tried again. Throws RuntimeError when the lock file
+// can be neither opened nor made.
+platform::FileLock LockCityFile(const std::filesystem::path& dir, const std::function<void()>& waitABit);
+
+// The changes below each rewrite city.dat whole, with the editors' lock
+// held: the new contents go to a fresh city.$$$ (emptied first, whatever an
+// interrupted change left in it), which is flushed to disk and renamed over
+// city.dat in one step. A reader on another node sees the old file or the
+// new one, never a mix; a crash leaves one whole city.dat. Each returns false
+// (errnoOut set) when the copy cannot be written or renamed; city.dat is
+// then as it was. beforeReplace, for tests, runs when the copy is on disk
+// and city.dat not yet replaced; write, for tests, writes the copy.
+
+// Adds r after the last record (a last record held only in part is made
+// whole with blanks first).
+bool AddCityRecord(const std::filesystem::path& dir, const CityRecord& r, int* errnoOut = nullptr,
+                   const platform::WriteStep& write = {});
+
+// Writes r over record n, if record n still reads as shown (another editor
+// may have deleted or changed it since); *changed tells which.
+bool ReplaceCityRecord(const std::filesystem::path& dir, std::int64_t n, const CityRecord& shown, const CityRecord& r,
+                       bool* changed, int* errnoOut = nullptr);
+
+// Takes record n (from 1) out: the records before and after it stay, in
+// order. A number that matches no record rewrites the file unchanged.
+// Nothing is done when the file has no records.
 bool DeleteCityRecord(const std::filesystem::path& dir, std::int64_t n, int* errnoOut = nullptr,
-                      const std::function<void()>& beforeReplace = {});
+                      const std::function<void()>& beforeReplace = {}, const platform::WriteStep& write = {});
 
 }  // namespace galeview::app

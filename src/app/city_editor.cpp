@@ -22,6 +22,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+fs::path DoorDir() {
+    std::error_code ec;
+    return fs::current_path(ec);
+}
+
 // The local screen as the editor uses it: text written through the screen's
 // teletype in one colour, lines typed on the sysop's keyboard.
 class LocalConsole {
@@ -72,15 +77,27 @@ public:
         }
     }
 
+    // The editors' lock on city.dat. While another editor has it, the
+    // editor sleeps in short steps (a lock gives no descriptor to wait on),
+    // and after a second says what it waits for.
+    platform::FileLock lockCities() {
+        const std::int64_t start = d_.sys.clock.monotonicMs();
+        bool told = false;
+        return LockCityFile(DoorDir(), [&] {
+            if (!told && d_.sys.clock.monotonicMs() - start >= 1000) {
+                print("Another editor is changing city.dat; waiting for it to finish...");
+                told = true;
+            }
+            d_.sys.console.present(d_.screen);
+            d_.sys.waiter.sleep(kLockRetry);
+        });
+    }
+
 private:
+    static constexpr std::chrono::milliseconds kLockRetry{100};
     doorkit::Door& d_;
 };
 
-
-fs::path DoorDir() {
-    std::error_code ec;
-    return fs::current_path(ec);
-}
 
 std::int16_t RecordCountOf(const fs::path& path) {
     std::error_code ec;
@@ -98,28 +115,21 @@ CityRecord ReadCity(const fs::path& path, std::int64_t n) {
     return CityRecordFrom(*bytes);
 }
 
-void WriteCity(const fs::path& path, std::int64_t n, const CityRecord& r) {
-    int err = 0;
-    if (!platform::WriteRecord(path, n - 1, CityRecordBytes(r), &err)) Fail("city.dat", err);
-}
-
 void AddFlow(LocalConsole& con) {
     do {
         con.clear();
         con.colour(11);
-        const fs::path path = OpenCityFile(DoorDir());
-        const std::int16_t count = RecordCountOf(path);
+        OpenCityFile(DoorDir());
         const std::string name = con.ask("City AND State : ");
         con.print("");
         const std::string longitude = con.ask("City Longitude: ");
         con.print("");
         const std::string latitude = con.ask("City Lattitude: ");
-        // A last record the file holds only in part counts as a record:
-        // it is made whole (blanks) before the new one follows it.
-        std::error_code ec;
-        if (count > 0 && fs::file_size(path, ec) < static_cast<std::uintmax_t>(count) * kCityRecordSize && !ec)
-            WriteCity(path, count, ReadCity(path, count));
-        WriteCity(path, count + 1, MakeCityRecord(name, longitude, latitude));
+        {
+            const auto lock = con.lockCities();
+            int err = 0;
+            if (!AddCityRecord(DoorDir(), MakeCityRecord(name, longitude, latitude), &err)) Fail("city.dat", err);
+        }
         con.print("");
         const std::string again = con.ask("Enter Another [Y/N] ? ");
         con.print("");
@@ -151,9 +161,21 @@ void EditFlow(LocalConsole& con) {
         con.print("");
         con.print("City Lattitude: ");
         const std::string latitude = con.ask("");
-        WriteCity(path, n, MakeCityRecord(name, longitude, latitude));
+        bool changed = false;
+        {
+            const auto lock = con.lockCities();
+            int err = 0;
+            if (!ReplaceCityRecord(DoorDir(), n, old, MakeCityRecord(name, longitude, latitude), &changed, &err))
+                Fail("city.dat", err);
+        }
         con.print("");
-        con.print("Saving....");
+        if (changed) {
+            // Another editor deleted or changed the record meanwhile: writing
+            // now would put this city over a different one.
+            con.print("Record " + LocalConsole::number(n) + "was changed by another editor; not saved.");
+        } else {
+            con.print("Saving....");
+        }
         if (platform::Upper(con.ask("Edit Another [Y/N] ? ")) != "Y") return;
     } while (true);
 }
@@ -183,6 +205,7 @@ void DeleteFlow(LocalConsole& con) {
     const fs::path dir = DoorDir();
     if (RecordCountOf(OpenCityFile(dir)) <= 0) return;
     con.print("Deleting record number " + LocalConsole::number(number));
+    const auto lock = con.lockCities();
     int err = 0;
     if (!DeleteCityRecord(dir, number, &err)) Fail("city.dat not replaced", err);
     con.print("Done");

@@ -65,6 +65,11 @@ void SearchCity(Gale& g) {
     // while the sysop's editor replaces it.
     const auto bytes = platform::ReadWholeFile(path);
     if (!bytes) throw platform::RuntimeError{platform::ErrorNumberForErrno(errno), "city.dat"};
+    // The screen is cleared after each record, so that every match after the
+    // first record stands on a fresh screen and the closing pause on an empty
+    // one; but a screen that is already clear is not cleared again, or a word
+    // that matches nothing would send a clear for every record of the file.
+    bool written = true;  // the search prompt is on the screen
     for (std::int64_t n = 1;; ++n) {
         const auto record = CityRecordAt(*bytes, n);
         if (!record) break;
@@ -75,8 +80,10 @@ void SearchCity(Gale& g) {
             ShowMsg(g, 3);
             Ask(g, 1);
             if (platform::Upper(d.in.LastKey) == "N") return;
+            written = true;
         }
-        doorkit::ClearScreen(d);
+        if (written) doorkit::ClearScreen(d);
+        written = false;
     }
     doorkit::PressEnter(d);
 }

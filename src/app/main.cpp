@@ -3,9 +3,13 @@
 // and runs the door; every end of the session comes back here.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/app.h"
@@ -17,6 +21,9 @@
 #include "platform/curses_console.h"
 #include "platform/chosen_line.h"
 #include "platform/line_stack.h"
+#include "platform/monitor_client.h"
+#include "platform/monitor_console.h"
+#include "platform/monitor_socket.h"
 #include "platform/poll_waiter.h"
 #include "platform/signal_watch.h"
 #include "platform/system_log.h"
@@ -54,6 +61,18 @@ std::unique_ptr<platform::SysopConsole> makeConsole(const platform::CommandLine&
     return std::make_unique<platform::HeadlessConsole>();
 }
 
+// `galeview --update ...`: the live-storm update is a program of its own,
+// galeview-update beside this one, so that its HTTP and TLS libraries never
+// load into a caller's session. It gets the same arguments.
+int RunUpdateProgram(char** argv) {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const std::string program = ((ec ? std::filesystem::path(argv[0]) : self).parent_path() / "galeview-update").string();
+    ::execv(program.c_str(), argv);
+    std::fprintf(stderr, "galeview: cannot run %s: %s\n", program.c_str(), std::strerror(errno));
+    return 127;
+}
+
 // A start-up failure before the door exists: the error log line, or the
 // system log when PORTICO.ERR cannot be written.
 void logStartupFailure(int number) {
@@ -70,6 +89,9 @@ constexpr int kErrNoLine = 57;
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--update") return RunUpdateProgram(argv);
+    }
     platform::CommandLine cl;
     try {
         cl = platform::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
@@ -80,7 +102,14 @@ int main(int argc, char** argv) {
     }
     if (cl.help) {
         std::fputs(platform::CommandLineHelp("galeview").c_str(), stdout);
+        std::fputs("\nLive storms: galeview --update [--source URL] [--set-sysop-storm] [DOOR-DIR]\n"
+                   "(galeview --update --help tells more)\n", stdout);
         return 0;
+    }
+
+    if (cl.monitor) {
+        const std::string dir = platform::monitor::MonitorDirectory(cl.monitorDir);
+        return cl.monitorNode ? platform::AttachMonitor(dir, *cl.monitorNode) : platform::ListMonitoredNodes(dir, stdout);
     }
 
     if (cl.line.kind == platform::LineKind::Tcp && !cl.local && !cl.editor) {
@@ -112,7 +141,9 @@ int main(int argc, char** argv) {
         return doorkit::kExitUsage;
     }
     platform::PollWaiter waiter(*line, *console);
-    doorkit::Door door({clock, waiter, *line, *console});
+    // The sysop's console is offered to monitors too, once the node is known.
+    platform::MonitorConsole monitored(*console, waiter);
+    doorkit::Door door({clock, waiter, *line, monitored, platform::RunInteractiveShell, &monitored});
     door.sys.chooseLine = [&line](const platform::LineChoice& c) { line->choose(c); };
     // With the caller on standard input and output, standard error is the
     // caller's screen too: the door's own diagnostics must not go there.

@@ -33,11 +33,19 @@ constexpr Feature kFeatures[9] = {
     ReturnToBbs,      // I  return to the BBS
 };
 
+// What the caller is doing in each item, for the sysop's list of nodes.
+constexpr const char* kActivities[9] = {
+    "A city co-ordinates", "B sysop's location map", "C tracking a hurricane", "D safety rules",
+    "E previous storms",   "F city search",          "G wave height",          "H hurricane frequencies",
+    "I returning to the BBS",
+};
+
 constexpr int kItems = 9;
 constexpr int kItemFg = 12, kItemBg = 0;  // an item
 constexpr int kBarFg = 0, kBarBg = 4;     // the bar after a move
 
 void runItem(Gale& g, int index) {
+    g.door.activity = kActivities[index - 1];
     if (Feature f = kFeatures[index - 1]) f(g);
 }
 
@@ -53,6 +61,7 @@ void RunMainMenu(Gale& g) {
     auto& d = g.door;
     for (;;) {
         int MenuIndex = 1;
+        d.activity = "main menu";
         DrawMainMenu(d, MenuIndex);
         // Keys are read until one runs an item; a move of the bar redraws
         // only the two items concerned.
@@ -67,7 +76,11 @@ void RunMainMenu(Gale& g) {
                                     .promptRow = 21,
                                     .promptCol = 14,
                                     .echo = 0});
-            const std::string& key = d.in.LastKey;
+            std::string key = d.in.LastKey;
+            // The caller's cursor up and down move the bar as "[" and "]" do;
+            // the sysop's arrows keep their meaning.
+            if (d.in.CallerCursor && key == "UP") key = "[";
+            if (d.in.CallerCursor && key == "DOWN") key = "]";
             const int c = key.size() == 1 ? std::toupper(static_cast<unsigned char>(key[0])) : 0;
             if (c >= 'A' && c <= 'I') {
                 chosen = c - 'A' + 1;
@@ -80,6 +93,9 @@ void RunMainMenu(Gale& g) {
                 chosen = MenuIndex;
             }
             // Anything else (digits, cursor words, other keys) asks again.
+            // A key that ran no item is no answer of its own: an Enter right
+            // after a move of the bar runs the item now under it.
+            if (chosen == 0) d.in.CompletedAtMs.reset();
         }
         runItem(g, chosen);
     }

@@ -101,6 +101,9 @@ std::optional<CallerKey> CallerKeyDecoder::ground(unsigned char b, std::int64_t 
             state_ = kAfterCr;
             lastMs_ = nowMs;
             return CallerKey{CallerKey::kByte, '\r'};
+        case 0x7F:
+            // Many terminals send DEL for their Backspace key.
+            return CallerKey{CallerKey::kByte, '\b'};
         default:
             return CallerKey{CallerKey::kByte, b};
     }

@@ -11,6 +11,7 @@
 //   NUL followed by another scan code                nothing
 //   a lone ESC (nothing follows within kEscTimeoutMs) nothing
 //   CR, CR LF, CR NUL                                one Enter (byte 13)
+//   DEL (127), as BS (8)                             one Backspace (byte 8)
 //   every other byte, capitals included              itself
 // A sequence that runs longer than kMaxSequence bytes without its final byte
 // is given up: those bytes stay swallowed, the next one is read afresh.

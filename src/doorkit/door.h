@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,7 @@
 #include "platform/ansi_device.h"
 #include "platform/clock.h"
 #include "platform/line.h"
+#include "platform/monitor_console.h"
 #include "platform/line_choice.h"
 #include "platform/runtime_error.h"
 #include "platform/shell.h"
@@ -35,6 +37,8 @@ struct Services {
     platform::SysopConsole& console;
     // Runs the sysop's shell on the terminal (a test puts in a stand-in).
     platform::ShellProcess shell = platform::RunInteractiveShell;
+    // The console again, when it offers the session to sysop's monitors (null: it does not).
+    platform::MonitorConsole* monitor = nullptr;
     // Replaces the caller's line before it is first opened, when start-up
     // learns (from the drop file) what the line really is. Empty when the
     // line is fixed, as in most tests.
@@ -62,6 +66,12 @@ struct InputState {
     std::int16_t HelpShown = 0;
     // The caller's half-received escape sequence, kept from one input to the next.
     CallerKeyDecoder CallerKeys;
+    // The last answer is a cursor word ("UP" ...) from the caller's terminal,
+    // not from the sysop's keyboard.
+    bool CallerCursor = false;
+    // When the last answer ended by itself at its length (monotonic ms): an
+    // Enter typed straight after it still belongs to it. Cleared by the next input.
+    std::optional<std::int64_t> CompletedAtMs;
 };
 
 // Ends the session: thrown by the routines that never return (DoorExit,
@@ -102,6 +112,9 @@ public:
     std::string dropFile;        // the drop file itself (USERINFO.DAT for that format)
     std::string pcboardSysFile;  // the PCBOARD.SYS read with USERS.SYS
     std::string usersFile;       // the PCBoard user file, when one was found
+
+    // What the caller is doing, for the sysop's list of running nodes.
+    std::string activity = "starting";
 
     // A run-time error still to be logged when the session ends (0 = none).
     int pendingErrorNumber = 0;

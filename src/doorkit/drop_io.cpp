@@ -185,7 +185,8 @@ DropWrite WriteDropFile(Door& d) {
         case kDropDorinfo:
         case kDropSfdoors:
         case kDropUserinfo:
-        case kDropTribbs: {
+        case kDropTribbs:
+        case kDropDoor32: {
             std::optional<std::string> bytes;
             try {
                 bytes = WriteLineDropFile(d.session, d.dropKept);

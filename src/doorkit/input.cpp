@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "doorkit/door_exit.h"
@@ -237,6 +238,11 @@ void InputField(Door& d, const InputArgs& a) {
     auto& in = d.in;
     d.screen.setCursorVisible(true);
     in.LastKey.clear();
+    in.CallerCursor = false;
+    // Whether the previous answer completed itself, and whether the caller had
+    // typed on before this input's prompt is sent.
+    std::optional<std::int64_t> completedAt = std::exchange(in.CompletedAtMs, std::nullopt);
+    const bool typedBeforePrompt = completedAt && d.remoteOn() && d.sys.line.charsWaiting();
     const std::int32_t start = ClockSeconds(d);
     in.LastKeyTime = start;
     const std::int32_t limit = std::abs(a.timeout);
@@ -284,6 +290,7 @@ void InputField(Door& d, const InputArgs& a) {
         if (rem && rem->kind != CallerKey::kByte) {
             if (in.ArrowKeys == 1) {
                 in.LastKey = cursorWord(rem->kind);
+                in.CallerCursor = true;
                 finish();
                 return;
             }
@@ -293,6 +300,15 @@ void InputField(Door& d, const InputArgs& a) {
         int ch = -1;  // the typed character of this pass
         if (loc.size() == 1) ch = static_cast<unsigned char>(loc[0]);
         else if (rem) ch = rem->ch;
+
+        if (completedAt && ch >= 0) {
+            // The first key of this answer: an Enter straight after the last
+            // answer completed itself is that answer's, not this one's.
+            const bool straightAfter =
+                typedBeforePrompt || d.sys.clock.monotonicMs() - *completedAt <= kEnterAfterCompletionMs;
+            completedAt.reset();
+            if (ch == '\r' && straightAfter) ch = -1;
+        }
 
         if (ch == '\b') {
             if (!in.LastKey.empty()) {
@@ -358,6 +374,7 @@ void InputField(Door& d, const InputArgs& a) {
                     }
                 }
                 if (a.maxLen > 0 && total() >= a.maxLen && a.autoReturn == 1) {
+                    in.CompletedAtMs = d.sys.clock.monotonicMs();
                     finish();
                     return;
                 }

@@ -40,6 +40,12 @@ struct InputArgs {
 // bounded without ringing at a caller who is only typing on.
 inline constexpr int kMaxWrappedLines = 20;
 
+// An answer that ends by itself at its length leaves the Enter a typist adds
+// out of habit behind. That Enter is dropped when it is the next input's
+// first key and was typed before that input's prompt went out, or within this
+// many milliseconds of the completing key.
+inline constexpr std::int64_t kEnterAfterCompletionMs = 1500;
+
 void InputField(Door& d, const InputArgs& a);
 
 // The code of a key: its first two bytes (padded with zeros), first byte low.

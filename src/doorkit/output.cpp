@@ -47,7 +47,10 @@ void ClearScreen(Door& d, int& colour) {
 
     const std::string s = AnsiColourSeq(d, 15, colour) + d.con.EscChar + "[2J";
     const bool ansi = d.session.AnsiOn == -1;
-    if (d.remoteOn()) d.sendRemote(ansi ? s : std::string(1, '\x0c'));
+    // Many caller terminals (xterm and its kin, most telnet clients) leave the
+    // cursor where it was on ESC[2J; the home sequence after it puts theirs at
+    // 1,1 where the kit's cursor state now is. The local screen homes by itself.
+    if (d.remoteOn()) d.sendRemote(ansi ? s + d.con.EscChar + "[H" : std::string(1, '\x0c'));
     if (d.localOn()) {
         if (ansi) {
             d.writeLocal(1, 1, s + "\r\n");

@@ -3,6 +3,7 @@
 #include "dropfiles/drop_files.h"
 
 #include "dropfiles/fields.h"
+#include "dropfiles/line_format.h"
 
 namespace galeview::dropfiles {
 
@@ -15,15 +16,30 @@ struct Recognition {
     int checkCode;
 };
 
-// Tried in this order, the first match wins. The check code is the line
-// number the existence check reports for a missing file (USERS.SYS has none:
-// its PCBOARD.SYS is checked instead).
+// Tried in this order, the first match wins; DOOR32.SYS comes after the nine
+// classic names. The check code is the line number the existence check
+// reports for a missing file (USERS.SYS has none: its PCBOARD.SYS is checked
+// instead).
 constexpr Recognition kRecognitions[] = {
     {"PCBOARD.SYS", false, kDropPcboardSys, 50}, {"USERS.SYS", false, kDropUsersSys, 0},
     {"DOOR.SYS", false, kDropDoorSys, 30},       {"CALLINFO.BBS", false, kDropCallinfo, 20},
     {"DORINFO", true, kDropDorinfo, 40},         {"SFDOORS.DAT", false, kDropSfdoors, 120},
     {"USERINFO.DAT", false, kDropUserinfo, 75},  {"GTUSER.BBS", false, kDropGtuser, 45},
-    {"TRIBBS.SYS", false, kDropTribbs, 73},
+    {"TRIBBS.SYS", false, kDropTribbs, 73},      {"DOOR32.SYS", false, kDropDoor32, 32},
+};
+
+// Where each format holds the caller's name: the lines a line format needs,
+// the bytes a binary one needs (PCBOARD.SYS: the full name at 84, 25 bytes;
+// USERS.SYS: at 40, 26 bytes).
+struct NameHeld {
+    DropFormat format;
+    std::size_t lines;
+    std::size_t bytes;
+};
+constexpr NameHeld kNameHeld[] = {
+    {kDropPcboardSys, 0, 109}, {kDropUsersSys, 0, 66}, {kDropDoorSys, 10, 0}, {kDropCallinfo, 1, 0},
+    {kDropDorinfo, 7, 0},      {kDropSfdoors, 2, 0},   {kDropUserinfo, 1, 0}, {kDropGtuser, 1, 0},
+    {kDropTribbs, 2, 0},       {kDropDoor32, 6, 0},
 };
 
 std::string withoutLast(std::string_view s, std::size_t n) {
@@ -41,6 +57,28 @@ DropFormat RecogniseDropFormat(std::string_view path) {
             return r.format;
     }
     return kDropNone;
+}
+
+DropFileCheck CheckDropBytes(DropFormat format, std::string_view bytes) {
+    for (const auto& n : kNameHeld) {
+        if (n.format != format) continue;
+        if (n.bytes > 0) {
+            if (bytes.empty()) return DropFileCheck::kEmptyFile;
+            return bytes.size() < n.bytes ? DropFileCheck::kTooShort : DropFileCheck::kUsable;
+        }
+        const std::size_t lines = SplitLines(bytes, n.lines).size();
+        if (lines == 0) return DropFileCheck::kEmptyFile;
+        return lines < n.lines ? DropFileCheck::kTooShort : DropFileCheck::kUsable;
+    }
+    return DropFileCheck::kUnknownFormat;
+}
+
+void KeepRecordAsRead(const Session& s, DropKept& kept) {
+    Session r = s;
+    CompleteSessionRecord(r);
+    // The time left as the session starts: all of it.
+    r.TimeLeft = r.MinutesLeft < 0 ? std::int16_t{0} : r.MinutesLeft;
+    kept.asRead = std::move(r);
 }
 
 int CheckCodeFor(DropFormat format) {
@@ -69,6 +107,7 @@ bool ReadLineDropFile(DropFormat format, std::string_view bytes, Session& s, Dro
         case kDropSfdoors: ReadSfdoors(bytes, s, kept, in); return true;
         case kDropGtuser: ReadGtuser(bytes, s, kept, in); return true;
         case kDropTribbs: ReadTribbs(bytes, s, kept, in); return true;
+        case kDropDoor32: ReadDoor32(bytes, s, kept, in); return true;
         default: return false;
     }
 }
@@ -81,6 +120,7 @@ std::optional<std::string> WriteLineDropFile(const Session& s, const DropKept& k
         case kDropDorinfo: return WriteDorinfo(s, kept);
         case kDropSfdoors: return WriteSfdoors(s, kept);
         case kDropTribbs: return WriteTribbs(s, kept);
+        case kDropDoor32: return WriteDoor32(s, kept);
         default: return std::nullopt;
     }
 }

@@ -1,8 +1,8 @@
 // Reading and writing the BBS drop files, on bytes only.
 //
 // Each reader takes the whole file as read, fills the session record and
-// keeps what the door never uses (DropKept); each writer turns the record and
-// what was kept back into the whole new file. Opening, finding files by name,
+// keeps the bytes it read (DropKept); each writer starts from those bytes and
+// puts in place only the fields the session changed. Opening, finding files by name,
 // locking and replacing files belong to the door kit, so every format here
 // can be tested and fuzzed without a file system.
 //
@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,17 +23,32 @@
 
 namespace galeview::dropfiles {
 
-// What a drop file held that the door does not use, exactly as read, so the
-// writer can put it back in its place. Never shown or logged: it holds the
+// What a drop file held, exactly as read, so the writer can give back every
+// byte the session did not change. Never shown or logged: it holds the
 // caller's password among the rest.
 struct DropKept {
     DropFormat format = kDropNone;
-    std::vector<std::string> lines;  // line formats: each line without its line break
-    std::string pcboardSys;          // PCBOARD.SYS as read (whole file); DropType 1 and 2
-    std::string usersSys;            // USERS.SYS as read (whole file); DropType 2
-    std::size_t usersSysLength = 0;  // USERS.SYS record length read: 258 or 285
-    std::string userRecord;          // the caller's 400-byte PCBoard user-file record as read
+    std::uint8_t variant = 0;          // kShortSfdoors: the 19-line SFDOORS.DAT
+    std::vector<std::string> lines;    // line formats: each line without its line break
+    std::vector<std::string> breaks;   // each line's own break: CR LF, LF, CR, or none (a last line without one)
+    std::string rest;                  // the bytes after the last line read: lines past the table, an end-of-file mark
+    std::string pcboardSys;            // PCBOARD.SYS as read (whole file); DropType 1 and 2
+    std::string usersSys;              // USERS.SYS as read (whole file); DropType 2
+    std::size_t usersSysLength = 0;    // USERS.SYS record length read: 258 or 285
+    std::string userRecord;            // the caller's 400-byte PCBoard user-file record as read
+    // The record as the readers left it, completed as start-up completes it:
+    // a writer puts a field's new text in place only where it differs from
+    // what this record gives, so an unchanged line or byte range stays as read.
+    // Without it (a record built by hand) every field is written by its rule.
+    std::optional<Session> asRead;
 };
+
+inline constexpr std::uint8_t kShortSfdoors = 1;
+
+// Takes the record as it now stands as the one read (see DropKept::asRead).
+// Every reader calls it last; start-up may call it again once it has
+// completed the record.
+void KeepRecordAsRead(const Session& s, DropKept& kept);
 
 // What some readers need besides the file's own bytes.
 struct DropInputs {
@@ -53,6 +69,16 @@ enum class DropReadResult {
     kNoPcboardSys,    // USERS.SYS without a 128-byte PCBOARD.SYS beside it:
                       // show "Error reading PCBOARD.SYS", wait 4 seconds, end
 };
+
+// Whether a drop file's bytes can be read as its format at all. A file that
+// is not usable must not start a session, and nothing may be written over it.
+enum class DropFileCheck {
+    kUsable,
+    kEmptyFile,      // no bytes, or nothing before an end-of-file mark
+    kTooShort,       // ends before the line or bytes of the caller's name
+    kUnknownFormat,  // of no format the door reads
+};
+DropFileCheck CheckDropBytes(DropFormat format, std::string_view bytes);
 
 // ---- Recognition and paths ---------------------------------------------
 
@@ -80,6 +106,7 @@ void ReadDorinfo(std::string_view bytes, Session& s, DropKept& kept, const DropI
 void ReadSfdoors(std::string_view bytes, Session& s, DropKept& kept, const DropInputs& in);
 void ReadTribbs(std::string_view bytes, Session& s, DropKept& kept, const DropInputs& in);
 void ReadGtuser(std::string_view bytes, Session& s, DropKept& kept, const DropInputs& in);
+void ReadDoor32(std::string_view bytes, Session& s, DropKept& kept, const DropInputs& in);
 
 std::string WriteDoorSys(const Session& s, const DropKept& kept);
 std::string WriteUserinfo(const Session& s, const DropKept& kept);
@@ -87,6 +114,7 @@ std::string WriteCallinfo(const Session& s, const DropKept& kept);
 std::string WriteDorinfo(const Session& s, const DropKept& kept);
 std::string WriteSfdoors(const Session& s, const DropKept& kept);
 std::string WriteTribbs(const Session& s, const DropKept& kept);
+std::string WriteDoor32(const Session& s, const DropKept& kept);
 
 // ---- PCBoard family ------------------------------------------------------
 
@@ -121,7 +149,8 @@ std::int32_t DayNumber(std::string_view yymmdd);
 // ---- By format -------------------------------------------------------------
 
 // Reads bytes as the given line format (DOOR.SYS, USERINFO.DAT alone,
-// CALLINFO.BBS, DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, TRIBBS.SYS); false for
+// CALLINFO.BBS, DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, TRIBBS.SYS,
+// DOOR32.SYS); false for
 // any other format, which is left to its own reader.
 bool ReadLineDropFile(DropFormat format, std::string_view bytes, Session& s, DropKept& kept, const DropInputs& in);
 

@@ -25,6 +25,7 @@ void dashedDate(std::string_view v, Session& s) {
 
 void colourForGrOrRip(std::string_view, Session& s) {
     s.ColourOn = (s.GraphicsText == "GR" || s.GraphicsText == "RIP") ? -1 : 0;
+    s.DropSaysAnsi = s.GraphicsText == "GR" ? -1 : 0;
 }
 
 bool hasMainDir(const Session& s, const DropKept&) { return !s.MainDir.empty(); }
@@ -148,7 +149,11 @@ std::string speedCodeLine(const Session& s, const DropKept&) {
     return s.BaudRate;
 }
 
-void colourForColor(std::string_view, Session& s) { s.ColourOn = s.GraphicsText == "COLOR" ? -1 : 0; }
+// COLOR is the ANSI colour terminal of this format.
+void colourForColor(std::string_view, Session& s) {
+    s.ColourOn = s.GraphicsText == "COLOR" ? -1 : 0;
+    s.DropSaysAnsi = s.ColourOn;
+}
 
 void lastCallFromSlashes(std::string_view v, Session& s) {
     s.LastCallDate = Left(v, 8);

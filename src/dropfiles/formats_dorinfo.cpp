@@ -23,11 +23,17 @@ void speedBeforeBlank(std::string_view v, Session& s) {
     if (blank != std::string_view::npos) s.BaudRate = std::string(v.substr(0, blank));
 }
 
-void colourUnlessZero(std::string_view, Session& s) { s.ColourOn = s.GraphicsText == "0" ? 0 : -1; }
+// Graphics 1 is ANSI, 2 ANSI with colour; 0 is plain text.
+void colourUnlessZero(std::string_view, Session& s) {
+    s.ColourOn = s.GraphicsText == "0" ? 0 : -1;
+    s.DropSaysAnsi = s.GraphicsText == "1" || s.GraphicsText == "2" ? -1 : 0;
+}
 
 std::string dorinfoPort(const Session& s, const DropKept&) { return s.LocalMode == 1 ? "COM0" : s.ComPortText; }
 
-bool line13Present(const Session&, const DropKept& k) { return !Trim(KeptLine(k, 13)).empty(); }
+// Line 13 is written when it is not empty, or when lines follow it that
+// must keep their places.
+bool line13Present(const Session&, const DropKept& k) { return !Trim(KeptLine(k, 13)).empty() || !k.rest.empty(); }
 
 // The node is the number after DORINFO in the file name: 1 for
 // DORINFO1.DEF, 12 for DORINFO12.DEF; a letter (DORINFOA.DEF) gives node 1.
@@ -100,6 +106,7 @@ void ansiWhenTrue(std::string_view v, Session& s) {
     if (Upper(v) == "TRUE") {
         s.AnsiOn = -1;
         s.ColourOn = -1;
+        s.DropSaysAnsi = -1;
     }
 }
 
@@ -116,7 +123,8 @@ void correctingWhenTrue(std::string_view v, Session& s) {
 
 std::string trueFalse(const Session& s, const DropKept&) { return s.ErrorCorrecting == 1 ? "TRUE" : "FALSE"; }
 
-bool line33Present(const Session&, const DropKept& k) { return !Trim(KeptLine(k, 33)).empty(); }
+// Line 33 the same way: when not empty, or when lines past it follow.
+bool line33Present(const Session&, const DropKept& k) { return !Trim(KeptLine(k, 33)).empty() || !k.rest.empty(); }
 
 // Line 16 goes back as the number it held: the BBS's own value.
 constexpr LineSpec kSfdoors[] = {
@@ -157,6 +165,46 @@ constexpr LineSpec kSfdoors[] = {
 
 constexpr LineFormat kSfdoorsFormat{kDropSfdoors, 33, true, kSfdoors, sfdoorsBegin, nullptr};
 
+// The short SFDOORS.DAT of 19 lines that some packages write: no speed line,
+// so lines 5 to 18 are lines 6 to 19 of the long form, and line 19 is the
+// line's top speed, which stands for the speed.
+void topSpeed(std::string_view v, Session& s) {
+    s.BaudRate = platform::ReadNumber(v) == 0 ? "LOCAL" : std::string(v);
+}
+
+constexpr LineSpec kSfdoorsShort[] = {
+    Num(1, &S::UserRecord),
+    Txt(2, &S::CallerName),
+    Txt(3, &S::Password),
+    Txt(4, &S::FirstName),
+    Num(5, &S::ComPort),
+    Num(6, &S::MinutesLeft).writes(&S::TimeLeft),
+    KeptNum32(7),
+    Kept(8),
+    Kept(9).then_(ansiWhenTrue),
+    Num(10, &S::SecurityLevel),
+    Num(11, &S::Uploads),
+    Num(12, &S::Downloads),
+    Num(13, &S::TimeAllowed),
+    KeptNum32(14).then_(logonFromSeconds),
+    KeptNum32(15),
+    Kept(16),
+    Kept(17),
+    Kept(18),
+    Txt(19, &S::LockedRate).then_(topSpeed),
+};
+
+constexpr LineFormat kShortSfdoorsFormat{kDropSfdoors, 19, true, kSfdoorsShort, sfdoorsBegin, nullptr};
+
+// The short form is told by its shape: 19 lines or fewer, the ANSI flag
+// TRUE or FALSE on line 9 (where the long form keeps a line of its own).
+bool isShortSfdoors(std::string_view bytes) {
+    const std::vector<std::string> lines = SplitLines(bytes, 20);
+    if (lines.size() > 19 || lines.size() < 9) return false;
+    const std::string flag = Upper(Trim(lines[8]));
+    return flag == "TRUE" || flag == "FALSE";
+}
+
 // ---- TRIBBS.SYS (lines not trimmed) ------------------------------------------------
 
 void firstNameBeforeBlank(std::string_view, Session& s) {
@@ -180,6 +228,8 @@ void splitSysopName(std::string_view, Session& s) {
     }
 }
 
+void ansiFlagSaysAnsi(std::string_view, Session& s) { s.DropSaysAnsi = s.AnsiOn; }
+
 void tribbsFinish(Session& s, const DropInputs& in) {
     s.LocalDisplay = -1;
     LogonNow(s, in.now);
@@ -193,7 +243,7 @@ constexpr LineSpec kTribbs[] = {
     Txt(3, &S::Password),
     Num(4, &S::SecurityLevel),
     Txt(5, &S::ExpertMode).reading(In::kTrimmed),
-    Flag(6, &S::AnsiOn),
+    Flag(6, &S::AnsiOn).then_(ansiFlagSaysAnsi),
     Num(7, &S::MinutesLeft).writes(&S::TimeLeft),
     Txt(8, &S::HomePhone),
     Txt(9, &S::City),
@@ -271,14 +321,18 @@ void ReadDorinfo(std::string_view bytes, Session& s, DropKept& kept, const DropI
     ReadLineFormat(kDorinfoFormat, bytes, s, kept, in);
 }
 void ReadSfdoors(std::string_view bytes, Session& s, DropKept& kept, const DropInputs& in) {
-    ReadLineFormat(kSfdoorsFormat, bytes, s, kept, in);
+    const bool shortForm = isShortSfdoors(bytes);
+    ReadLineFormat(shortForm ? kShortSfdoorsFormat : kSfdoorsFormat, bytes, s, kept, in);
+    if (shortForm) kept.variant = kShortSfdoors;
 }
 void ReadTribbs(std::string_view bytes, Session& s, DropKept& kept, const DropInputs& in) {
     ReadLineFormat(kTribbsFormat, bytes, s, kept, in);
 }
 
 std::string WriteDorinfo(const Session& s, const DropKept& kept) { return WriteLineFormat(kDorinfoFormat, s, kept); }
-std::string WriteSfdoors(const Session& s, const DropKept& kept) { return WriteLineFormat(kSfdoorsFormat, s, kept); }
+std::string WriteSfdoors(const Session& s, const DropKept& kept) {
+    return WriteLineFormat(kept.variant == kShortSfdoors ? kShortSfdoorsFormat : kSfdoorsFormat, s, kept);
+}
 std::string WriteTribbs(const Session& s, const DropKept& kept) { return WriteLineFormat(kTribbsFormat, s, kept); }
 
 void ReadGtuser(std::string_view bytes, Session& s, DropKept& kept, const DropInputs& in) {
@@ -298,7 +352,10 @@ void ReadGtuser(std::string_view bytes, Session& s, DropKept& kept, const DropIn
     s.CallerName = s.FirstName + " " + s.LastName;
     if (line.find(" SY ") != std::string::npos) s.IsSysop = 1;
     gtuserSpeed(gtuserField(line, sep, 4), s);
-    if (gtuserField(line, sep, 5) == "ANSI") s.ColourOn = -1;
+    if (gtuserField(line, sep, 5) == "ANSI") {
+        s.ColourOn = -1;
+        s.DropSaysAnsi = -1;
+    }
     s.LastCallDate = gtuserField(line, sep, 6);
     s.LogonTime = Right(line, 5);
     s.LogonMinute = MinuteOfDay(s.LogonTime);
@@ -311,6 +368,7 @@ void ReadGtuser(std::string_view bytes, Session& s, DropKept& kept, const DropIn
     if (elapsed < 0) elapsed += 1440;
     s.MinutesLeft = platform::ToInt16Clamped(std::min(left, limit) - elapsed);
     s.LocalDisplay = -1;
+    KeepRecordAsRead(s, kept);
 }
 
 }  // namespace galeview::dropfiles

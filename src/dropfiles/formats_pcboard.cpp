@@ -22,6 +22,7 @@ void graphicsYOrN(std::string_view v, Session& s) {
     const bool yes = v == "Y";
     s.GraphicsText = yes ? "Y" : "N";
     s.ColourOn = yes ? -1 : 0;
+    s.DropSaysAnsi = s.ColourOn;
 }
 
 void kilobytesToBytes(std::string_view, Session& s) { s.ByteLimit = s.ByteLimit * 1024; }
@@ -86,14 +87,14 @@ std::string expirationDay(const Session& s, const platform::LocalTime&) {
 
 constexpr ByteSpec kUsersSys[] = {
     At(0, 2, &S::UsersSysVersion, BIn::kInt16),
-    At(39, 1, {}, BIn::kNone).writtenBy(codeOne),
+    At(39, 1, {}, BIn::kNone).writtenBy(codeOne).everyCall(),
     At(40, 26, &S::CallerName, BIn::kNulCleaned),
     At(66, 25, &S::City, BIn::kNulCleaned),
     At(91, 13, &S::Password, BIn::kNulCleaned),
     At(104, 14, &S::WorkPhone, BIn::kText),
     At(118, 14, &S::HomePhone, BIn::kText),
     KeptBytes(132, 2),  // date last on: the BBS's own, never changed
-    At(134, 6, {}, BIn::kNone).writtenBy(timeLastOn),
+    At(134, 6, {}, BIn::kNone).writtenBy(timeLastOn).everyCall(),
     At(140, 1, &S::ExpertMode, BIn::kNone).then_(expertFromCode),
     At(141, 1, &S::Protocol, BIn::kText).writing(BOut::kText),
     At(145, 2, &S::SecurityLevel, BIn::kInt16).writing(BOut::kInt16),
@@ -146,6 +147,8 @@ constexpr ByteSpec kUserRecord[] = {
     At(185, 6, &S::ExpirationDate, BIn::kAsStored).writing(BOut::kText),
 };
 
+const Session* asReadOf(const DropKept& kept) { return kept.asRead ? &*kept.asRead : nullptr; }
+
 // A record written back over the first bytes of the file, the rest as read.
 std::string withTail(std::string record, std::string_view file) {
     if (file.size() > record.size()) record += file.substr(record.size());
@@ -160,6 +163,7 @@ DropReadResult ReadPcboardSys(std::string_view bytes, Session& s, DropKept& kept
     kept.format = kDropPcboardSys;
     kept.pcboardSys = std::string(bytes);
     ReadRecord(kPcboardSys, RecordOf(bytes, kPcboardSysSize), s);
+    KeepRecordAsRead(s, kept);
     return s.BaudRate.empty() ? DropReadResult::kNoConnectSpeed : DropReadResult::kReadOk;
 }
 
@@ -178,6 +182,7 @@ DropReadResult ReadUsersSys(std::string_view usersSys, std::string_view pcboardS
     kept.usersSys = std::string(usersSys);
     kept.usersSysLength = withAlias ? kUsersSysAliasSize : kUsersSysSize;
     ReadRecord(kUsersSys, RecordOf(usersSys, kept.usersSysLength), s);
+    KeepRecordAsRead(s, kept);
     return DropReadResult::kReadOk;
 }
 
@@ -195,24 +200,25 @@ std::int64_t UserRecordIndex(const Session& s) {
 void ReadPcbUserRecord(std::string_view record, Session& s, DropKept& kept) {
     kept.userRecord = RecordOf(record, kUserRecordSize);
     ReadRecord(kUserRecord, kept.userRecord, s);
+    KeepRecordAsRead(s, kept);
 }
 
 std::string WritePcbUserRecord(const Session& s, const DropKept& kept) {
     std::string record = RecordOf(kept.userRecord, kUserRecordSize);
-    WriteRecord(kUserRecord, record, s);
+    WriteRecord(kUserRecord, record, s, {}, asReadOf(kept));
     return record;
 }
 
 std::string WritePcboardSys(const Session& s, const DropKept& kept) {
     std::string record = RecordOf(kept.pcboardSys, kPcboardSysSize);
-    WriteRecord(kPcboardSys, record, s);
+    WriteRecord(kPcboardSys, record, s, {}, asReadOf(kept));
     return withTail(std::move(record), kept.pcboardSys);
 }
 
 std::string WriteUsersSys(const Session& s, const DropKept& kept, const platform::LocalTime& now) {
     const std::size_t length = kept.usersSysLength ? kept.usersSysLength : kUsersSysSize;
     std::string record = RecordOf(kept.usersSys, length);
-    WriteRecord(kUsersSys, record, s, now);
+    WriteRecord(kUsersSys, record, s, now, asReadOf(kept));
     return withTail(std::move(record), kept.usersSys);
 }
 

@@ -4,21 +4,37 @@
 
 namespace galeview::dropfiles {
 
-std::vector<std::string> SplitLines(std::string_view bytes, std::size_t maxLines) {
+SplitFile SplitLinesKept(std::string_view bytes, std::size_t maxLines) {
     const bool lf = bytes.find('\n') != std::string_view::npos;
     const char brk = lf ? '\n' : '\r';
-    std::vector<std::string> out;
+    SplitFile out;
     std::size_t i = 0;
-    while (i < bytes.size() && out.size() < maxLines) {
+    while (i < bytes.size() && out.lines.size() < maxLines) {
         if (bytes[i] == '\x1a') break;
         std::size_t j = bytes.find(brk, i);
         std::string_view line = bytes.substr(i, j == std::string_view::npos ? std::string_view::npos : j - i);
-        if (lf && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-        out.emplace_back(line);
-        if (j == std::string_view::npos) break;
+        std::string_view lineBreak;
+        if (j != std::string_view::npos) {
+            lineBreak = bytes.substr(j, 1);
+            if (lf && !line.empty() && line.back() == '\r') {
+                line.remove_suffix(1);
+                lineBreak = bytes.substr(j - 1, 2);
+            }
+        }
+        out.lines.emplace_back(line);
+        out.breaks.emplace_back(lineBreak);
+        if (j == std::string_view::npos) {
+            i = bytes.size();
+            break;
+        }
         i = j + 1;
     }
+    out.rest = std::string(bytes.substr(i));
     return out;
+}
+
+std::vector<std::string> SplitLines(std::string_view bytes, std::size_t maxLines) {
+    return SplitLinesKept(bytes, maxLines).lines;
 }
 
 const std::string& KeptLine(const DropKept& kept, int n) {
@@ -67,22 +83,61 @@ void ReadLineFormat(const LineFormat& f, std::string_view bytes, Session& s, Dro
     s.DropType = f.type;
     kept = DropKept{};
     kept.format = f.type;
-    kept.lines = SplitLines(bytes, f.lineCount);
+    SplitFile split = SplitLinesKept(bytes, f.lineCount);
+    kept.lines = std::move(split.lines);
+    kept.breaks = std::move(split.breaks);
+    kept.rest = std::move(split.rest);
     if (f.begin) f.begin(s, in);
     for (const LineSpec& row : f.lines) {
         const std::string& raw = KeptLine(kept, row.line);
         readOne(row, f.trimmed ? Trim(raw) : raw, s);
     }
     if (f.finish) f.finish(s, in);
+    KeepRecordAsRead(s, kept);
 }
 
 std::string WriteLineFormat(const LineFormat& f, const Session& s, const DropKept& kept) {
-    std::string out;
-    for (const LineSpec& row : f.lines) {
-        if (row.when && !row.when(s, kept)) break;
-        out += writeOne(row, s, kept);
-        out += "\r\n";
+    const Session* asRead = kept.asRead && kept.format == f.type ? &*kept.asRead : nullptr;
+    if (!asRead) {
+        std::string out;
+        for (const LineSpec& row : f.lines) {
+            if (row.when && !row.when(s, kept)) break;
+            out += writeOne(row, s, kept);
+            out += "\r\n";
+        }
+        return out;
     }
+
+    std::string firstBreak = "\r\n";
+    for (const std::string& b : kept.breaks) {
+        if (!b.empty()) {
+            firstBreak = b;
+            break;
+        }
+    }
+    std::string out;
+    std::size_t lastBreak = 0;
+    bool lastEmpty = true;
+    bool endedEarly = false;
+    for (const LineSpec& row : f.lines) {
+        if (row.when && !row.when(s, kept)) {
+            endedEarly = true;
+            break;
+        }
+        const auto at = static_cast<std::size_t>(row.line - 1);
+        const bool hadLine = at < kept.lines.size();
+        std::string text = writeOne(row, s, kept);
+        if (hadLine && text == writeOne(row, *asRead, kept)) text = kept.lines[at];
+        const std::string& lineBreak = hadLine && !kept.breaks[at].empty() ? kept.breaks[at] : firstBreak;
+        out += text;
+        out += lineBreak;
+        lastBreak = lineBreak.size();
+        lastEmpty = text.empty();
+    }
+    // A file that ended without a break still does (it then has no rest),
+    // unless its last line is now empty, which without a break is no line.
+    if (!kept.breaks.empty() && kept.breaks.back().empty() && !lastEmpty) out.resize(out.size() - lastBreak);
+    else if (!endedEarly) out += kept.rest;
     return out;
 }
 

@@ -94,11 +94,27 @@ struct LineFormat {
 // above 127 are ordinary bytes.
 std::vector<std::string> SplitLines(std::string_view bytes, std::size_t maxLines);
 
+// The same split, keeping what SplitLines drops: each line's own break (CR LF,
+// LF, CR, or none for a last line without one) and the bytes after the last
+// line taken (lines past maxLines, an end-of-file mark and what follows it).
+// The lines, each followed by its break, and then the rest, are the bytes.
+struct SplitFile {
+    std::vector<std::string> lines;
+    std::vector<std::string> breaks;
+    std::string rest;
+};
+SplitFile SplitLinesKept(std::string_view bytes, std::size_t maxLines);
+
 // Runs a format's table over a file's bytes.
 void ReadLineFormat(const LineFormat& f, std::string_view bytes, Session& s, DropKept& kept, const DropInputs& in);
 
-// The whole new file: one line per table row, each ended by CR LF, up to the
-// first row whose condition fails.
+// The whole new file: one line per table row, up to the first row whose
+// condition fails. With the record as read kept, a row whose text is what it
+// would have been for that record gives back the line exactly as read; each
+// line keeps its own break (a line the file did not have takes the file's
+// first break), the lines past the table follow in order when the file did not
+// end early, and a file that ended without a break still does. Without it,
+// every line is written by its rule and ended by CR LF.
 std::string WriteLineFormat(const LineFormat& f, const Session& s, const DropKept& kept);
 
 // The line n (from 1) as kept, or empty text when the file had no such line.

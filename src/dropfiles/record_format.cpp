@@ -59,6 +59,31 @@ std::string writeOne(const ByteSpec& row, const Session& s, const platform::Loca
     return {};
 }
 
+// Whether this record is where the field a row writes was read from.
+bool readHere(std::span<const ByteSpec> table, const ByteSpec& row, const Session& s) {
+    if (std::holds_alternative<std::monostate>(row.outField)) return false;
+    for (const ByteSpec& r : table) {
+        if (r.field == row.outField && (r.in != BIn::kNone || r.then) && applies(r.readFor, s)) return true;
+    }
+    return false;
+}
+
+// A range keeps the bytes it was read with when the session left its value
+// as read: for a field read from this record that is all; a field read from
+// another file is still written (that file has the caller's current value),
+// unless no reader gave it any value at all (a user file that could not be
+// reached), which would only put zeros over what the BBS wrote.
+bool keepsItsBytes(std::span<const ByteSpec> table, const ByteSpec& row, const std::string& bytes, const Session& s,
+                   const Session& asRead, const platform::LocalTime& now) {
+    try {
+        const std::string before = writeOne(row, asRead, now);
+        if (bytes != before) return false;
+        return readHere(table, row, s) || before == writeOne(row, Session{}, now);
+    } catch (const platform::RuntimeError&) {
+        return false;  // the value read cannot be stored back (a level above 255): the new one is written
+    }
+}
+
 }  // namespace
 
 std::string RecordOf(std::string_view data, std::size_t size) { return Fit(data, size, '\0'); }
@@ -88,13 +113,14 @@ void ReadRecord(std::span<const ByteSpec> table, std::string_view record, Sessio
 }
 
 void WriteRecord(std::span<const ByteSpec> table, std::string& record, const Session& s,
-                 const platform::LocalTime& now) {
+                 const platform::LocalTime& now, const Session* asRead) {
     for (const ByteSpec& row : table) {
         const auto end = static_cast<std::size_t>(row.offset + row.width);
         if (row.out == BOut::kNone && !row.custom) continue;
         if (end > record.size() || !applies(row.writeFor, s)) continue;
-        record.replace(static_cast<std::size_t>(row.offset), static_cast<std::size_t>(row.width),
-                       writeOne(row, s, now));
+        std::string bytes = writeOne(row, s, now);
+        if (asRead && !row.stamp && keepsItsBytes(table, row, bytes, s, *asRead, now)) continue;
+        record.replace(static_cast<std::size_t>(row.offset), static_cast<std::size_t>(row.width), bytes);
     }
 }
 

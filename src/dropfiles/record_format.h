@@ -4,7 +4,9 @@
 //
 // The writer starts from the record exactly as read and replaces only the
 // ranges its table writes, so every byte the door does not own goes back
-// untouched. Rows whose range lies beyond the record are skipped, which is
+// untouched; given the record as read, it also leaves a range alone when its
+// value is what it was (a NUL stays a NUL, a field never read stays as it
+// was), except the stamps the door puts on every call. Rows whose range lies beyond the record are skipped, which is
 // how the 258-byte USERS.SYS record goes without the alias of the 285-byte one.
 #pragma once
 
@@ -56,6 +58,7 @@ struct ByteSpec {
     BinWriteHook custom = nullptr;  // bytes for the range, fitted to its width
     DropFormat readFor = kDropNone;   // read only for this DropType (none: always)
     DropFormat writeFor = kDropNone;  // written only for this DropType (none: always)
+    bool stamp = false;               // written on every call, changed or not
 
     constexpr ByteSpec then_(BinReadHook h) const { ByteSpec c = *this; c.then = h; return c; }
     constexpr ByteSpec writes(FieldRef f, BOut rule) const { ByteSpec c = *this; c.outField = f; c.out = rule; return c; }
@@ -63,6 +66,7 @@ struct ByteSpec {
     constexpr ByteSpec writtenBy(BinWriteHook h) const { ByteSpec c = *this; c.custom = h; return c; }
     constexpr ByteSpec readOnlyFor(DropFormat f) const { ByteSpec c = *this; c.readFor = f; return c; }
     constexpr ByteSpec writtenOnlyFor(DropFormat f) const { ByteSpec c = *this; c.writeFor = f; return c; }
+    constexpr ByteSpec everyCall() const { ByteSpec c = *this; c.stamp = true; return c; }
 };
 
 constexpr ByteSpec At(int offset, int width, FieldRef f, BIn rule) {
@@ -80,9 +84,10 @@ constexpr ByteSpec KeptBytes(int offset, int width) { return At(offset, width, {
 std::string RecordOf(std::string_view data, std::size_t size);
 
 void ReadRecord(std::span<const ByteSpec> table, std::string_view record, Session& s);
-// Writes the table's fields into record (as read) in place.
+// Writes the table's fields into record (as read) in place; with asRead,
+// only the ranges whose bytes differ from what asRead gives, and the stamps.
 void WriteRecord(std::span<const ByteSpec> table, std::string& record, const Session& s,
-                 const platform::LocalTime& now = {});
+                 const platform::LocalTime& now = {}, const Session* asRead = nullptr);
 
 std::int32_t LittleEndian(std::string_view bytes);  // 1, 2 or 4 bytes, signed
 std::string LittleEndianBytes(long long v, int width);  // the low width bytes

@@ -29,7 +29,8 @@ void CompleteSessionRecord(Session& s) {
         std::size_t blank = s.CallerName.find(' ');
         if (blank != std::string::npos) s.FirstName = s.CallerName.substr(0, blank);
     }
-    if (s.ComPort < 1 || s.ComPort > 15) {
+    const bool lineByHandle = s.DropType == kDropDoor32 && (s.CommType == 1 || s.CommType == 2);
+    if ((s.ComPort < 1 || s.ComPort > 15) && !lineByHandle) {
         // A session on no port cannot reach a caller: it is local.
         s.ComPort = 0;
         if (s.BaudRate != "LOCAL" && s.SpeedWithoutPort.empty()) s.SpeedWithoutPort = s.BaudRate;

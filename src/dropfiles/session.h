@@ -24,6 +24,7 @@ enum DropFormat : std::int16_t {
     kDropUserinfo = 8,
     kDropGtuser = 9,
     kDropTribbs = 10,
+    kDropDoor32 = 11,  // DOOR32.SYS, the drop file of today's BBS packages
 };
 
 struct Session {
@@ -46,6 +47,17 @@ struct Session {
     // (COM0, or none): the session was made local for want of a port, and
     // this is what it would have been on a line the sysop names himself.
     std::string SpeedWithoutPort;
+    // DOOR32.SYS names the line itself: its comm type (0 local, 1 serial,
+    // 2 telnet) and the handle of that line, -1 when the line is empty (a
+    // door on stdio). Start-up chooses the caller's line from these two.
+    std::int16_t CommType = 0;
+    std::int32_t CommHandle = -1;
+    std::int16_t Emulation = 0;  // DOOR32.SYS: 0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP, 4 MaxGraph
+    // -1 when the drop file says the caller's terminal shows ANSI (DOOR.SYS
+    // GR, DOOR32.SYS emulation 1 or more, DORINFO graphics 1 or 2, the ANSI
+    // flags of the other formats), else 0. Used when the terminal itself
+    // does not answer the cursor-position request.
+    std::int16_t DropSaysAnsi = 0;
 
     // Caller.
     std::string CallerName;
@@ -127,6 +139,8 @@ struct Session {
     // Door identity, set by the application at start-up.
     std::string DoorTitle;
     std::string DoorVersion;
+
+    friend bool operator==(const Session&, const Session&) = default;
 };
 
 // Minutes after midnight from a logon time "hh:mm": the number read from its
@@ -139,7 +153,8 @@ void UpdateDerivedTimes(Session& s, int nowMinute);
 
 // Completes the record after the drop-file reader has run:
 // - FirstName, when empty, is CallerName up to its first blank (if it has one);
-// - a port outside 1..15 is no port: ComPort 0 and BaudRate "LOCAL";
+// - a port outside 1..15 is no port: ComPort 0 and BaudRate "LOCAL"; except
+//   for a DOOR32.SYS serial or telnet session, whose line is its handle;
 // - LocalMode is 1 exactly when BaudRate is "LOCAL", whatever the reader said.
 void CompleteSessionRecord(Session& s);
 

@@ -127,7 +127,26 @@ constexpr Option kOptions[] = {
     {"--dropfile", true, [](std::string_view v, CommandLine& cl) { cl.dropFile = ParseDropFile(v); }},
     {"--node", true, [](std::string_view v, CommandLine& cl) { cl.node = ParseNode(v); }},
     {"--help", false, [](std::string_view, CommandLine& cl) { cl.help = true; }},
+    {"--monitor-dir", true,
+     [](std::string_view v, CommandLine& cl) {
+         if (v.empty()) throw CommandLineError{"--monitor-dir needs a directory"};
+         cl.monitorDir = std::string(v);
+     }},
 };
+
+// --monitor takes a node number when one follows (--monitor 2, --monitor=2);
+// alone it lists the nodes.
+void ParseMonitor(const std::vector<std::string>& args, std::size_t& i, CommandLine& cl) {
+    const std::string& a = args[i];
+    cl.monitor = true;
+    std::string_view value;
+    if (const auto eq = a.find('='); eq != std::string::npos) value = std::string_view(a).substr(eq + 1);
+    else if (i + 1 < args.size() && AllDigits(args[i + 1])) value = args[++i];
+    else return;
+    const auto n = WholeNumber(value);
+    if (!n) throw CommandLineError{"--monitor takes a node number, not \"" + std::string(value) + "\""};
+    cl.monitorNode = *n;
+}
 
 // The door's words and the flag each one sets.
 struct DoorWord {
@@ -160,6 +179,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         }
         const auto eq = a.find('=');
         const std::string_view name = std::string_view(a).substr(0, eq);
+        if (name == "--monitor") {
+            ParseMonitor(args, i, cl);
+            continue;
+        }
         const Option* opt = nullptr;
         for (const Option& o : kOptions)
             if (o.name == name) opt = &o;
@@ -234,6 +257,7 @@ std::string CommandLineHelp(std::string_view program) {
     t += "       " + std::string(program) + " [options] --dropfile DROP-FILE [--node N] [CONFIG-FILE] [/FD] [/QEMM]\n";
     t += "       " + std::string(program) + " [options] LOCAL\n";
     t += "       " + std::string(program) + " EDITOR\n";
+    t += "       " + std::string(program) + " --monitor [NODE] [--monitor-dir DIR]\n";
     t += "\n";
     t += "Door words (any letter case, each a word of its own):\n";
     t += "  CONFIG-FILE   the door configuration file (the first word that is none of these)\n";
@@ -272,6 +296,12 @@ std::string CommandLineHelp(std::string_view program) {
     t += "                left out.\n";
     t += "  --node N      the node number, for drop files that name none; also replaces\n";
     t += "                %NODE% wherever the configuration file has it\n";
+    t += "  --monitor-dir DIR\n";
+    t += "                where each session offers its local side to the sysop's monitor\n";
+    t += "                (default $XDG_RUNTIME_DIR/galeview, else /tmp/galeview-UID)\n";
+    t += "  --monitor [NODE]\n";
+    t += "                run no session: list the running nodes, or attach this terminal\n";
+    t += "                to NODE's local screen and keyboard; Ctrl-] detaches\n";
     t += "  --help        print this text and exit\n";
     return t;
 }

@@ -33,6 +33,11 @@ struct CommandLine {
     std::map<int, std::string> comPaths;  // --com N=PATH
     SysopTerminalMode sysopTerminal = SysopTerminalMode::Auto;
     bool help = false;
+    // --monitor [NODE]: list the running nodes, or attach to one, instead of
+    // running a session. --monitor-dir: where sessions offer their sockets.
+    bool monitor = false;
+    std::optional<int> monitorNode;
+    std::string monitorDir;
     // --dropfile PATH: the drop file, in place of the configuration file's
     // line 1 (its format is still chosen by its name). With it the
     // configuration file may be left out.

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -320,6 +321,45 @@ bool WriteRecord(const fs::path& path, std::int64_t index, std::string_view byte
         return false;
     }
     return true;
+}
+
+FileLock::~FileLock() { release(); }
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+FileLock::Result FileLock::tryTake(const fs::path& lockFile, int* errnoOut) {
+    release();
+    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (errnoOut) *errnoOut = errno;
+        return Result::kFailed;
+    }
+    int r;
+    do {
+        r = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (r != 0 && errno == EINTR);
+    if (r != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK) return Result::kBusy;
+        if (errnoOut) *errnoOut = err;
+        return Result::kFailed;
+    }
+    fd_ = fd;
+    return Result::kTaken;
+}
+
+void FileLock::release() {
+    if (fd_ < 0) return;
+    ::close(fd_);  // closing the only descriptor of it lets the lock go
+    fd_ = -1;
 }
 
 }  // namespace galeview::platform

@@ -50,4 +50,29 @@ std::optional<std::string> ReadRecord(const std::filesystem::path& path, std::in
                                       char fill = '\0');
 bool WriteRecord(const std::filesystem::path& path, std::int64_t index, std::string_view bytes, int* errnoOut = nullptr);
 
+// An exclusive advisory lock (flock) on a lock file, held while the object
+// lives. It serialises writers of a file across processes (and across
+// threads, each with its own FileLock); readers that never take it are
+// never blocked. The lock file is created when missing and never removed,
+// since removing it would let two writers hold locks on two files.
+class FileLock {
+public:
+    enum class Result { kTaken, kBusy, kFailed };
+    FileLock() = default;
+    ~FileLock();
+    FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    FileLock& operator=(FileLock&& other) noexcept;
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // Tries once, without waiting: kBusy when another holder has it,
+    // kFailed (errnoOut set) when the lock file cannot be opened or made.
+    Result tryTake(const std::filesystem::path& lockFile, int* errnoOut = nullptr);
+    bool held() const { return fd_ >= 0; }
+    void release();
+
+private:
+    int fd_ = -1;
+};
+
 }  // namespace galeview::platform

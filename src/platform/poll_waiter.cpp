@@ -22,13 +22,14 @@ std::int64_t monotonicMs() {
 
 }  // namespace
 
-void PollWaiter::watch(int fd, std::function<void()> ready) {
+void PollWaiter::watch(int fd, std::function<void()> ready, short events) {
     for (auto& w : watched_)
         if (w.fd == fd) {
             w.ready = std::move(ready);
+            w.events = events;
             return;
         }
-    watched_.push_back({fd, std::move(ready)});
+    watched_.push_back({fd, std::move(ready), events});
 }
 
 void PollWaiter::unwatch(int fd) {
@@ -37,7 +38,7 @@ void PollWaiter::unwatch(int fd) {
 
 std::vector<std::function<void()>> PollWaiter::pollOnce(std::vector<pollfd>& fds, int ms) {
     const std::size_t first = fds.size();
-    for (const auto& w : watched_) fds.push_back(pollfd{w.fd, POLLIN, 0});
+    for (const auto& w : watched_) fds.push_back(pollfd{w.fd, w.events, 0});
     // An interrupted poll (a signal, a window resize) simply returns:
     // callers re-check their sources and wait again.
     const int r = ::poll(fds.empty() ? nullptr : fds.data(), static_cast<nfds_t>(fds.size()), ms);
@@ -45,7 +46,7 @@ std::vector<std::function<void()>> PollWaiter::pollOnce(std::vector<pollfd>& fds
     std::vector<std::function<void()>> woken;
     if (r <= 0) return woken;
     for (std::size_t i = first; i < fds.size(); ++i) {
-        if (!(fds[i].revents & kWoken)) continue;
+        if (!(fds[i].revents & (kWoken | POLLOUT))) continue;
         for (const auto& w : watched_)
             if (w.fd == fds[i].fd) woken.push_back(w.ready);
     }

@@ -26,14 +26,16 @@ public:
     // error, ready() is called after the poll, from inside wait() or
     // sleep(); it must take what made the descriptor ready (or unwatch it),
     // and it may throw: the exception leaves the wait. Watching a watched
-    // descriptor again replaces its ready().
-    void watch(int fd, std::function<void()> ready);
+    // descriptor again replaces its ready(). events may add POLLOUT, for a
+    // writer waiting for room; ready() then also runs when there is room.
+    void watch(int fd, std::function<void()> ready, short events = POLLIN);
     void unwatch(int fd);
 
 private:
     struct Watched {
         int fd;
         std::function<void()> ready;
+        short events;
     };
     // Polls fds and the watched descriptors (appended to fds) for up to ms;
     // returns the ready() of each watched one that woke, to be called once

@@ -162,6 +162,7 @@ ShellResult RunInteractiveShell(int terminalFd) {
 }
 
 ShellResult RunShell(SysopConsole& console, const ShellProcess& process) {
+    if (auto elsewhere = console.runShellElsewhere()) return *elsewhere;
     if (!console.interactive()) return ShellResult::kNoTerminal;
     struct Resume {
         SysopConsole& c;

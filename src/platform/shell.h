@@ -14,12 +14,6 @@
 
 namespace galeview::platform {
 
-enum class ShellResult {
-    kRan,         // the shell ran and has ended
-    kNoTerminal,  // there is no sysop terminal to run it on; nothing was started
-    kFailed,      // it could not be started (fork or exec failed)
-};
-
 // Starts the interactive shell on the terminal behind terminalFd and waits,
 // blocked, until it ends. Injectable so that tests never start a real one.
 using ShellProcess = std::function<ShellResult(int terminalFd)>;
@@ -30,7 +24,8 @@ using ShellProcess = std::function<ShellResult(int terminalFd)>;
 // door afterwards. kNoTerminal when terminalFd is not a terminal.
 ShellResult RunInteractiveShell(int terminalFd);
 
-// Hands the console's terminal to process: suspends the console, runs it on
+// Hands the console's terminal to process (or, when the key came from a
+// monitor, has the monitor run the shell on its own terminal): suspends the console, runs it on
 // console.pollFd(), and resumes the console (also when process throws).
 // Without a terminal (console.interactive() false) nothing is suspended or
 // started and the answer is kNoTerminal.

@@ -7,11 +7,18 @@
 // Del 83, F1-F10 59-68, Alt-letters by their scan codes).
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/text_screen.h"
 
 namespace galeview::platform {
+
+enum class ShellResult {
+    kRan,         // the shell ran and has ended
+    kNoTerminal,  // there is no sysop terminal to run it on; nothing was started
+    kFailed,      // it could not be started (fork or exec failed)
+};
 
 class SysopConsole {
 public:
@@ -28,6 +35,10 @@ public:
     virtual void resume() {}
     // True when a real terminal shows the screen.
     virtual bool interactive() const { return false; }
+    // When the last key read came from a terminal other than this one (a
+    // sysop's monitor), runs the sysop's shell there, waits for its end and
+    // returns how it went; nullopt when the shell belongs on this terminal.
+    virtual std::optional<ShellResult> runShellElsewhere() { return std::nullopt; }
 };
 
 // No terminal: the screen is kept in memory only, and no keys arrive.

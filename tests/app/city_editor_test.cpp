@@ -10,6 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "app/city_db.h"
 #include "app/city_editor.h"
 #include "platform/files.h"
@@ -223,5 +226,87 @@ TEST(CityDelete, TheOldFileStaysWholeUntilTheNewOneTakesItsPlace) {
     reader.join();
     EXPECT_EQ(bad, 0) << "of " << reads << " reads";
     EXPECT_EQ(platform::ReadWholeFile(dir / "city.dat"), all.substr(101 * 52));
+    fs::remove_all(dir);
+}
+
+TEST_F(CityEditorTest, ASecondEditorWaitsForTheLockAndSaysSoAfterOneSecond) {
+    // Another editor holds the lock from before the deletion is asked for
+    // until some time after the number is typed (at 2000 ms).
+    for (std::int64_t held : {500, 3000}) {
+        writeCities({"ONE", "TWO", "THREE"});
+        watched.screens.clear();
+        platform::FileLock other;
+        ASSERT_EQ(other.tryTake(dir() / "city.lck"), platform::FileLock::Result::kTaken);
+        std::string whileHeld;
+        fp.waiter.at(fp.clock.monotonicMs() + 2000 + held, [&] {
+            whileHeld = cityDat();
+            other.release();
+        });
+        run({"4", "2", "5"});
+        EXPECT_EQ(whileHeld, record("ONE") + record("TWO") + record("THREE")) << held;
+        EXPECT_EQ(cityDat(), record("ONE") + record("THREE")) << held;
+        EXPECT_EQ(shown("Another editor is changing city.dat; waiting for it to finish..."), held >= 1000) << held;
+    }
+}
+
+TEST_F(CityEditorTest, AnEditOfARecordAnotherEditorChangedIsNotSaved) {
+    writeCities({"ONE", "TWO", "THREE"});
+    // While the sysop types the new name, another editor deletes record 1:
+    // record 2 is now THREE, which must not be written over.
+    fp.waiter.at(2500, [&] { ASSERT_TRUE(app::DeleteCityRecord(dir(), 1)); });
+    run({"2", "2", "naples, fl", "81.79", "26.14", "n", "5"});
+    EXPECT_EQ(cityDat(), record("TWO") + record("THREE"));
+    EXPECT_TRUE(shown("Record  2 was changed by another editor; not saved."));
+}
+
+TEST(CityLock, EditorsOnSeveralNodesLoseNoChangeAndReadersSeeWholeFiles) {
+    const fs::path dir = fs::temp_directory_path() / ("galeview-lock-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    constexpr int kRecords = 300, kDeleters = 3, kAdders = 2, kEach = 40;
+    std::string all;
+    for (int i = 1; i <= kRecords; ++i) all += app::CityRecordBytes(app::MakeCityRecord("CITY " + std::to_string(i), "80", "25"));
+    ASSERT_TRUE(platform::ReplaceFileAtomically(dir / "city.dat", all));
+
+    // Each editor is a process of its own, as on another node: deleters take
+    // record 1 out, adders append records named after themselves.
+    std::vector<pid_t> editors;
+    for (int e = 0; e < kDeleters + kAdders; ++e) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            bool ok = true;
+            for (int i = 0; i < kEach && ok; ++i) {
+                const auto lock = app::LockCityFile(dir, [] { ::usleep(1000); });
+                ok = e < kDeleters ? app::DeleteCityRecord(dir, 1)
+                                   : app::AddCityRecord(dir, app::MakeCityRecord("ADDED " + std::to_string(e) + " " + std::to_string(i), "1", "1"));
+            }
+            ::_exit(ok ? 0 : 1);
+        }
+        editors.push_back(pid);
+    }
+    // A search on this node meanwhile: never blocked, and every read is a whole file.
+    int reads = 0, bad = 0;
+    std::size_t ended = 0;
+    while (ended < editors.size()) {
+        const auto got = platform::ReadWholeFile(dir / "city.dat");
+        ++reads;
+        if (!got || got->size() % 52 != 0) ++bad;
+        int status = 0;
+        if (const pid_t pid = ::waitpid(-1, &status, WNOHANG); pid > 0) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "editor " << pid;
+            ++ended;
+        }
+    }
+    EXPECT_EQ(bad, 0) << "of " << reads << " reads";
+
+    const std::string after = platform::ReadWholeFile(dir / "city.dat").value_or("");
+    ASSERT_EQ(after.size(), static_cast<std::size_t>(kRecords - kDeleters * kEach + kAdders * kEach) * 52);
+    // The first deletions took the first original records; every added one is there.
+    EXPECT_EQ(after.substr(0, (kRecords - kDeleters * kEach) * 52), all.substr(kDeleters * kEach * 52));
+    for (int e = kDeleters; e < kDeleters + kAdders; ++e)
+        for (int i = 0; i < kEach; ++i)
+            EXPECT_NE(after.find(app::CityRecordBytes(app::MakeCityRecord("ADDED " + std::to_string(e) + " " + std::to_string(i), "1", "1"))),
+                      std::string::npos);
     fs::remove_all(dir);
 }

@@ -17,6 +17,7 @@
 using namespace galeview;
 using galeview::testing::CallerTerminal;
 using galeview::testing::CountOf;
+using galeview::testing::Escaped;
 using galeview::testing::FakePlatform;
 using galeview::testing::PlainText;
 namespace fs = std::filesystem;
@@ -25,8 +26,11 @@ namespace {
 
 class CitySearchTest : public galeview::testing::ToolsDirTest {
 protected:
-    std::string search(const std::string& keys) {
+    // The keys at second 1, and then (when given) the closing pause's Enter
+    // at second 5, well after an answer that completed by itself.
+    std::string search(const std::string& keys, bool thenEnter = false) {
         fp.line.type(keys, 1000);
+        if (thenEnter) fp.line.type("\r", 5000);
         app::Gale g{fp.door};
         app::SearchCity(g);
         return fp.line.sent();
@@ -34,14 +38,14 @@ protected:
     FakePlatform fp;
 };
 
-const std::string kClear = "\x1b[2J";
+const std::string kClear = "\x1b[2J\x1b[H";
 
 }  // namespace
 
 // city.dat holds FORT MYERS, FL; HOUSTON, TX; FLORENCE, AL; MIAMI, FL.
 TEST_F(CitySearchTest, WordAnywhereInTheNameAndOneScreenPerRecord) {
     fixture("city.dat");
-    const std::string sent = search("fl\ryyy\r");
+    const std::string sent = search("fl\ryyy", true);
     const std::string plain = PlainText(sent);
     const auto fort = plain.find("FORT MYERS, FL");
     const auto florence = plain.find("FLORENCE, AL");
@@ -53,8 +57,9 @@ TEST_F(CitySearchTest, WordAnywhereInTheNameAndOneScreenPerRecord) {
     EXPECT_LT(florence, miami);
     EXPECT_EQ(plain.find("HOUSTON"), std::string::npos);
     EXPECT_EQ(CountOf(plain, "More:"), 3u);
-    // The first screen, then one clear for each of the four records.
-    EXPECT_EQ(CountOf(sent, kClear), 5u);
+    // The first screen, then a clear after each record shown; HOUSTON, read
+    // on a clear screen, clears nothing.
+    EXPECT_EQ(CountOf(sent, kClear), 4u);
     // After the last record, the Enter pause.
     EXPECT_GT(plain.rfind("Press"), miami);
 }
@@ -72,6 +77,36 @@ TEST_F(CitySearchTest, ARecordAsTheCallerSeesIt) {
     EXPECT_EQ(first.cell(3, 2).fg, 12);   // the label
     EXPECT_EQ(first.cell(3, 17).fg, 15);  // the colon
     EXPECT_EQ(first.cell(3, 19).fg, 11);  // the name
+}
+
+// A word that matches none of 5,120 places: one clear for the search prompt's
+// screen, not one per record, and the pause on that clear screen.
+TEST_F(CitySearchTest, NoMatchInALargeFileSendsLittle) {
+    {
+        std::ofstream f(dir() / "city.dat", std::ios::binary);
+        for (int i = 0; i < 5120; ++i)
+            f << app::CityRecordBytes(app::MakeCityRecord("PLACE " + std::to_string(i) + ", FL", "81.00", "26.00"));
+    }
+    fp.line.type("zzz\r", 1000);
+    fp.line.type("\r", 3000);  // the pause
+    app::Gale g{fp.door};
+    app::SearchCity(g);
+    // Everything the feature sent, its own first screen and the typed word included.
+    const std::string sent = fp.line.sent();
+    EXPECT_LE(sent.size(), 1024u) << Escaped(sent);
+    EXPECT_EQ(CountOf(sent, kClear), 2u);
+    // The pause on a clear screen (its row is cleared again after the Enter).
+    CallerTerminal term;
+    term.feed(sent.substr(0, sent.rfind("Continue") + 8));
+    for (int row = 1; row <= 22; ++row) EXPECT_EQ(term.rowText(row), std::string(80, ' ')) << term.dump();
+    EXPECT_NE(term.rowText(23).find("Press"), std::string::npos) << term.dump();
+}
+
+TEST_F(CitySearchTest, DelErasesAtThePrompt) {
+    fixture("city.dat");
+    const std::string plain = PlainText(search("houst\x7f\x7f\x7f\x7f\x7f" "miami\rn"));
+    EXPECT_NE(plain.find("MIAMI, FL"), std::string::npos);
+    EXPECT_EQ(plain.find("HOUSTON"), std::string::npos);
 }
 
 TEST_F(CitySearchTest, NAtMoreEndsAtOnce) {

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 #include <utility>
 
 #include "app/gale.h"
@@ -64,26 +66,35 @@ std::string runUntilHangUp(FakePlatform& fp, std::int64_t hangUpMs, galeview::te
     return fp.line.sent();
 }
 
-const std::string kClear = "\x1b[2J";
+const std::string kClear = "\x1b[2J\x1b[H";
 
 }  // namespace
 
-TEST_F(MenuTest, BarMovesWithBracketsAndWraps) {
+TEST_F(MenuTest, BarMovesWithBracketsAndTheCallersCursorKeys) {
+    const std::string nul(1, '\0');
     struct Case {
         const char* name;
-        const char* keys;
+        std::string keys;
+        std::string sysopKey;
         int barAt;
         std::pair<int, int> barColours;  // 8 on 4 as drawn, 0 on 4 after a move
     } cases[] = {
-        {"as drawn", "", 1, {8, 4}},
-        {"[ from item 1 goes to item 9", "[", 9, {0, 4}},
-        {"] goes to item 2", "]", 2, {0, 4}},
-        {"] nine times wraps to item 1", "]]]]]]]]]", 1, {0, 4}},
-        {"[ then ] comes back to item 1", "[]", 1, {0, 4}},
+        {"as drawn", "", "", 1, {8, 4}},
+        {"[ from item 1 goes to item 9", "[", "", 9, {0, 4}},
+        {"] goes to item 2", "]", "", 2, {0, 4}},
+        {"] nine times wraps to item 1", "]]]]]]]]]", "", 1, {0, 4}},
+        {"[ then ] comes back to item 1", "[]", "", 1, {0, 4}},
+        {"caller's ESC [ B goes to item 2", "\x1b[B", "", 2, {0, 4}},
+        {"caller's ESC O A goes to item 9", "\x1bOA", "", 9, {0, 4}},
+        {"caller's NUL 80 and NUL 80", nul + "P" + nul + "P", "", 3, {0, 4}},
+        {"caller's NUL 72", nul + "H", "", 9, {0, 4}},
+        {"caller's left and right do nothing", "\x1b[C\x1b[D", "", 1, {8, 4}},
+        {"sysop's Down is no bar key", "", nul + "P", 1, {8, 4}},
     };
     for (const auto& c : cases) {
         FakePlatform fp;
-        if (*c.keys) fp.line.type(c.keys, 1000);
+        if (!c.keys.empty()) fp.line.type(c.keys, 1000);
+        if (!c.sysopKey.empty()) fp.console.press(c.sysopKey, 1000);
         galeview::testing::CallerTerminal term;
         const std::string sent = runUntilHangUp(fp, 5000, &term);
         EXPECT_EQ(barItem(term), c.barAt) << c.name << "\n" << term.dump();
@@ -96,7 +107,9 @@ TEST_F(MenuTest, BarMovesWithBracketsAndWraps) {
 TEST_F(MenuTest, EnterRunsTheItemUnderTheBarAndTheMenuComesBack) {
     FakePlatform fp;
     fp.line.type("]", 1000);
-    fp.line.type("\r", 2000);  // item B: the sysop map, here without a sysop.cfg
+    // Item B: the sysop map, here without a sysop.cfg. A move of the bar is
+    // no answer, so an Enter right after it is not dropped as its own.
+    fp.line.type("\r", 2000);
     fp.line.type("\r", 3000);  // its introduction's pause
     fp.line.type("\r", 4000);  // the missing file's pause; the menu is drawn again
     galeview::testing::CallerTerminal term;
@@ -142,7 +155,7 @@ TEST_F(MenuTest, CityAndSafetyScreens) {
     for (const auto& c : cases) {
         FakePlatform fp;
         fp.line.type(c.key, 1000);
-        fp.line.type("\r", 2000);
+        fp.line.type("\r", 3000);  // the pause, once the letter's own Enter is past
         galeview::testing::CallerTerminal term;
         const std::string sent = runUntilHangUp(fp, 5000, &term);
         const auto screen = sent.find(c.text);
@@ -152,10 +165,35 @@ TEST_F(MenuTest, CityAndSafetyScreens) {
     }
 }
 
+// Item D on a terminal that leaves its cursor in place on ESC [ 2 J: the
+// first page still starts on row 1, and the pager's prompt on row 23 covers
+// none of its 21 lines.
+TEST_F(MenuTest, SafetyPageStartsAtTheTopOfATerminalThatDoesNotHomeOnClear) {
+    for (const auto& e : fs::directory_iterator(dir()))
+        if (e.path().filename() == "SAFETY.ans") fs::remove(e.path());
+    fs::copy_file(fs::path(GALEVIEW_DATA_DIR) / "safety.ans", dir() / "safety.ans");
+    std::vector<std::string> lines;
+    {
+        std::istringstream file(slurp(dir() / "safety.ans"));
+        for (std::string line; lines.size() < 21 && std::getline(file, line);)
+            lines.push_back(galeview::testing::PlainText(line.substr(0, line.find('\r'))));
+    }
+    FakePlatform fp;
+    fp.line.type("d", 1000);
+    galeview::testing::CallerTerminal term;
+    term.setHomeOnClear(false);
+    runUntilHangUp(fp, 4000, &term);  // hangs up at the first page's prompt
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const int row = static_cast<int>(i) + 1;
+        EXPECT_EQ(term.rowText(row).substr(0, lines[i].size()), lines[i]) << "row " << row << "\n" << term.dump();
+    }
+    EXPECT_NE(term.rowText(23).find("Continue"), std::string::npos) << term.dump();
+}
+
 TEST_F(MenuTest, OtherKeysAskAgainWithoutRedrawing) {
     FakePlatform fp;
     fp.door.in.ArrowKeys = 0;  // the menu sets it itself
-    fp.line.type("5x!\x1b[A\x1b[D", 1000);
+    fp.line.type("5x!\x1b[D\x1b[C", 1000);
     galeview::testing::CallerTerminal term;
     const std::string sent = runUntilHangUp(fp, 5000, &term);
     EXPECT_EQ(galeview::testing::CountOf(sent, kClear), 1u);

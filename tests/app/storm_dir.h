@@ -26,16 +26,16 @@ protected:
     }
 };
 
-// The caller types each piece one second after the one before, from second 1;
-// returns the time of the last piece.
+// The caller types each piece one second (or stepMs) after the one before,
+// from second 1; returns the time of the last piece.
 inline std::int64_t TypeEachSecond(FakePlatform& fp, const std::vector<std::string>& pieces,
-                                   std::int64_t fromMs = 1000) {
+                                   std::int64_t fromMs = 1000, std::int64_t stepMs = 1000) {
     std::int64_t at = fromMs;
     for (const auto& p : pieces) {
         fp.line.type(p, at);
-        at += 1000;
+        at += stepMs;
     }
-    return at - 1000;
+    return at - stepMs;
 }
 
 }  // namespace galeview::testing

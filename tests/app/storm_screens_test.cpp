@@ -48,7 +48,9 @@ struct EntryRun {
 };
 EntryRun RunEntry(const std::vector<std::string>& keys, CallerTerminal* term = nullptr) {
     FakePlatform fp;
-    const auto last = TypeEachSecond(fp, keys);
+    // Two seconds apart: an Enter typed sooner after an answer that completes
+    // by itself (the direction, a choice) would belong to that answer.
+    const auto last = TypeEachSecond(fp, keys, 1000, 2000);
     fp.line.dropCarrier(last + 5000);
     app::Gale g{fp.door};
     EntryRun r;

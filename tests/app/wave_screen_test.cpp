@@ -19,11 +19,13 @@ using galeview::testing::PlainText;
 
 namespace {
 
-// Runs the feature with the caller's keys (and the Enter of the last pause);
-// returns what the caller was sent.
-std::string RunWave(FakePlatform& fp, const std::string& keys) {
+// Runs the feature with the caller's keys (and the Enter of the last pause,
+// or with thenEnter that Enter at second 5, well after an answer that
+// completed by itself); returns what the caller was sent.
+std::string RunWave(FakePlatform& fp, const std::string& keys, bool thenEnter = false) {
     fp.door.in.ArrowKeys = 1;  // as the main menu leaves it
     fp.line.type(keys, 1000);
+    if (thenEnter) fp.line.type("\r", 5000);
     app::Gale g{fp.door};
     app::PredictWaveHeight(g);
     return fp.line.sent();
@@ -107,6 +109,20 @@ TEST(WaveScreen, OtherWorkedExamplesAndLimits) {
     }
 }
 
+// "12" completes the forward speed; the Enter typed after it out of habit
+// must not answer the latitude with an empty line.
+TEST(WaveScreen, EnterAfterTheForwardSpeedLeavesTheLatitudeWaiting) {
+    FakePlatform fp;
+    fp.line.dropCarrier(60'000);
+    CallerTerminal term;
+    EXPECT_THROW(RunWave(fp, "nin20\r28\r12\r"), doorkit::SessionEnd);
+    term.feed(fp.line.sent());
+    EXPECT_EQ(term.rowText(19).substr(5, 39), "Latitude of Hurricane Center (DEGREES) ") << term.dump();
+    const std::string plain = PlainText(fp.line.sent());
+    EXPECT_EQ(CountOf(plain, "Latitude of Hurricane Center"), 1u);
+    EXPECT_EQ(plain.find("LATITUDE OF HURRICANE CENTER"), std::string::npos);
+}
+
 TEST(WaveScreen, OneMillibarShortOfTheLimitLeavesNoSustainedWind) {
     FakePlatform fp;
     // 1012 mb is 30 inches once converted: no pressure deficit, and with no
@@ -131,14 +147,14 @@ TEST(WaveScreen, ResultsBeyondSixteenBitsAreNotShown) {
 
 TEST(WaveScreen, UnitAnswersOtherThanTheLettersAreRefused) {
     struct Case { const char* name; const char* keys; int questionsAsked; } cases[] = {
-        {"distance X", "x\r", 1},
-        {"pressure N", "nn\r", 2},
-        {"speed S", "nis\r", 3},
-        {"a digit", "1\r", 1},
+        {"distance X", "x", 1},
+        {"pressure N", "nn", 2},
+        {"speed S", "nis", 3},
+        {"a digit", "1", 1},
     };
     for (const auto& c : cases) {
         FakePlatform fp;
-        const std::string plain = PlainText(RunWave(fp, c.keys));
+        const std::string plain = PlainText(RunWave(fp, c.keys, true));
         EXPECT_EQ(CountOf(plain, "Which "), static_cast<std::size_t>(c.questionsAsked)) << c.name;
         const auto refusal = plain.find(app::kPleaseReadInstructions);
         ASSERT_NE(refusal, std::string::npos) << c.name;

@@ -64,7 +64,7 @@ TEST(CallerKeys, DecodesWhatTerminalsSend) {
         {"CR then a DOS cursor key later", {{"\r", 0}, {std::string("\0H", 2), 900}}, "\\r<U>"},
         {"a control ends a half sequence", {{"\x1b[1\rx", 0}}, "\\rx"},
         {"backspace inside a sequence counts", {{"\x1b[\bz", 0}}, "\\x08z"},
-        {"high bytes and DEL pass", {{"\x82\x7f", 0}}, "\\x82\\x7f"},
+        {"high bytes pass, DEL is a backspace", {{"\x82\x7f", 0}}, "\\x82\\x08"},
     };
     for (const auto& c : cases) EXPECT_EQ(decode(c.in), c.keys) << c.name;
 }

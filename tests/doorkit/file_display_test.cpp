@@ -74,9 +74,9 @@ TEST_F(ShowFileTest, PagesOfTwentyOneLines) {
     } cases[] = {
         {"exactly 21 lines end with a page break", 21, "\r\r", {21, 0}},
         {"50 lines", 50, "\r\r\r", {21, 21, 8}},
-        {"e at the first break stops", 50, "e\r", {21, 0}},
-        {"E works as well", 50, "E\r", {21, 0}},
-        {"any other key goes on", 30, "x\r", {21, 9}},
+        {"e at the first break stops", 50, "e", {21, 0}},
+        {"E works as well", 50, "E", {21, 0}},
+        {"any other key goes on", 30, "x", {21, 9}},
         {"20 lines, no break", 20, "\r", {20}},
     };
     for (const auto& c : cases) {
@@ -84,6 +84,9 @@ TEST_F(ShowFileTest, PagesOfTwentyOneLines) {
         fp.door.session.AnsiOn = 0;
         writeLines("lines.txt", c.lines);
         fp.line.type(c.keys, 1000);
+        // A letter at the break answers it by itself; the closing pause's
+        // Enter comes once that letter's own Enter could no longer be meant.
+        if (std::string(c.keys).back() != '\r') fp.line.type("\r", 5000);
         doorkit::ShowFile(fp.door, "lines.txt", 1, 1);
         const std::string& sent = fp.line.sent();
         EXPECT_EQ(pages(sent), c.pages) << c.name;

@@ -53,7 +53,8 @@ TEST(InputField, Answers) {
         {"cursor keys ignored without ArrowKeys", {}, {{"a\x1b[Ab" + nul + "Hc\r", 1000}}, 0, 0, "abc", true, 0},
         {"other sequences never typed", {}, {{"a\x1b[11~b\x1b[2~\r", 1000}}, 1, 0, "ab", true, 0},
         {"lone ESC ignored", {}, {{"a\x1b", 1000}, {"b\r", 3000}}, 1, 0, "ab", true, 0},
-        {"DEL is text, high bytes and controls are not", {}, {{"a\x7f\x82\xff\x01\tb\r", 1000}}, 0, 0, "a\x7f" "b", true, 0},
+        {"high bytes and controls are not text", {}, {{"a\x82\xff\x01\tb\r", 1000}}, 0, 0, "ab", true, 0},
+        {"DEL erases as backspace does", {}, {{"abc\x7f\x7f" "d\r", 1000}}, 0, 0, "ad", true, 0},
         {"FOSSIL star dropped", {}, {{"a*b\r", 1000}}, 0, 1, "ab", true, 0},
         {"star is text without FOSSIL", {}, {{"a*b\r", 1000}}, 0, 0, "a*b", true, 0},
         {"backspace on empty does nothing", {}, {{"\b\bq\r", 1000}}, 0, 0, "q", true, 0},
@@ -130,6 +131,37 @@ TEST(InputField, CrLfAndCrNulAreOneEnter) {
         EXPECT_EQ(fp.door.in.LastKey, "a");
         InputField(fp.door, {});
         EXPECT_EQ(fp.door.in.LastKey, "b") << Escaped(enter);
+    }
+}
+
+// An answer of at most two that completes itself, then the next question
+// (asked at nextAtMs, or at once): the Enter a typist adds out of habit is the
+// first answer's when it comes before the next prompt or within 1.5 s.
+TEST(InputField, EnterRightAfterASelfCompletingAnswerBelongsToIt) {
+    struct Case {
+        const char* name;
+        std::vector<Typed> caller;
+        std::int64_t nextAtMs;
+        const char* first;
+        const char* next;  // "-1": the next question is still waiting
+    } cases[] = {
+        {"Enter typed with the answer", {{"12\r", 1000}}, 0, "12", "-1"},
+        {"Enter typed with it, then the next answer", {{"12\r", 1000}, {"34\r", 5000}}, 0, "12", "34"},
+        {"Enter before the next prompt, 2 s late", {{"12", 1000}, {"\r", 3000}}, 4000, "12", "-1"},
+        {"Enter 1.4 s after, the prompt already out", {{"12", 1000}, {"\r", 2400}}, 0, "12", "-1"},
+        {"Enter 1.6 s after answers the next question", {{"12", 1000}, {"\r", 2600}}, 0, "12", ""},
+        {"a letter first, then Enter", {{"12x\r", 1000}}, 0, "12", "x"},
+        {"two Enters: the second is the next answer", {{"12\r\r", 1000}}, 0, "12", ""},
+        {"an answer ended by Enter owns no more", {{"1\r\r", 1000}}, 0, "1", ""},
+    };
+    for (const auto& c : cases) {
+        FakePlatform fp;
+        for (const auto& t : c.caller) fp.line.type(t.bytes, t.atMs);
+        InputField(fp.door, {.maxLen = 2, .autoReturn = 1});
+        EXPECT_EQ(fp.door.in.LastKey, c.first) << c.name;
+        if (c.nextAtMs > fp.clock.monotonicMs()) fp.clock.advance(c.nextAtMs - fp.clock.monotonicMs());
+        InputField(fp.door, {.timeout = 10, .prompt = "next: "});
+        EXPECT_EQ(fp.door.in.LastKey, c.next) << c.name;
     }
 }
 

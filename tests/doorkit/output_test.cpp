@@ -30,13 +30,13 @@ TEST(AnsiColour, TableAndFallbacks) {
     }
 }
 
-TEST(ClearScreen, FoldsColourAndSendsOneString) {
+TEST(ClearScreen, FoldsColourAndSendsOneStringThatHomesTheCursor) {
     struct Case { int in, folded; const char* sent; } cases[] = {
-        {9, 1, "\x1b[1;37;44m\x1b[2J"},
-        {40, 0, "\x1b[1;37;40m\x1b[2J"},
-        {-3, -3, "\x1b[1;37;40m\x1b[2J"},
-        {23, 7, "\x1b[1;37;47m\x1b[2J"},
-        {26, 2, "\x1b[1;37;42m\x1b[2J"},
+        {9, 1, "\x1b[1;37;44m\x1b[2J\x1b[H"},
+        {40, 0, "\x1b[1;37;40m\x1b[2J\x1b[H"},
+        {-3, -3, "\x1b[1;37;40m\x1b[2J\x1b[H"},
+        {23, 7, "\x1b[1;37;47m\x1b[2J\x1b[H"},
+        {26, 2, "\x1b[1;37;42m\x1b[2J\x1b[H"},
     };
     for (const auto& c : cases) {
         FakePlatform fp;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dropfiles/drop_files.h"
+#include "dropfiles/line_format.h"
 #include "support/fake_platform.h"
 
 namespace galeview::dropfiles::test {
@@ -38,6 +39,29 @@ inline DropInputs Inputs(std::string path = {}) {
     in.now = platform::LocalTime{1995, 1, 31, 14, 30, 0, 0};
     in.dropPath = std::move(path);
     return in;
+}
+
+// The file with line n's text (from 1) replaced and every break and byte
+// around it as it was; a line past the end is added with a CR LF.
+inline std::string WithLineText(const std::string& bytes, int n, const std::string& text) {
+    SplitFile f = SplitLinesKept(bytes, 999);
+    const auto at = static_cast<std::size_t>(n - 1);
+    while (f.lines.size() <= at) {
+        if (!f.breaks.empty() && f.breaks.back().empty()) f.breaks.back() = "\r\n";
+        f.lines.emplace_back();
+        f.breaks.emplace_back("\r\n");
+    }
+    f.lines[at] = text;
+    std::string out;
+    for (std::size_t i = 0; i < f.lines.size(); ++i) out += f.lines[i] + f.breaks[i];
+    return out + f.rest;
+}
+
+// What the record looks like at the end of a session that changed nothing:
+// completed, with all of its minutes left.
+inline void EndUnchanged(Session& s) {
+    CompleteSessionRecord(s);
+    s.TimeLeft = s.MinutesLeft < 0 ? std::int16_t{0} : s.MinutesLeft;
 }
 
 }  // namespace galeview::dropfiles::test

@@ -130,12 +130,18 @@ TEST(DoorSys, LineEdgeCases) {
     }
 }
 
-TEST(DoorSys, LineBreaksDoNotMatter) {
+TEST(DoorSys, LineBreaksDoNotMatterAndComeBackAsRead) {
     DropKept a, b;
     Session sa = ReadDoor(Fixture("doorsys_full.sys"), a);
     Session sb = ReadDoor(Fixture("doorsys_full_lf.sys"), b);
     EXPECT_EQ(a.lines, b.lines);
-    EXPECT_EQ(WriteDoorSys(sa, a), WriteDoorSys(sb, b));
+    EXPECT_EQ(sa, sb);
+    // The LF file, without a final break, keeps both when a field changes.
+    CompleteSessionRecord(sb);
+    sb.TimeLeft = 12;
+    std::string expect = Fixture("doorsys_full_lf.sys");
+    expect.replace(expect.find("\n90\n"), 4, "\n12\n");
+    EXPECT_TRUE(SameBytes(WriteDoorSys(sb, b), expect));
 }
 
 TEST(DoorSys, ShortFileReadsEmpty) {
@@ -269,5 +275,37 @@ TEST(CompleteSessionRecord, Invariants) {
         EXPECT_EQ(c.in.ComPort, c.port);
         EXPECT_EQ(c.in.BaudRate, c.baud);
         EXPECT_EQ(c.in.LocalMode, c.localMode);
+    }
+}
+
+TEST(DropSaysAnsi, WhatEachFormatClaims) {
+    struct Case {
+        const char* fixture;
+        const char* path;
+        int line;
+        const char* text;
+        std::int16_t expect;
+    } cases[] = {
+        {"doorsys_full.sys", "/bbs/DOOR.SYS", 20, "GR", -1},   {"doorsys_full.sys", "/bbs/DOOR.SYS", 20, "gr", -1},
+        {"doorsys_full.sys", "/bbs/DOOR.SYS", 20, "NG", 0},    {"dorinfo1.def", "/bbs/DORINFO1.DEF", 10, "1", -1},
+        {"dorinfo1.def", "/bbs/DORINFO1.DEF", 10, "2", -1},    {"dorinfo1.def", "/bbs/DORINFO1.DEF", 10, "0", 0},
+        {"callinfo.bbs", "/bbs/CALLINFO.BBS", 6, "COLOR", -1}, {"callinfo.bbs", "/bbs/CALLINFO.BBS", 6, "MONO", 0},
+        {"sfdoors.dat", "/bbs/SFDOORS.DAT", 10, "true", -1},   {"sfdoors.dat", "/bbs/SFDOORS.DAT", 10, "FALSE", 0},
+        {"tribbs.sys", "/bbs/TRIBBS.SYS", 6, "Y", -1},         {"tribbs.sys", "/bbs/TRIBBS.SYS", 6, "N", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.text);
+        Session s;
+        DropKept kept;
+        ReadLineDropFile(RecogniseDropFormat(c.path), WithLine(Fixture(c.fixture), c.line, c.text), s, kept, Inputs(c.path));
+        EXPECT_EQ(s.DropSaysAnsi, c.expect);
+    }
+    std::string pcb = Fixture("pcboard.sys");
+    for (const char flag : {'Y', 'N'}) {
+        Session s;
+        DropKept kept;
+        pcb[11] = flag;
+        ReadPcboardSys(pcb, s, kept);
+        EXPECT_EQ(s.DropSaysAnsi, flag == 'Y' ? -1 : 0) << flag;
     }
 }

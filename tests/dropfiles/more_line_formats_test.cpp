@@ -135,6 +135,52 @@ TEST(Sfdoors, EdgeCases) {
     EXPECT_EQ(SplitLines(WriteSfdoors(s, kept), 40)[4], "0");
 }
 
+TEST(Sfdoors, ShortFormWithoutSpeedLine) {
+    Session s;
+    DropKept kept;
+    ReadSfdoors(Fixture("sfdoors19.dat"), s, kept, Inputs());
+    CompleteSessionRecord(s);
+    EXPECT_EQ(kept.variant, kShortSfdoors);
+    EXPECT_EQ(s.DropType, kDropSfdoors);
+    EXPECT_EQ(s.CallerName, "ANN LEE");
+    EXPECT_EQ(s.ComPort, 2);
+    EXPECT_EQ(s.MinutesLeft, 45);
+    EXPECT_EQ(s.AnsiOn, -1);
+    EXPECT_EQ(s.DropSaysAnsi, -1);
+    EXPECT_EQ(s.SecurityLevel, 30);
+    EXPECT_EQ(s.TimeAllowed, 60);
+    EXPECT_EQ(s.LogonTime, "9:0");
+    EXPECT_EQ(s.BaudRate, "38400");  // the line's top speed stands for the speed
+    EXPECT_EQ(s.LocalMode, 0);
+
+    struct Case {
+        const char* name;
+        int line;
+        const char* text;
+        bool shortForm;
+        void (*check)(const Session&);
+    } cases[] = {
+        {"FALSE on line 9", 9, "false", true, [](const Session& r) { EXPECT_EQ(r.DropSaysAnsi, 0); }},
+        {"port 0 is local", 5, "0", true, [](const Session& r) { EXPECT_EQ(r.LocalMode, 1); }},
+        {"no flag on line 9: the long form", 9, "K9", false,
+         [](const Session& r) { EXPECT_EQ(r.MinutesLeft, 7); }},  // line 7 of the long form
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session t;
+        DropKept k;
+        ReadSfdoors(WithLine(Fixture("sfdoors19.dat"), c.line, c.text), t, k, Inputs());
+        CompleteSessionRecord(t);
+        EXPECT_EQ(k.variant == kShortSfdoors, c.shortForm);
+        c.check(t);
+    }
+    // 20 lines are the long form, whatever line 9 holds.
+    DropKept k;
+    Session t;
+    ReadSfdoors(WithLine(Fixture("sfdoors19.dat"), 20, "X"), t, k, Inputs());
+    EXPECT_EQ(k.variant, 0);
+}
+
 TEST(Tribbs, ReadsAndRoundTrips) {
     Session s;
     s.SysopFull = "FROM CONFIG";
@@ -166,7 +212,7 @@ TEST(Tribbs, SpeedsAndUntrimmedText) {
     std::vector<std::string> out = SplitLines(WriteTribbs(s, kept), 20);
     EXPECT_EQ(out[8], " MIAMI ");
     EXPECT_EQ(out[12], "2400");
-    EXPECT_EQ(out[13], "2400");
+    EXPECT_EQ(out[13], "0");  // unchanged: "same as the connect speed", as the BBS wrote it
 }
 
 TEST(Gtuser, ReadsFields) {
@@ -247,7 +293,8 @@ TEST(Recognition, ByTheEndOfThePath) {
         {"/bbs/DORINFO1.DEF", kDropDorinfo},        {"/bbs/DORINFO12.DEF", kDropDorinfo},
         {"/bbs/SFDOORS.DAT", kDropSfdoors},         {"/bbs/USERINFO.DAT", kDropUserinfo},
         {"/bbs/GTUSER.BBS", kDropGtuser},           {"/bbs/TRIBBS.SYS", kDropTribbs},
-        {"/bbs/DOOR32.SYS", kDropNone},             {"", kDropNone},
+        {"/bbs/node2/door32.sys", kDropDoor32},     {"/bbs/DOOR32.SYS.BAK", kDropNone},
+        {"", kDropNone},
     };
     for (const auto& c : cases) EXPECT_EQ(RecogniseDropFormat(c.path), c.format) << c.path;
     EXPECT_EQ(CheckCodeFor(kDropSfdoors), 120);

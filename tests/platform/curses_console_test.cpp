@@ -2,6 +2,7 @@
 // screen through CursesConsole inside a detached tmux session; the test reads
 // the pane back (text and colours), types keys and reads the demo's key log.
 #include "platform/curses_console.h"
+#include "support/tmux_session.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -22,11 +23,8 @@
 namespace galeview::platform {
 namespace {
 
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-    return q + "'";
-}
+using galeview::testing::TmuxSession;
+std::string Quote(const std::string& s) { return TmuxSession::Quote(s); }
 
 // Waits for a condition in short steps, up to a generous bound.
 bool Eventually(const std::function<bool()>& done) {
@@ -111,40 +109,10 @@ std::vector<std::vector<PaneCell>> ParsePane(const std::string& text) {
     return rows;
 }
 
-// A tmux server of our own (its own socket, no configuration), one session
-// running one command; the server goes when the test ends.
-class TmuxSession {
-public:
-    TmuxSession(int cols, int rows, const std::string& command) {
-        static int counter = 0;
-        socket_ = "galeview-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-        run("new-session -d -s demo -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " " +
-            Quote(command) + " \\; set-option -w -t demo remain-on-exit on");
-    }
-    ~TmuxSession() { run("kill-server"); }
-    TmuxSession(const TmuxSession&) = delete;
-    TmuxSession& operator=(const TmuxSession&) = delete;
+bool HaveTmux() { return TmuxSession::Available(); }
 
-    std::string run(const std::string& args) const {
-        const std::string cmd =
-            "env -u TMUX LC_ALL=C.UTF-8 tmux -u -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null";
-        std::string out;
-        if (std::FILE* p = ::popen(cmd.c_str(), "r")) {
-            std::array<char, 4096> buf;
-            for (std::size_t n; (n = std::fread(buf.data(), 1, buf.size(), p)) > 0;) out.append(buf.data(), n);
-            ::pclose(p);
-        }
-        return out;
-    }
-    std::vector<std::vector<PaneCell>> capture() const { return ParsePane(run("capture-pane -p -e -N -t demo")); }
-    std::string text() const { return run("capture-pane -p -t demo"); }
-    void keys(const std::string& args) const { run("send-keys -t demo " + args); }
-
-private:
-    std::string socket_;
-};
-
-bool HaveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+// The pane with its colours.
+std::vector<std::vector<PaneCell>> Capture(const TmuxSession& t) { return ParsePane(t.run("capture-pane -p -e -N -t demo")); }
 
 // The text of columns from..to (1-based) of a row of the pane.
 std::string Span(const std::vector<std::vector<PaneCell>>& pane, int row, int from, int to) {
@@ -215,7 +183,7 @@ TEST_F(CursesConsoleTest, ShowsTheScreenReadsPcKeysAndRestoresTheTerminal) {
     ASSERT_TRUE(Eventually([&] { return logged("ready") && tmux.text().find("Status row") != std::string::npos; }))
         << log() << tmux.text();
 
-    auto pane = tmux.capture();
+    auto pane = Capture(tmux);
     EXPECT_EQ(Span(pane, 1, 1, 21), "Galeview console demo");
     EXPECT_EQ(Span(pane, 3, 5, 7), "╔══");
     EXPECT_EQ(Span(pane, 3, 39, 40), "═╗");
@@ -245,7 +213,7 @@ TEST_F(CursesConsoleTest, ShowsTheScreenReadsPcKeysAndRestoresTheTerminal) {
         EXPECT_EQ(all.substr(last + 1, all.size() - last - 2), k.logged) << k.send;
     }
     // The demo shows the last key on row 10: only that row changed.
-    EXPECT_TRUE(Eventually([&] { return Span(tmux.capture(), 10, 1, 7) == "Key: 1b"; })) << tmux.text();
+    EXPECT_TRUE(Eventually([&] { return Span(Capture(tmux), 10, 1, 7) == "Key: 1b"; })) << tmux.text();
 
     // A shell: the terminal is handed back, then everything is redrawn.
     tmux.keys("s");
@@ -254,8 +222,8 @@ TEST_F(CursesConsoleTest, ShowsTheScreenReadsPcKeysAndRestoresTheTerminal) {
     EXPECT_EQ(tmux.text().find("╔"), std::string::npos) << tmux.text();
     tmux.keys("exit Enter");
     ASSERT_TRUE(Eventually([&] { return logged("resumed"); })) << log();
-    ASSERT_TRUE(Eventually([&] { return Span(tmux.capture(), 3, 5, 5) == "╔"; })) << tmux.text();
-    pane = tmux.capture();
+    ASSERT_TRUE(Eventually([&] { return Span(Capture(tmux), 3, 5, 5) == "╔"; })) << tmux.text();
+    pane = Capture(tmux);
     EXPECT_EQ(Span(pane, 10, 1, 7), "Key: 73");
     EXPECT_EQ(At(pane, 5, 20), (Colours{9, 0, true}));
 
@@ -268,15 +236,15 @@ TEST_F(CursesConsoleTest, SmallTerminalShowsWhatFitsAndGrowsOnResize) {
     TmuxSession tmux(40, 10, demo("screen-256color", "/dev/tty"));
     ASSERT_TRUE(Eventually([&] { return logged("ready") && tmux.text().find("Caf") != std::string::npos; }))
         << log() << tmux.text();
-    auto pane = tmux.capture();
+    auto pane = Capture(tmux);
     EXPECT_EQ(Span(pane, 1, 1, 21), "Galeview console demo");
     EXPECT_EQ(Span(pane, 3, 40, 40), "╗");
     EXPECT_EQ(Span(pane, 5, 5, 11), "║ Café ");
     EXPECT_EQ(tmux.text().find("Status row"), std::string::npos);
 
     tmux.run("resize-window -t demo -x 80 -y 25");
-    ASSERT_TRUE(Eventually([&] { return Span(tmux.capture(), 24, 1, 10) == "Status row"; })) << tmux.text();
-    EXPECT_EQ(Span(tmux.capture(), 25, 80, 80), "Z");
+    ASSERT_TRUE(Eventually([&] { return Span(Capture(tmux), 24, 1, 10) == "Status row"; })) << tmux.text();
+    EXPECT_EQ(Span(Capture(tmux), 25, 80, 80), "Z");
 
     tmux.keys("q");
     EXPECT_TRUE(Eventually([&] { return logged("bye\nexit=0"); })) << log();
@@ -291,7 +259,7 @@ TEST_F(CursesConsoleTest, FallsBackOnTerminalsWithFewerColours) {
         TmuxSession tmux(80, 25, demo(term));
         ASSERT_TRUE(Eventually([&] { return logged("ready") && tmux.text().find("Status row") != std::string::npos; }))
             << log() << tmux.text();
-        const auto pane = tmux.capture();
+        const auto pane = Capture(tmux);
         EXPECT_EQ(Span(pane, 5, 5, 11), "║ Café ");
         if (term == "screen") {
             ExpectDemoColours(pane);

@@ -1,0 +1,21 @@
+#include "doorkit/monitor_link.h"
+
+#include "platform/monitor_socket.h"
+
+namespace galeview::doorkit {
+
+platform::monitor::NodeSummary MonitorSummary(const Door& d) {
+    const auto now = d.sys.clock.now();
+    dropfiles::Session s = d.session;  // the record itself is the session's to update
+    dropfiles::UpdateDerivedTimes(s, now.hour * 60 + now.minute);
+    return {s.NodeNumber, s.CallerName, s.TimeLeft, d.activity};
+}
+
+void OfferToMonitors(Door& d, const std::string& dir) {
+    if (!d.sys.monitor) return;
+    const std::string where = platform::monitor::MonitorDirectory(dir);
+    const std::string error = d.sys.monitor->offer(where, d.session.NodeNumber, [&d] { return MonitorSummary(d); });
+    if (!error.empty()) d.diagnostic("no monitor for this session: " + error);
+}
+
+}  // namespace galeview::doorkit

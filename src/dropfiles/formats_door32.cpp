@@ -1,0 +1,79 @@
+// DOOR32.SYS: the eleven-line drop file of today's BBS packages, which names
+// the caller's line itself (local, a serial handle, or a telnet socket).
+// One table, read and written by the line engine; lines past the eleventh
+// are kept and given back in order.
+#include "dropfiles/drop_files.h"
+#include "dropfiles/line_format.h"
+#include "platform/numbers.h"
+
+namespace galeview::dropfiles {
+
+namespace {
+
+using S = Session;
+
+// An empty handle line is no handle: the door is on stdio.
+void handleOrNone(std::string_view v, Session& s) {
+    s.CommHandle = v.empty() ? -1 : platform::ToInt32Clamped(platform::ReadNumber(v));
+}
+
+// Emulation 1 (ANSI) and above all draw ANSI; 0 is plain ASCII.
+void ansiFromEmulation(std::string_view, Session& s) {
+    const bool ansi = s.Emulation >= 1;
+    s.DropSaysAnsi = ansi ? -1 : 0;
+    s.ColourOn = ansi ? -1 : 0;
+}
+
+// The caller is known on the BBS by the alias: the BBS's user lists, node
+// lists and messages show it, and many packages leave the real name empty or
+// private. The real name (line 6, read first) stands when the alias is empty.
+void realName(std::string_view v, Session& s) { s.CallerName = std::string(v); }
+void aliasIsTheName(std::string_view, Session& s) {
+    if (!s.Alias.empty()) s.CallerName = s.Alias;
+}
+
+void door32Finish(Session& s, const DropInputs& in) {
+    // Comm type 1 (serial) and 2 (telnet) are a caller on the handle's line;
+    // anything else is a local logon, its speed kept for a line the sysop
+    // names himself.
+    if (s.CommType != 1 && s.CommType != 2) {
+        if (platform::ReadNumber(s.BaudRate) > 0) s.SpeedWithoutPort = s.BaudRate;
+        s.BaudRate = "LOCAL";
+        s.LocalMode = 1;
+    } else {
+        s.LocalMode = 0;
+    }
+    s.ComPort = 0;
+    s.LockedRate = s.BaudRate;
+    s.LocalDisplay = -1;
+    s.DropBbsName = Trim(s.DropBbsName);
+    LogonNow(s, in.now);
+    s.TimesOn = 1;
+    s.LastCallDate = TodayMmDdYy(in.now);
+}
+
+constexpr LineSpec kDoor32[] = {
+    Num(1, &S::CommType),
+    Kept(2).then_(handleOrNone),
+    Txt(3, &S::BaudRate).writing(Out::kKept),
+    Txt(4, &S::DropBbsName).writing(Out::kKept),
+    Num(5, &S::UserRecord).then_(SysopWhenRecordOne),
+    Kept(6).then_(realName),
+    Txt(7, &S::Alias).then_(aliasIsTheName),
+    Num(8, &S::SecurityLevel),
+    Num(9, &S::MinutesLeft).writes(&S::TimeLeft),
+    Num(10, &S::Emulation).then_(ansiFromEmulation),
+    Num(11, &S::NodeNumber),
+};
+
+constexpr LineFormat kDoor32Format{kDropDoor32, 11, true, kDoor32, nullptr, door32Finish};
+
+}  // namespace
+
+void ReadDoor32(std::string_view bytes, Session& s, DropKept& kept, const DropInputs& in) {
+    ReadLineFormat(kDoor32Format, bytes, s, kept, in);
+}
+
+std::string WriteDoor32(const Session& s, const DropKept& kept) { return WriteLineFormat(kDoor32Format, s, kept); }
+
+}  // namespace galeview::dropfiles

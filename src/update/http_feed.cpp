@@ -1,0 +1,123 @@
+#include "update/http_feed.h"
+
+#include <curl/curl.h>
+#include <time.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace galeview::update {
+namespace {
+
+struct Sink {
+    std::string body;
+    std::size_t cap = 0;
+    bool tooLarge = false;
+};
+
+// Keeps what arrives, up to the cap; past it the transfer is stopped.
+std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* sink = static_cast<Sink*>(user);
+    const std::size_t n = size * count;
+    if (sink->body.size() + n > sink->cap) {
+        sink->tooLarge = true;
+        return 0;
+    }
+    sink->body.append(data, n);
+    return n;
+}
+
+void Pause(long millis) {
+    timespec t{millis / 1000, (millis % 1000) * 1000000L};
+    while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+HttpFeed::HttpFeed(HttpOptions options) : options_(options) {
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw std::runtime_error("libcurl cannot start");
+    curl_ = curl_easy_init();
+    if (!curl_) throw std::runtime_error("libcurl cannot start");
+}
+
+HttpFeed::~HttpFeed() {
+    curl_easy_cleanup(static_cast<CURL*>(curl_));
+    curl_global_cleanup();
+}
+
+Fetched HttpFeed::get(const std::string& url, std::int64_t ifModifiedSince) {
+    long pause = options_.firstPauseMillis;
+    for (int attempt = 0;; ++attempt) {
+        bool mayRetry = false;
+        Fetched f = once(url, ifModifiedSince, mayRetry);
+        if (f.result != Fetched::Result::Failed || !mayRetry || attempt >= options_.retries) return f;
+        Pause(pause);
+        pause *= 2;
+    }
+}
+
+Fetched HttpFeed::once(const std::string& url, std::int64_t ifModifiedSince, bool& mayRetry) {
+    CURL* c = static_cast<CURL*>(curl_);
+    curl_easy_reset(c);
+    Sink sink;
+    sink.cap = options_.maxBytes;
+    char errorText[CURL_ERROR_SIZE] = "";
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, options_.httpsOnly ? "https" : "http,https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, options_.httpsOnly ? "https" : "http,https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 3L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, options_.timeoutSeconds);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, options_.connectTimeoutSeconds);
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxBytes));
+    curl_easy_setopt(c, CURLOPT_FILETIME, 1L);
+    curl_easy_setopt(c, CURLOPT_USERAGENT, "galeview-update");
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Collect);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+    if (ifModifiedSince >= 0) {
+        curl_easy_setopt(c, CURLOPT_TIMECONDITION, static_cast<long>(CURL_TIMECOND_IFMODSINCE));
+        curl_easy_setopt(c, CURLOPT_TIMEVALUE_LARGE, static_cast<curl_off_t>(ifModifiedSince));
+    }
+
+    Fetched f;
+    const CURLcode rc = curl_easy_perform(c);
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &f.httpStatus);
+    if (rc != CURLE_OK) {
+        if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+            f.error = url + ": larger than " + std::to_string(options_.maxBytes) + " bytes";
+            return f;
+        }
+        f.error = url + ": " + (errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(rc)));
+        // No answer, a time-out or a cut-off transfer may pass; a refused
+        // certificate or a bad URL will not.
+        mayRetry = rc == CURLE_OPERATION_TIMEDOUT || rc == CURLE_COULDNT_CONNECT || rc == CURLE_PARTIAL_FILE ||
+                   rc == CURLE_RECV_ERROR || rc == CURLE_SEND_ERROR || rc == CURLE_GOT_NOTHING ||
+                   rc == CURLE_COULDNT_RESOLVE_HOST;
+        return f;
+    }
+    long unmet = 0;
+    curl_easy_getinfo(c, CURLINFO_CONDITION_UNMET, &unmet);
+    if (f.httpStatus == 304 || unmet) {
+        f.result = Fetched::Result::NotModified;
+        return f;
+    }
+    if (f.httpStatus != 200) {
+        f.error = url + ": the server answered HTTP " + std::to_string(f.httpStatus);
+        mayRetry = f.httpStatus >= 500;
+        return f;
+    }
+    curl_off_t filetime = -1;
+    if (curl_easy_getinfo(c, CURLINFO_FILETIME_T, &filetime) == CURLE_OK && filetime >= 0) {
+        f.lastModified = static_cast<std::int64_t>(filetime);
+    }
+    f.body = std::move(sink.body);
+    f.result = Fetched::Result::Ok;
+    return f;
+}
+
+}  // namespace galeview::update

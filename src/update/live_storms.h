@@ -1,0 +1,113 @@
+// Active storms from the decks, and the door's files that show them:
+// one storm file per storm, the "Active storms" block at the top of
+// MENU.GVW and the storm lines of sysop.cfg.
+//
+// All of it is text in, text out; the time "now" is given by the caller.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "update/atcf.h"
+
+namespace galeview::update {
+
+// A storm counts as active while its last observed position is at most this
+// old; its file is marked stale past kStaleAfter.
+inline constexpr std::int64_t kActiveFor = 36 * 3600;
+inline constexpr std::int64_t kStaleAfter = 24 * 3600;
+
+struct Position {
+    std::int64_t time = 0;
+    int latitudeTenths = 0;   // north positive
+    int longitudeTenths = 0;  // east positive
+    int windKnots = 0;
+    std::string level;
+};
+
+struct LiveStorm {
+    int number = 0;
+    int year = 0;
+    std::string name;                // as the feed spells it, in capitals; may be empty
+    std::vector<Position> observed;  // one per time, oldest first
+    std::vector<Position> forecast;  // the latest official forecast, tau > 0, soonest first
+    std::int64_t forecastTime = 0;   // when that forecast was issued
+};
+
+// Storm numbers that are real storms: invests (90-99) and training numbers
+// (80-89) are left out.
+bool IsRealStormNumber(int number);
+
+// The observed track of a b-deck's lines (one position per time: the lines
+// for several wind radii repeat it). Nothing when the deck has no line.
+std::optional<LiveStorm> StormFromBestTrack(const std::vector<DeckLine>& lines);
+
+// Adds the latest official forecast of an a-deck's lines.
+void AddOfficialForecast(LiveStorm& storm, const std::vector<DeckLine>& lines);
+
+// Whether the storm's last position is at most kActiveFor old at now.
+bool IsActive(const LiveStorm& storm, std::int64_t now);
+
+// Knots to miles an hour, to the nearest 5 as advisories give them (the
+// door's storm titles show winds that way).
+int MilesPerHour(int knots);
+
+// "Hurricane", "Tropical Storm", ... for a level of development.
+std::string_view ClassName(std::string_view level);
+
+// The 8.3 name of the storm's file: "AL14ACT.DAT".
+std::string StormFileName(int number);
+
+struct StormFile {
+    std::string text;  // CR LF lines: title, then longitude and latitude lines
+    int observedPoints = 0;
+    int forecastPoints = 0;
+};
+// The storm file: the title, then the observed positions that lie on the
+// map (30-100 W, 20-40 N), then the forecast's. A position in the same map
+// cell as the one written before it adds nothing and is left out.
+StormFile MakeStormFile(const LiveStorm& storm, std::int64_t now);
+
+// The title line (at most 80 characters).
+std::string StormTitle(const LiveStorm& storm, int forecastPoints, std::int64_t now);
+
+// The first and last line of the block this program keeps in MENU.GVW.
+inline constexpr std::string_view kBlockBeginPrefix = "---- Active storms";
+inline constexpr std::string_view kBlockEnd =
+    "------------------------------------------------------ end of active storms ---";
+
+struct MenuEntry {
+    const LiveStorm* storm = nullptr;
+    StormFile file;
+};
+// The block's lines (CR LF) for the storms shown, each with its file.
+std::string MenuBlock(const std::vector<MenuEntry>& entries, std::int64_t now);
+
+// MENU.GVW with its block replaced, or put at the top when it has none.
+// Every other line stays byte for byte.
+std::string ReplaceMenuBlock(std::string_view menu, std::string_view block);
+
+// sysop.cfg with its third and fourth numbers set to a storm's position
+// (degrees west, degrees north); the rest of each line (the sysop's comment)
+// and every other line stay as they are. Missing lines are added.
+std::string SetSysopStorm(std::string_view cfg, double westLongitude, double northLatitude);
+
+// The sysop's own position from sysop.cfg's first two lines, when both are
+// in their ranges.
+struct SysopPosition {
+    double westLongitude = 0;
+    double northLatitude = 0;
+};
+std::optional<SysopPosition> SysopPositionOf(std::string_view cfg);
+
+// Of the storms whose last position lies on the map, the one nearest the
+// sysop; nullptr when none does.
+const LiveStorm* NearestOnMap(const std::vector<LiveStorm>& storms, const SysopPosition& sysop);
+
+// The calendar text of a time: "9 Oct 2100 UTC".
+std::string UtcText(std::int64_t time);
+
+}  // namespace galeview::update

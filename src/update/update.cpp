@@ -1,0 +1,279 @@
+#include "update/update.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <set>
+#include <system_error>
+
+#include "app/storm_viewer.h"
+#include "app/sysop_cfg.h"
+#include "platform/files.h"
+#include "update/listing.h"
+#include "update/live_storms.h"
+
+namespace galeview::update {
+namespace fs = std::filesystem;
+namespace {
+
+struct Failure {
+    UpdateStatus status;
+    std::string message;
+};
+
+int YearOf(std::int64_t t) {
+    // The year of a time, found from the calendar arithmetic of UtcSeconds.
+    int y = 1970 + static_cast<int>(t / 31556952);
+    while (UtcSeconds(y, 1, 1, 0) > t) --y;
+    while (UtcSeconds(y + 1, 1, 1, 0) <= t) ++y;
+    return y;
+}
+
+// A listing must be a page of links; a page without any is not one.
+std::vector<ListedDeck> ReadListing(Feed& feed, const std::string& url, std::string_view prefix) {
+    Fetched f = feed.get(url, -1);
+    if (f.result != Fetched::Result::Ok) throw Failure{kFeedUnreachable, f.error};
+    if (f.body.size() > kMaxListingBytes) throw Failure{kFeedUnreadable, url + ": the listing is too large"};
+    std::string lower(f.body.substr(0, 65536));
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    if (lower.find("href=") == std::string::npos) {
+        throw Failure{kFeedUnreadable, url + ": not a directory listing"};
+    }
+    return ListedDecks(f.body, prefix);
+}
+
+// Fetches a deck, from the cache when the server says it has not changed
+// since the cached copy (whose time is the server's Last-Modified).
+class DeckSource {
+public:
+    DeckSource(Feed& feed, fs::path cache) : feed_(feed), cache_(std::move(cache)) {
+        std::error_code ec;
+        fs::create_directories(cache_, ec);
+        useCache_ = !ec;
+    }
+
+    std::string text(const std::string& url, const ListedDeck& deck) {
+        const fs::path cached = cache_ / deck.name;
+        used_.insert(deck.name);
+        std::int64_t since = -1;
+        struct stat st {};
+        if (useCache_ && ::stat(cached.c_str(), &st) == 0 && st.st_mtime > 0) since = st.st_mtime;
+        Fetched f = feed_.get(url, since);
+        std::string raw;
+        if (f.result == Fetched::Result::NotModified) {
+            auto kept = platform::ReadWholeFile(cached);
+            if (!kept) f = feed_.get(url, -1);
+            else raw = std::move(*kept);
+        }
+        if (f.result == Fetched::Result::Failed) throw Failure{kFeedUnreachable, f.error};
+        if (f.result == Fetched::Result::Ok) {
+            raw = std::move(f.body);
+            if (useCache_ && platform::ReplaceFileAtomically(cached, raw)) {
+                const timespec times[2] = {{f.lastModified > 0 ? f.lastModified : 0, 0},
+                                           {f.lastModified > 0 ? f.lastModified : 0, 0}};
+                ::utimensat(AT_FDCWD, cached.c_str(), times, 0);
+            }
+        }
+        if (!deck.gzip) return raw;
+        std::string out, why;
+        if (!Gunzip(raw, kMaxDeckBytes, out, why)) throw Failure{kFeedUnreadable, url + ": " + why};
+        return out;
+    }
+
+    // Forgets cached decks the feed no longer lists.
+    void prune() {
+        if (!useCache_) return;
+        std::error_code ec;
+        for (fs::directory_iterator it(cache_, ec), end; !ec && it != end; it.increment(ec)) {
+            if (!used_.count(it->path().filename().string())) fs::remove(it->path(), ec);
+        }
+    }
+
+private:
+    Feed& feed_;
+    fs::path cache_;
+    bool useCache_ = false;
+    std::set<std::string> used_;
+};
+
+std::vector<DeckLine> ReadDeck(DeckSource& source, const std::string& url, const ListedDeck& deck) {
+    DeckResult r = ParseDeck(source.text(url, deck));
+    if (!r.ok()) throw Failure{kFeedUnreadable, url + ": " + r.error};
+    for (const DeckLine& l : r.lines) {
+        if (l.basin != "AL" || l.number != deck.number) {
+            throw Failure{kFeedUnreadable, url + ": holds another storm than its name says"};
+        }
+    }
+    return r.lines;
+}
+
+// The door directory's lock: held while the files are written.
+class DirLock {
+public:
+    explicit DirLock(const fs::path& dir) {
+        fd_ = ::open((dir / kLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd_ < 0) throw Failure{kDoorDirUnwritable, "cannot lock " + dir.string() + ": " + std::strerror(errno)};
+        int r;
+        do {
+            r = ::flock(fd_, LOCK_EX);
+        } while (r != 0 && errno == EINTR);
+    }
+    ~DirLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    DirLock(const DirLock&) = delete;
+    DirLock& operator=(const DirLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+void Replace(const fs::path& dir, std::string_view name, std::string_view bytes) {
+    int err = 0;
+    const fs::path path = platform::PathFor(dir, name);
+    if (!platform::ReplaceFileAtomically(path, bytes, &err)) {
+        throw Failure{kDoorDirUnwritable, "cannot write " + path.string() + ": " + std::strerror(err)};
+    }
+}
+
+// "AL14ACT.DAT" in any letter case.
+bool IsActiveStormFile(std::string_view name) {
+    if (name.size() != 11) return false;
+    auto up = [](char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); };
+    std::string u;
+    for (char c : name) u += up(c);
+    return u.substr(0, 2) == "AL" && u[2] >= '0' && u[2] <= '9' && u[3] >= '0' && u[3] <= '9' &&
+           u.substr(4) == "ACT.DAT";
+}
+
+std::string Plural(std::size_t n, std::string_view one) {
+    return std::to_string(n) + " " + std::string(one) + (n == 1 ? "" : "s");
+}
+
+}  // namespace
+
+bool Gunzip(std::string_view in, std::size_t maxBytes, std::string& out, std::string& why) {
+    z_stream z{};
+    if (inflateInit2(&z, 15 + 32) != Z_OK) {
+        why = "cannot inflate";
+        return false;
+    }
+    out.clear();
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    z.avail_in = static_cast<uInt>(in.size());
+    char buf[65536];
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(buf);
+        z.avail_out = sizeof buf;
+        rc = inflate(&z, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END) break;
+        out.append(buf, sizeof buf - z.avail_out);
+        if (out.size() > maxBytes) {
+            inflateEnd(&z);
+            why = "inflates past " + std::to_string(maxBytes) + " bytes";
+            return false;
+        }
+        if (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0) break;  // input ended before the stream did
+    }
+    const bool done = rc == Z_STREAM_END;
+    inflateEnd(&z);
+    if (!done) why = "the compressed file is damaged or cut off";
+    return done;
+}
+
+UpdateOutcome RunUpdate(const UpdateRequest& request, Feed& feed) {
+    const fs::path& dir = request.doorDir;
+    try {
+        std::error_code ec;
+        if (!fs::is_directory(dir, ec)) throw Failure{kDoorDirUnwritable, dir.string() + " is not a directory"};
+
+        // The current season; just after New Year, the one before it too.
+        std::set<int> seasons{YearOf(request.now), YearOf(request.now - kActiveFor)};
+        auto wanted = [&](const ListedDeck& d) { return seasons.count(d.year) && IsRealStormNumber(d.number); };
+
+        const std::string btk = request.source + "btk/", aid = request.source + "aid_public/";
+        std::vector<ListedDeck> best = ReadListing(feed, btk, "bal");
+        std::vector<ListedDeck> aids = ReadListing(feed, aid, "aal");
+
+        DeckSource source(feed, dir / kCacheDir);
+        std::vector<LiveStorm> active;
+        for (const ListedDeck& d : best) {
+            if (!wanted(d)) continue;
+            auto storm = StormFromBestTrack(ReadDeck(source, btk + d.name, d));
+            if (!storm) throw Failure{kFeedUnreadable, btk + d.name + ": holds no track"};
+            if (IsActive(*storm, request.now)) active.push_back(std::move(*storm));
+        }
+        for (LiveStorm& s : active) {
+            for (const ListedDeck& a : aids) {
+                if (a.number == s.number && a.year == s.year) AddOfficialForecast(s, ReadDeck(source, aid + a.name, a));
+            }
+        }
+
+        std::vector<MenuEntry> entries;
+        for (const LiveStorm& s : active) entries.push_back({&s, MakeStormFile(s, request.now)});
+        const std::string block = MenuBlock(entries, request.now);
+
+        std::optional<std::string> sysopCfg;
+        if (request.setSysopStorm) sysopCfg = platform::ReadWholeFile(platform::PathFor(dir, app::kSysopCfgFile));
+
+        DirLock lock(dir);
+        std::set<std::string> written;
+        for (const MenuEntry& e : entries) {
+            if (e.file.observedPoints + e.file.forecastPoints == 0) continue;
+            const std::string name = StormFileName(e.storm->number);
+            Replace(dir, name, e.file.text);
+            written.insert(name);
+        }
+        const std::string menu = platform::ReadWholeFile(platform::PathFor(dir, app::kStormMenuFile)).value_or("");
+        Replace(dir, app::kStormMenuFile, ReplaceMenuBlock(menu, block));
+        // Files of storms no longer active go once the menu no longer lists them.
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            std::string upper = name;
+            for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+            if (IsActiveStormFile(name) && !written.count(upper)) fs::remove(it->path(), ec);
+        }
+        source.prune();
+
+        std::string message = Plural(active.size(), "active storm");
+        for (const MenuEntry& e : entries) {
+            message += (&e == &entries.front() ? ": " : ", ") + StormFileName(e.storm->number);
+            if (e.file.observedPoints + e.file.forecastPoints == 0) message += " (off the map, no file)";
+        }
+        if (request.setSysopStorm) {
+            const auto sysop = sysopCfg ? SysopPositionOf(*sysopCfg) : std::nullopt;
+            if (!sysop) {
+                return {kSysopCfgUnusable, message + "; sysop.cfg not set: it is missing or its sysop position is out of range"};
+            }
+            const LiveStorm* nearest = NearestOnMap(active, *sysop);
+            if (!nearest) return {kUpdated, message + "; sysop.cfg left as it was: no active storm on the map"};
+            const Position& p = nearest->observed.back();
+            Replace(dir, app::kSysopCfgFile, SetSysopStorm(*sysopCfg, -p.longitudeTenths / 10.0, p.latitudeTenths / 10.0));
+            message += "; sysop.cfg shows " + StormFileName(nearest->number).substr(0, 4);
+        }
+        return {kUpdated, message};
+    } catch (const Failure& f) {
+        const bool fromFeed = f.status == kFeedUnreachable || f.status == kFeedUnreadable;
+        return {f.status, f.message + (fromFeed ? "; the door's files were left as they were" : "")};
+    }
+}
+
+void LogOutcome(const fs::path& doorDir, const UpdateOutcome& outcome, std::int64_t now) {
+    const time_t t = static_cast<time_t>(now);
+    tm utc{};
+    ::gmtime_r(&t, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S UTC", &utc);
+    std::string line = std::string(stamp) + " status " + std::to_string(outcome.status) + ": " + outcome.message + "\n";
+    platform::AppendToFile(doorDir / kUpdateLogFile, line);
+}
+
+}  // namespace galeview::update

@@ -1,0 +1,243 @@
+// `galeview --update` against a feed served on 127.0.0.1, and a caller's
+// session reading what it wrote: the storm files, the MENU.GVW block, and
+// the last good files kept through every kind of bad feed.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <ctime>
+#include <memory>
+
+#include "support/atcf_decks.h"
+#include "support/binary_runner.h"
+#include "support/door_dir.h"
+#include "support/feed_server.h"
+
+using namespace galeview::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* kMenuPrompt = "Use [ or ]  Keys or Press Highlighted Letters";
+
+// The made-up official forecast from Milton's position over the Gulf:
+// across Florida and out over the Atlantic, and one point past 40 N that is
+// off the map.
+const std::vector<DeckPoint> kForecast = {
+    {26.0, 84.0, 125}, {27.2, 82.6, 110}, {28.3, 81.0, 80}, {29.5, 78.0, 65}, {31.0, 74.0, 60}, {41.5, 60.0, 50}};
+
+class LiveStorms : public ::testing::Test {
+protected:
+    LiveStorms() : dir_("live-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+        now_ = static_cast<std::int64_t>(std::time(nullptr));
+        lastFix_ = (now_ - 3 * 3600) / 3600 * 3600;
+        year_ = std::stoi(Dtg(lastFix_).substr(0, 4));
+        fixes_ = HurdatFixes(std::string(GALEVIEW_FIXTURES) + "/feed/milton2024.hurdat2");
+        publish();
+    }
+
+    std::string name(const char* prefix, int number, const char* ext = ".dat") const {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%s%02d%d%s", prefix, number, year_, ext);
+        return buf;
+    }
+
+    // The feed as published: Milton (14) active with its forecast, an
+    // invest (90) and a storm last seen five days ago (01), neither shown.
+    void publish() {
+        bestTrack_ = BestTrackDeck(fixes_, 14, lastFix_, "MILTON");
+        server_.put("btk/" + name("bal", 14), {bestTrack_});
+        server_.put("btk/" + name("bal", 90), {BestTrackDeck(fixes_, 90, lastFix_, "INVEST")});
+        server_.put("btk/" + name("bal", 1), {BestTrackDeck(fixes_, 1, lastFix_ - 5 * 86400, "ALBERTO")});
+        server_.put("btk/", {ListingPage({name("bal", 1), name("bal", 14), name("bal", 90), "bal142019.dat"})});
+        server_.put("aid_public/" + name("aal", 14, ".dat.gz"), {Gzip(ForecastDeck(14, lastFix_, kForecast, "MILTON"))});
+        server_.put("aid_public/", {ListingPage({name("aal", 14, ".dat.gz")})});
+    }
+
+    // Runs the update; returns its exit status and what it printed.
+    std::pair<int, std::string> update(std::vector<std::string> extra = {}) {
+        RunOptions o;
+        o.args = {"--update", "--source", server_.root(), "--retries", "0", "--timeout", "2"};
+        o.args.insert(o.args.end(), extra.begin(), extra.end());
+        o.args.push_back(dir_.str());
+        BinaryRunner run(o);
+        auto status = run.waitExit(20s);
+        if (!status) return {-1, run.output()};
+        run.readFor(0ms);
+        return {status->exited ? status->code : 128 + status->signal, run.output()};
+    }
+
+    FeedServer server_;
+    DoorDir dir_;
+    std::int64_t now_ = 0, lastFix_ = 0;
+    int year_ = 0;
+    std::vector<TimedPoint> fixes_;
+    std::string bestTrack_;
+};
+
+bool waitFor(BinaryRunner& door, std::string_view text) { return door.waitForScreen(text); }
+
+void reachMenu(BinaryRunner& door) {
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(waitFor(door, "Press (ENTER) to Continue")) << door.terminal().dump();
+        door.write("\r");
+        if (i == 0) {
+            ASSERT_TRUE(waitFor(door, "DISCLAIMER -  PLEASE READ!")) << door.terminal().dump();
+        }
+    }
+    ASSERT_TRUE(waitFor(door, kMenuPrompt)) << door.terminal().dump();
+}
+
+}  // namespace
+
+TEST_F(LiveStorms, UpdateWritesTheStormAndTheCallerSeesItInItemE) {
+    const std::string sysopMenu = dir_.read("MENU.GVW");
+    auto [status, said] = update();
+    ASSERT_EQ(status, 0) << said;
+
+    const std::string menu = dir_.read("MENU.GVW");
+    EXPECT_EQ(menu.substr(0, 18), "---- Active storms") << menu;
+    EXPECT_NE(menu.find("\r\nAL14ACT.DAT   Hurricane Milton, 155 mph at "), std::string::npos) << menu;
+    EXPECT_EQ(menu.substr(menu.size() - sysopMenu.size()), sysopMenu);  // the sysop's lines, byte for byte
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "AL90ACT.DAT"));  // an invest
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "AL01ACT.DAT"));  // last seen five days ago
+
+    const std::string storm = dir_.read("AL14ACT.DAT");
+    const std::string title = storm.substr(0, storm.find("\r\n"));
+    EXPECT_EQ(title.rfind("Hurricane Milton, peak 180 mph, as of ", 0), 0u) << title;
+    EXPECT_NE(title.find("; last 5 H forecast"), std::string::npos) << title;  // 41.5 N is off the map
+    EXPECT_EQ(storm.substr(storm.size() - 28), "78.00\r\n29.50\r\n74.00\r\n31.00\r\n");
+
+    // A caller lists the active storms and draws Milton with its forecast.
+    dir_.copyFixture("dropfiles/doorsys_full.sys", "DOOR.SYS");
+    dir_.configure("DOOR.SYS");
+    RunOptions o;
+    o.args = {"--line", "stdio", "door.cfg"};
+    o.workDir = dir_.str();
+    BinaryRunner door(o);
+    reachMenu(door);
+    const auto& t = door.terminal();
+    door.write("e");
+    ASSERT_TRUE(waitFor(door, "Please enter the complete FILENAME")) << t.dump();
+    EXPECT_TRUE(door.screenShows("AL14ACT.DAT   Hurricane Milton")) << t.dump();
+    EXPECT_TRUE(door.screenShows("end of active storms")) << t.dump();
+    door.write("al14act.dat\r");
+    // The forecast's last point (31.0 N, 74.0 W) is drawn last.
+    ASSERT_TRUE(door.readUntil([&](std::string_view) { return t.cell(10, 27).ch == 'H'; }, 10s)) << t.dump();
+    EXPECT_NE(t.rowText(1).find("HURRICANE MILTON, PEAK 180 MPH, AS OF"), std::string::npos) << t.dump();
+    for (auto [row, col] : {std::pair{15, 17}, {13, 18}, {12, 20}, {11, 23}, {18, 14}})  // forecast, and the track over the Gulf
+        EXPECT_EQ(t.cell(row, col).ch, 'H') << row << "," << col << "\n" << t.dump();
+    EXPECT_TRUE(waitFor(door, "Press (ENTER) to Continue")) << t.dump();
+    door.kill(SIGTERM);
+}
+
+TEST_F(LiveStorms, SecondUpdateAsksIfModifiedSinceAndRemovesStormsNoLongerActive) {
+    auto modified = [&](std::string path, std::int64_t when) {
+        FeedServer::File f{path.find("aid_public") == 0 ? Gzip(ForecastDeck(14, lastFix_, kForecast, "MILTON")) : bestTrack_};
+        f.lastModified = when;
+        server_.put(path, f);
+    };
+    modified("btk/" + name("bal", 14), now_ - 600);
+    modified("aid_public/" + name("aal", 14, ".dat.gz"), now_ - 600);
+    ASSERT_EQ(update().first, 0);
+    const std::string first = dir_.read("AL14ACT.DAT");
+    ASSERT_EQ(update().first, 0);
+    EXPECT_EQ(server_.notModified("btk/" + name("bal", 14)), 1);
+    EXPECT_EQ(server_.notModified("aid_public/" + name("aal", 14, ".dat.gz")), 1);
+    EXPECT_EQ(dir_.read("AL14ACT.DAT"), first);  // drawn again from the kept copy
+
+    // Milton's file goes once the feed stops listing it; the block says so in one line.
+    server_.put("btk/", {ListingPage({name("bal", 90)})});
+    auto [status, said] = update();
+    ASSERT_EQ(status, 0) << said;
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "AL14ACT.DAT"));
+    const std::string menu = dir_.read("MENU.GVW");
+    const auto second = menu.find("\r\n") + 2;
+    EXPECT_EQ(menu.substr(second, menu.find("\r\n", second) - second), "No storm is active in the Atlantic now.");
+    EXPECT_EQ(menu.find("---- Active storms", 1), std::string::npos);  // one block, replaced
+}
+
+TEST_F(LiveStorms, BadFeedsKeepTheLastGoodFiles) {
+    ASSERT_EQ(update().first, 0);
+    const std::string menu = dir_.read("MENU.GVW"), storm = dir_.read("AL14ACT.DAT");
+    const std::string deck = "btk/" + name("bal", 14);
+
+    struct Case {
+        const char* what;
+        std::string path;
+        FeedServer::File file;
+        int status;
+        std::string message;
+    };
+    const std::string cutLine = bestTrack_.substr(0, bestTrack_.size() - 20);
+    const std::vector<Case> cases = {
+        {"cut off in a line", deck, {cutLine}, 4, "cut off"},
+        {"cut off in transfer", deck, {bestTrack_, 200, 0, true}, 3, deck},
+        {"garbage", deck, {"<html>Service moved</html>\n"}, 4, "line 1"},
+        {"garbage listing", "btk/", {"Service unavailable\n"}, 4, "not a directory listing"},
+        {"oversized", deck, {std::string(300000, 'x')}, 3, "larger than 200000 bytes"},
+        {"slow", deck, {bestTrack_, 200, 4000}, 3, "imed out"},
+        {"404", "aid_public/", {"gone", 404}, 3, "HTTP 404"},
+        {"500", deck, {"oops", 500}, 3, "HTTP 500"},
+        {"damaged gzip", "aid_public/" + name("aal", 14, ".dat.gz"), {"\x1f\x8b\x08garbage"}, 4, "damaged"},
+        {"position out of range", deck, {bestTrack_ + "AL, 14, 2026010100,   , BEST,   0, 999N,  848W, 120\n"}, 4,
+         "position"},
+    };
+    for (const Case& c : cases) {
+        publish();
+        server_.put(c.path, c.file);
+        auto [status, said] = update({"--max-size", "200000"});
+        EXPECT_EQ(status, c.status) << c.what << ": " << said;
+        EXPECT_NE(said.find(c.message), std::string::npos) << c.what << ": " << said;
+        EXPECT_NE(said.find("left as they were"), std::string::npos) << c.what << ": " << said;
+        EXPECT_EQ(dir_.read("MENU.GVW"), menu) << c.what;
+        EXPECT_EQ(dir_.read("AL14ACT.DAT"), storm) << c.what;
+    }
+    // One line per run in the log.
+    const std::string log = dir_.read("UPDATE.LOG");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), static_cast<long>(cases.size()) + 1) << log;
+}
+
+TEST_F(LiveStorms, AStormOffTheMapIsListedWithoutAFile) {
+    std::vector<TimedPoint> east = {{lastFix_ - 6 * 3600, {15.0, 25.0, 40, "TS"}}, {lastFix_, {16.0, 27.0, 45, "TS"}}};
+    server_.put("btk/" + name("bal", 14), {BestTrackDeck(east, 14, lastFix_, "KIRK")});
+    server_.remove("aid_public/" + name("aal", 14, ".dat.gz"));
+    server_.put("aid_public/", {ListingPage({})});
+    auto [status, said] = update();
+    ASSERT_EQ(status, 0) << said;
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "AL14ACT.DAT"));
+    EXPECT_NE(dir_.read("MENU.GVW").find("\r\n(off the map) Tropical Storm Kirk, 50 mph at "), std::string::npos)
+        << dir_.read("MENU.GVW");
+}
+
+TEST_F(LiveStorms, SetSysopStormPutsTheNearestStormIntoSysopCfg) {
+    auto [status, said] = update({"--set-sysop-storm"});
+    ASSERT_EQ(status, 0) << said;
+    const std::string cfg = dir_.read("sysop.cfg");
+    EXPECT_NE(cfg.find("\n84.80  Storm longitude, degrees west"), std::string::npos) << cfg;
+    EXPECT_NE(cfg.find("\n25.00  Storm latitude, degrees north"), std::string::npos) << cfg;
+    EXPECT_EQ(cfg.rfind("80.21  Sysop longitude", 0), 0u) << cfg;
+}
+
+TEST_F(LiveStorms, UpdatesAtOnceNeverTearMenuGvw) {
+    const std::string sysopMenu = dir_.read("MENU.GVW");
+    std::vector<std::unique_ptr<BinaryRunner>> runs;
+    for (int i = 0; i < 4; ++i) {
+        RunOptions o;
+        o.args = {"--update", "--source", server_.root(), "--retries", "0", dir_.str()};
+        runs.push_back(std::make_unique<BinaryRunner>(o));
+    }
+    // While they run, every read of MENU.GVW is a whole menu.
+    bool allDone = false;
+    while (!allDone) {
+        const std::string menu = dir_.read("MENU.GVW");
+        ASSERT_TRUE(menu == sysopMenu || (menu.rfind("---- Active storms", 0) == 0 &&
+                                          menu.substr(menu.size() - sysopMenu.size()) == sysopMenu))
+            << menu;
+        allDone = true;
+        for (auto& r : runs) allDone = allDone && r->waitExit(1ms).has_value();
+    }
+    for (auto& r : runs) EXPECT_EQ(r->waitExit(1ms)->code, 0) << r->output();
+    const std::string menu = dir_.read("MENU.GVW");
+    EXPECT_EQ(menu.find("---- Active storms", 1), std::string::npos) << menu;
+    EXPECT_EQ(menu.substr(menu.size() - sysopMenu.size()), sysopMenu);
+}

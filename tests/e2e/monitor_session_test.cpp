@@ -1,0 +1,102 @@
+// The sysop's monitor: a caller on a socket, a door with no terminal of its
+// own, and the sysop watching and steering it with `galeview --monitor NODE`
+// from another terminal (tmux here).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "support/binary_runner.h"
+#include "support/door_dir.h"
+#include "support/tmux_session.h"
+
+using namespace galeview::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* kMenuPrompt = "Use [ or ]  Keys or Press Highlighted Letters";
+
+// Line n (1-based) of a drop file, without its line break.
+std::string dropLine(const std::string& file, int n) {
+    std::size_t at = 0;
+    for (int i = 1; i < n; ++i) at = file.find('\n', at) + 1;
+    return file.substr(at, file.find_first_of("\r\n", at) - at);
+}
+
+// The minutes left shown at the right of the pane's last status row.
+int minutesShown(const std::string& pane) {
+    const auto help = pane.rfind("HOME=Help");
+    if (help == std::string::npos) return -1;
+    const std::string rest = pane.substr(help + 9, 14);
+    return std::atoi(rest.c_str());
+}
+
+}  // namespace
+
+TEST(MonitorSession, WatchesAndSteersACallerOnASocket) {
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    DoorDir dir("monitor");
+    dir.copyFixture("dropfiles/doorsys_full.sys", "DOOR.SYS");  // node 3, 90 minutes
+    dir.configure("DOOR.SYS");
+    const std::string monDir = dir.str() + "/mon";
+
+    RunOptions o;
+    o.args = {"--line", "fd:3", "--sysop-terminal", "off", "--monitor-dir", monDir, "door.cfg"};
+    o.workDir = dir.str();
+    o.line = RunOptions::Line::Socket;
+    BinaryRunner door(o);
+    ASSERT_TRUE(door.waitForScreen("Press (ENTER) to Continue")) << door.terminal().dump();
+    door.write("\r");
+    ASSERT_TRUE(door.waitForScreen("DISCLAIMER -  PLEASE READ!")) << door.terminal().dump();
+    door.write("\r");
+    ASSERT_TRUE(door.waitForScreen(kMenuPrompt)) << door.terminal().dump();
+
+    // Only the door's own user may reach the socket.
+    struct stat st {};
+    ASSERT_EQ(::stat((monDir + "/node3.sock").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(monDir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    TmuxSession mon(80, 25,
+                    "TERM=screen-256color " + std::string(GALEVIEW_BINARY) + " --monitor 3 --monitor-dir " + monDir + "; sleep 60");
+    // The whole local screen: the menu and the status line with the caller and the time.
+    ASSERT_TRUE(mon.waitFor("Main Menu")) << mon.text();
+    ASSERT_TRUE(mon.waitFor("JOHN Q CALLER")) << mon.text();
+    const int before = minutesShown(mon.text());
+    ASSERT_GT(before, 80) << mon.text();
+
+    // A time key (PgUp while the menu takes the cursor keys): five more minutes on the status line.
+    mon.keys("PPage");
+    ASSERT_TRUE(mon.waitUntil([&](const std::string& t) { return minutesShown(t) >= before + 4; })) << mon.text();
+
+    // Chat both ways; Esc ends it.
+    mon.keys("F10");
+    ASSERT_TRUE(door.waitForScreen("Sysop CHAT active")) << door.terminal().dump();
+    mon.keys("-l 'hello from the sysop'");
+    mon.keys("Enter");
+    ASSERT_TRUE(door.waitForScreen("hello from the sysop")) << door.terminal().dump();
+    door.write("hi from the caller\r");
+    ASSERT_TRUE(mon.waitFor("hi from the caller")) << mon.text();
+    mon.keys("Escape");
+    ASSERT_TRUE(door.waitForScreen("Sysop CHAT ended")) << door.terminal().dump();
+    ASSERT_TRUE(mon.waitFor("Sysop CHAT ended")) << mon.text();
+    door.write("\r");
+    ASSERT_TRUE(door.waitForScreen(kMenuPrompt)) << door.terminal().dump();
+
+    // F8: the caller goes back with the goodbye; the monitor says the session ended.
+    mon.keys("F8");
+    ASSERT_TRUE(door.waitForScreen("Thank you for using")) << door.terminal().dump();
+    const auto status = door.waitExit();
+    ASSERT_TRUE(status && status->exited);
+    EXPECT_EQ(status->code, 0);
+    EXPECT_TRUE(mon.waitFor("The session on node 3 has ended.")) << mon.text();
+
+    // The extra minutes are in the drop file written back (line 19: minutes left).
+    const int left = std::atoi(dropLine(dir.read("DOOR.SYS"), 19).c_str());
+    EXPECT_GE(left, 93);
+    EXPECT_LE(left, 95);
+    EXPECT_NE(::stat((monDir + "/node3.sock").c_str(), &st), 0);  // the socket went with the session
+}

@@ -1,0 +1,120 @@
+// One update run on a feed held in memory: a failure at any step writes
+// nothing, and a deck that names another storm is refused.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "support/atcf_decks.h"
+#include "platform/files.h"
+#include "support/door_dir_test.h"
+#include "support/feed_server.h"
+#include "update/update.h"
+
+using namespace galeview::update;
+using namespace galeview::testing;
+
+namespace {
+
+class MemoryFeed : public Feed {
+public:
+    std::map<std::string, std::string> files;
+    Fetched get(const std::string& url, std::int64_t) override {
+        Fetched f;
+        auto it = files.find(url);
+        if (it == files.end()) {
+            f.error = url + ": the server answered HTTP 404";
+            return f;
+        }
+        f.result = Fetched::Result::Ok;
+        f.body = it->second;
+        return f;
+    }
+};
+
+const std::int64_t kNow = UtcSeconds(2026, 9, 10, 15);
+
+}  // namespace
+
+class UpdateRun : public DoorDirTest {
+protected:
+    void SetUp() override {
+        DoorDirTest::SetUp();
+        publish();
+        request.source = "http://feed/";
+        request.doorDir = dir();
+        request.now = kNow;
+    }
+    void publish() {
+        const std::vector<DeckPoint> track = {{24.0, 80.0, 90}, {25.0, 81.0, 100}};
+        std::string best;
+        for (std::size_t i = 0; i < track.size(); ++i)
+            best += DeckText(7, kNow - (9 - 6 * static_cast<int>(i)) * 3600, "BEST", 0, track[i], "ALPHA");
+        feed.files["http://feed/btk/"] = ListingPage({"bal072026.dat"});
+        feed.files["http://feed/btk/bal072026.dat"] = best;
+        feed.files["http://feed/aid_public/"] = ListingPage({"aal072026.dat.gz"});
+        feed.files["http://feed/aid_public/aal072026.dat.gz"] = Gzip(ForecastDeck(7, kNow - 3 * 3600, {{26, 82, 100}}, "ALPHA"));
+    }
+    std::string read(const char* name) { return galeview::platform::ReadWholeFile(dir() / name).value_or("(none)"); }
+
+    MemoryFeed feed;
+    UpdateRequest request;
+};
+
+TEST_F(UpdateRun, WritesTheStormAndTheBlock) {
+    const UpdateOutcome o = RunUpdate(request, feed);
+    ASSERT_EQ(o.status, kUpdated) << o.message;
+    EXPECT_EQ(o.message, "1 active storm: AL07ACT.DAT");
+    EXPECT_EQ(read("AL07ACT.DAT"),
+              "Hurricane Alpha, peak 115 mph, as of 10 Sep 1200 UTC; last 1 H forecast\r\n"
+              "80.00\r\n24.00\r\n81.00\r\n25.00\r\n82.00\r\n26.00\r\n");
+    EXPECT_EQ(read("MENU.GVW").rfind("---- Active storms", 0), 0u);
+}
+
+TEST_F(UpdateRun, AFailureAtAnyStepWritesNothing) {
+    struct Case {
+        const char* url;
+        std::string body;  // empty: the URL answers 404
+        UpdateStatus status;
+    } cases[] = {
+        {"http://feed/aid_public/", "", kFeedUnreachable},
+        {"http://feed/aid_public/aal072026.dat.gz", "", kFeedUnreachable},
+        {"http://feed/aid_public/aal072026.dat.gz", Gzip("AL, 07, 2026091012, 03, OFCL, 12, 26"), kFeedUnreadable},
+        {"http://feed/btk/bal072026.dat", DeckText(8, kNow, "BEST", 0, {25, 80, 50}, "OTHER"), kFeedUnreadable},
+    };
+    for (const Case& c : cases) {
+        publish();
+        if (c.body.empty()) {
+            feed.files.erase(c.url);
+        } else {
+            feed.files[c.url] = c.body;
+        }
+        const UpdateOutcome o = RunUpdate(request, feed);
+        EXPECT_EQ(o.status, c.status) << c.url << ": " << o.message;
+        EXPECT_EQ(read("AL07ACT.DAT"), "(none)") << c.url;
+        EXPECT_EQ(read("MENU.GVW"), "(none)") << c.url;
+    }
+}
+
+TEST_F(UpdateRun, SetSysopStormNeedsTheSysopsPosition) {
+    request.setSysopStorm = true;
+    UpdateOutcome o = RunUpdate(request, feed);
+    EXPECT_EQ(o.status, kSysopCfgUnusable) << o.message;
+    EXPECT_EQ(read("AL07ACT.DAT").substr(0, 15), "Hurricane Alpha");  // the storms are written all the same
+
+    galeview::platform::ReplaceFileAtomically(dir() / "sysop.cfg", "80\r\n26 me\r\n0\r\n0\r\n");
+    o = RunUpdate(request, feed);
+    EXPECT_EQ(o.status, kUpdated) << o.message;
+    EXPECT_EQ(read("sysop.cfg"), "80\r\n26 me\r\n81.00\r\n25.00\r\n");
+}
+
+TEST(Gunzip, RefusesDamagedCutOffAndOversized) {
+    const std::string text(100000, 'a');
+    const std::string gz = Gzip(text);
+    std::string out, why;
+    ASSERT_TRUE(Gunzip(gz, text.size(), out, why)) << why;
+    EXPECT_EQ(out, text);
+    EXPECT_FALSE(Gunzip(gz.substr(0, gz.size() - 10), text.size(), out, why));
+    EXPECT_FALSE(Gunzip("not gzip at all", text.size(), out, why));
+    EXPECT_FALSE(Gunzip(gz, text.size() - 1, out, why));
+    EXPECT_NE(why.find("inflates past"), std::string::npos);
+}
