@@ -41,7 +41,7 @@ TEST(DetectAnsi, AnswerAtOnceEndsTheWaitAndIsDiscarded) {
 
 // A silent terminal is asked twice; then the drop file's word decides.
 TEST(DetectAnsi, SilentLineTriesTwiceThenTheDropFileDecides) {
-    for (std::int16_t dropSays : {0, -1}) {
+    for (std::int16_t dropSays : {std::int16_t{0}, std::int16_t{-1}}) {
         FakePlatform fp;
         fp.door.session.AnsiOn = 0;
         fp.door.session.DropSaysAnsi = dropSays;

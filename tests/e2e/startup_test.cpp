@@ -125,6 +125,8 @@ const FailedStartCase kFailedStarts[] = {
     {"BadOption", "DOOR.SYS", nullptr, {"--line", "stdio", "--node", "0"}, 2, "ERROR #  5 "},
 };
 
+void PrintTo(const FailedStartCase& c, std::ostream* os) { *os << c.name; }
+
 class FailedStart : public ::testing::TestWithParam<FailedStartCase> {};
 
 TEST_P(FailedStart, ExitsNonZeroLogsAndWritesNothing) {
