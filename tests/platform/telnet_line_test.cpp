@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <libtelnet.h>
-
 #include "support/fake_platform.h"
 
 namespace galeview::platform {

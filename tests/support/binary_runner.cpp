@@ -1,6 +1,8 @@
 #include "binary_runner.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -64,9 +66,41 @@ std::chrono::microseconds ToMicros(const timeval& tv) {
     return std::chrono::seconds(tv.tv_sec) + std::chrono::microseconds(tv.tv_usec);
 }
 
+// A listening socket on a free loopback port; its port in port.
+int ListenOnLoopback(int& port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) Fail("socket");
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), len) != 0 || listen(fd, 1) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+        Fail("listen on the loopback");
+    port = ntohs(a.sin_port);
+    return fd;
+}
+
+// The child's connection on listener, or -1 when the child ended (or took
+// too long) without connecting.
+int AcceptChild(int listener, int pidfd) {
+    pollfd fds[2] = {{listener, POLLIN, 0}, {pidfd, POLLIN, 0}};
+    const int r = poll(fds, pidfd >= 0 ? 2 : 1, 10000);
+    if (r <= 0 || !(fds[0].revents & POLLIN)) return -1;
+    return accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+}
+
 }  // namespace
 
-BinaryRunner::BinaryRunner(RunOptions options) : options_(std::move(options)) {
+BinaryRunner::BinaryRunner(RunOptions options)
+    : options_(std::move(options)),
+      terminal_(25, 80, options_.utf8Terminal ? CallerTerminal::Encoding::Utf8 : CallerTerminal::Encoding::Cp437) {
+    if (options_.telnet) telnet_ = std::make_unique<TelnetCaller>();
+    int listener = -1, port = 0;
+    if (options_.line == RunOptions::Line::ConnectBack) {
+        listener = ListenOnLoopback(port);
+        options_.args.insert(options_.args.begin(), {"--line", "tcp:127.0.0.1:" + std::to_string(port)});
+    }
     // Everything the child needs is built before fork: after it only
     // async-signal-safe calls are made.
     std::vector<std::string> argStore{options_.program};
@@ -144,18 +178,24 @@ BinaryRunner::BinaryRunner(RunOptions options) : options_(std::move(options)) {
     if (n == static_cast<ssize_t>(sizeof childErr)) {
         close(stdioMaster);
         if (sock[0] >= 0) close(sock[0]);
+        if (listener >= 0) close(listener);
         waitpid(pid_, nullptr, 0);
         status_ = ExitStatus{true, 127, 0};
         Fail("cannot start " + options_.program, childErr);
     }
 
+    pidfd_ = PidfdOpen(pid_);
     if (options_.line == RunOptions::Line::Pty) {
         caller_ = Channel{stdioMaster, false, true, {}};
-    } else {
+    } else if (options_.line == RunOptions::Line::Socket) {
         caller_ = Channel{sock[0], true, true, {}};
         local_ = Channel{stdioMaster, false, true, {}};
+    } else {
+        const int fd = AcceptChild(listener, pidfd_);
+        close(listener);
+        caller_ = Channel{fd, true, fd >= 0, {}};
+        local_ = Channel{stdioMaster, false, true, {}};
     }
-    pidfd_ = PidfdOpen(pid_);
 }
 
 BinaryRunner::~BinaryRunner() {
@@ -172,6 +212,13 @@ void BinaryRunner::kill(int sig) {
     // The child leads its own session and process group; signal all of it
     // (anything it started too), or just the child if setsid has not run yet.
     if (::kill(-pid_, sig) != 0) ::kill(pid_, sig);
+}
+
+void BinaryRunner::hangUp() {
+    if (caller_.fd < 0) return;
+    close(caller_.fd);
+    caller_.fd = -1;
+    caller_.open = false;
 }
 
 void BinaryRunner::reap(bool block) {
@@ -209,7 +256,14 @@ void BinaryRunner::drain(Channel& ch) {
 
 // Output for the caller: kept, rendered, and searched for cursor queries
 // (which may be split across reads) so they are answered in order.
-void BinaryRunner::onCallerBytes(std::string_view bytes) {
+void BinaryRunner::onCallerBytes(std::string_view wire) {
+    std::string data;
+    if (telnet_) {
+        wire_.append(wire);
+        data = telnet_->receive(wire);
+        if (const std::string replies = telnet_->takeReplies(); !replies.empty()) writeAll(caller_, replies, *this);
+    }
+    const std::string_view bytes = telnet_ ? std::string_view(data) : wire;
     std::size_t start = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const char c = bytes[i];
@@ -287,7 +341,10 @@ void BinaryRunner::writeAll(Channel& ch, std::string_view bytes, BinaryRunner& s
     }
 }
 
-void BinaryRunner::write(std::string_view bytes) { writeAll(caller_, bytes, *this); }
+void BinaryRunner::write(std::string_view bytes) {
+    writeAll(caller_, telnet_ ? TelnetCaller::frame(bytes) : std::string(bytes), *this);
+}
+void BinaryRunner::writeRaw(std::string_view bytes) { writeAll(caller_, bytes, *this); }
 void BinaryRunner::writeLocal(std::string_view bytes) { writeAll(local_, bytes, *this); }
 
 bool BinaryRunner::readUntil(const Predicate& pred, std::chrono::milliseconds timeout) {

@@ -9,6 +9,14 @@
 //   - Line::Socket: the caller is one end of a socketpair, given to the child
 //     as descriptor 3 (for `--line fd:3`); stdin, stdout and stderr are then a
 //     second pty, the sysop's terminal, readable through localOutput().
+//   - Line::ConnectBack: the runner listens on a loopback TCP port, as a BBS
+//     does for connect-back, and starts the child with
+//     `--line tcp:127.0.0.1:PORT` before the other arguments; the child's
+//     stdin, stdout and stderr are the sysop's terminal, as with Socket.
+//
+// With telnet, the caller speaks telnet (a TelnetCaller): the door's bytes
+// are run through it before they are kept and rendered (wire() keeps them as
+// sent), its negotiation answers go back at once, and write() doubles 255.
 //
 // Every wait blocks in poll() on the child's output and a pidfd of the child;
 // none sleeps. Everything the child writes is kept and also rendered by a
@@ -20,6 +28,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,11 +36,12 @@
 #include <vector>
 
 #include "caller_terminal.h"
+#include "telnet_caller.h"
 
 namespace galeview::testing {
 
 struct RunOptions {
-    enum class Line { Pty, Socket };
+    enum class Line { Pty, Socket, ConnectBack };
 
     std::string program = GALEVIEW_BINARY;
     std::vector<std::string> args;                            // after argv[0]
@@ -40,6 +50,10 @@ struct RunOptions {
     Line line = Line::Pty;
     // Answer ESC [ 6 n with ESC [ row ; col R, the caller terminal's cursor.
     bool answerCursorQuery = true;
+    // The caller's client speaks telnet.
+    bool telnet = false;
+    // The caller's terminal reads UTF-8 rather than code page 437.
+    bool utf8Terminal = false;
 };
 
 struct ExitStatus {
@@ -66,6 +80,12 @@ public:
     // Sends bytes as the caller types them. Output keeps being read while
     // writing so neither side can block the other. Throws on failure.
     void write(std::string_view bytes);
+    // Sends bytes exactly as given, even on a telnet line (IAC commands).
+    void writeRaw(std::string_view bytes);
+    // With telnet: the caller's telnet client, and the bytes as the door sent
+    // them, protocol included (without telnet, the same as output()).
+    const TelnetCaller* telnet() const { return telnet_.get(); }
+    const std::string& wire() const { return telnet_ ? wire_ : caller_.out; }
 
     // Reads the caller's output until pred(all output so far) holds, the
     // line closes or the timeout passes; returns whether pred held.
@@ -94,6 +114,8 @@ public:
     // Waits for the child to end; nullopt if it still runs at the timeout.
     std::optional<ExitStatus> waitExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     bool running() const { return !status_.has_value(); }
+    // Hangs up the caller's end of the line (the door sees its carrier go).
+    void hangUp();
     // Sends a signal to the child's process group.
     void kill(int sig);
 
@@ -123,6 +145,8 @@ private:
     Channel caller_, local_;
     std::size_t taken_ = 0;
     CallerTerminal terminal_;
+    std::unique_ptr<TelnetCaller> telnet_;
+    std::string wire_;
     int queryMatch_ = 0;  // bytes of ESC [ 6 n matched so far
     int queries_ = 0;
     std::optional<ExitStatus> status_;

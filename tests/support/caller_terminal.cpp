@@ -34,6 +34,7 @@ struct CallerTerminal::Impl {
     VTermScreen* screen = nullptr;
     VTermState* state = nullptr;
     int rows = 25, cols = 80;
+    bool utf8 = false;  // the line's bytes are UTF-8 already
     bool homeOnClear = true;  // ESC [ 2 J homes the cursor, as on a PC terminal
 
     // Where the escape pass-through stands: outside a sequence, just after
@@ -84,6 +85,7 @@ struct CallerTerminal::Impl {
             return;
         }
         if (isControl(b)) { out += static_cast<char>(b); return; }
+        if (utf8) { out += static_cast<char>(b); return; }
         out += platform::Utf8(platform::Cp437ToUnicode(b));
     }
 
@@ -135,9 +137,10 @@ struct CallerTerminal::Impl {
 
 void CallerTerminal::setHomeOnClear(bool on) { impl_->homeOnClear = on; }
 
-CallerTerminal::CallerTerminal(int rows, int cols) : impl_(std::make_unique<Impl>()) {
+CallerTerminal::CallerTerminal(int rows, int cols, Encoding encoding) : impl_(std::make_unique<Impl>()) {
     impl_->rows = rows;
     impl_->cols = cols;
+    impl_->utf8 = encoding == Encoding::Utf8;
     impl_->vt = vterm_new(rows, cols);
     if (impl_->vt == nullptr) throw std::runtime_error("vterm_new failed");
     vterm_set_utf8(impl_->vt, 1);
@@ -179,6 +182,13 @@ TermCell CallerTerminal::cell(int row, int col) const {
     t.bg = bg;
     t.blink = c.attrs.blink != 0;
     return t;
+}
+
+char32_t CallerTerminal::glyph(int row, int col) const {
+    if (row < 1 || row > impl_->rows || col < 1 || col > impl_->cols) return 0;
+    VTermScreenCell c{};
+    if (vterm_screen_get_cell(impl_->screen, VTermPos{row - 1, col - 1}, &c) == 0) return 0;
+    return c.chars[0];
 }
 
 std::string CallerTerminal::rowText(int row) const {

@@ -19,7 +19,12 @@ struct TermCell {
 
 class CallerTerminal {
 public:
-    CallerTerminal(int rows = 25, int cols = 80);
+    // What the bytes on the line are: code page 437 (an ANSI-BBS terminal),
+    // or UTF-8 (a terminal of today, for a door sending --charset utf8).
+    // Either way the ANSI-BBS meanings of the sequences are kept.
+    enum class Encoding { Cp437, Utf8 };
+
+    CallerTerminal(int rows = 25, int cols = 80, Encoding encoding = Encoding::Cp437);
     ~CallerTerminal();
     CallerTerminal(const CallerTerminal&) = delete;
     CallerTerminal& operator=(const CallerTerminal&) = delete;
@@ -32,6 +37,7 @@ public:
     void feed(std::string_view bytes);
 
     TermCell cell(int row, int col) const;   // 1-based
+    char32_t glyph(int row, int col) const;  // the Unicode character shown there (0: none)
     std::string rowText(int row) const;      // CP437 bytes, trailing blanks kept
     int cursorRow() const;                   // 1-based
     int cursorCol() const;
