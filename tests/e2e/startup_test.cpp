@@ -103,7 +103,7 @@ TEST(Startup, TwoNodesAtOnceInOneDoorDirectory) {
 struct FailedStartCase {
     const char* name;
     const char* dropName;
-    const char* dropBytes;  // null: no drop file; "": the fixture of a local logon; "-": a caller's DOOR.SYS
+    const char* dropBytes;  // null: no drop file; "@name": the fixture dropfiles/name
     std::vector<std::string> args;
     int code;
     const char* logged;
@@ -111,14 +111,21 @@ struct FailedStartCase {
 
 const FailedStartCase kFailedStarts[] = {
     {"NoDropFile", "DOOR.SYS", nullptr, {"--line", "stdio", "--dropfile", "DOOR.SYS"}, 3, "ERROR #  53 "},
+    {"EmptyDropFile", "DOOR.SYS", "", {"--line", "stdio", "--dropfile", "DOOR.SYS"}, 3, "ERROR #  62 "},
+    {"DropFileEndsBeforeTheCallersName", "DOOR.SYS", "COM1:\r\n38400\r\n8\r\n1\r\n", {"--line", "stdio", "--dropfile", "DOOR.SYS"},
+     3, "ERROR #  62 "},
+    {"TenBytePcboardSys", "PCBOARD.SYS", "-1-1-1-1-1", {"--line", "stdio", "--dropfile", "PCBOARD.SYS"}, 3,
+     "ERROR #  62 "},
     {"NoKnownFormat", "EXITINFO.BBS", "x\r\n", {"--line", "stdio", "--dropfile", "EXITINFO.BBS"}, 3, "ERROR #  64 "},
-    {"LocalLogonWithNobodyAtTheKeyboard", "DORINFO1.DEF", "", {"--line", "stdio", "--dropfile", "DORINFO1.DEF"}, 3,
+    {"LocalLogonWithNobodyAtTheKeyboard", "DORINFO1.DEF", "@dorinfo_local.def", {"--line", "stdio", "--dropfile", "DORINFO1.DEF"}, 3,
      "ERROR #  68 "},
-    {"LineThatCannotBeOpened", "DOOR.SYS", "-", {"--line", "tty:/dev/galeview-no-such-device", "--dropfile", "DOOR.SYS"},
+    {"LineThatCannotBeOpened", "DOOR.SYS", "@doorsys_full.sys", {"--line", "tty:/dev/galeview-no-such-device", "--dropfile", "DOOR.SYS"},
      4, "ERROR #  68 "},
     {"NoConfigurationFile", "DOOR.SYS", nullptr, {"--line", "stdio", "missing.cfg"}, 2, "ERROR #  53 "},
     {"BadOption", "DOOR.SYS", nullptr, {"--line", "stdio", "--node", "0"}, 2, "ERROR #  5 "},
 };
+
+void PrintTo(const FailedStartCase& c, std::ostream* os) { *os << c.name; }
 
 class FailedStart : public ::testing::TestWithParam<FailedStartCase> {};
 
@@ -127,8 +134,7 @@ TEST_P(FailedStart, ExitsNonZeroLogsAndWritesNothing) {
     DoorDir dir(std::string("fail-") + c.name);
     if (c.dropBytes) {
         const std::string bytes = c.dropBytes;
-        if (bytes.empty()) dir.copyFixture("dropfiles/dorinfo_local.def", c.dropName);
-        else if (bytes == "-") dir.copyFixture("dropfiles/doorsys_full.sys", c.dropName);
+        if (bytes.rfind('@', 0) == 0) dir.copyFixture("dropfiles/" + bytes.substr(1), c.dropName);
         else dir.write(c.dropName, bytes);
     }
     const std::string before = c.dropBytes ? dir.read(c.dropName) : "";
@@ -146,3 +152,48 @@ TEST_P(FailedStart, ExitsNonZeroLogsAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Startup, FailedStart, ::testing::ValuesIn(kFailedStarts),
                          [](const ::testing::TestParamInfo<FailedStartCase>& p) { return std::string(p.param.name); });
+
+// A terminal that never answers the cursor-position request still gets the
+// session in ANSI when the drop file says the caller has it (DOOR.SYS GR);
+// without that word it is refused as before.
+TEST(Startup, SilentTerminalTakesAnsiFromTheDropFile) {
+    for (const char* graphics : {"GR", "NG"}) {
+        SCOPED_TRACE(graphics);
+        DoorDir dir(std::string("silent-") + graphics);
+        dir.copyFixture("dropfiles/doorsys_full.sys", "fixture.sys");
+        auto lines = linesOf(dir.read("fixture.sys"));
+        lines[19] = graphics;  // line 20: the caller's graphics
+        dir.write("DOOR.SYS", joined(lines));
+        RunOptions o = doorIn(dir, {"--line", "stdio", "--dropfile", "DOOR.SYS"});
+        o.answerCursorQuery = false;
+        BinaryRunner door(o);
+        if (std::string_view(graphics) == "GR") {
+            reachMenu(door);
+            door.write("i");
+        } else {
+            EXPECT_TRUE(door.readUntilContains("REQUIRES ansi graphics", 15s)) << door.output();
+        }
+        const auto status = door.waitExit(15s);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(status->code, 0);
+    }
+}
+
+// The short SFDOORS.DAT a Linux BBS writes (19 lines, no speed line) starts a
+// caller's session with the minutes it gives, and goes back in its own shape.
+TEST(Startup, ShortSfdoorsSessionReachesTheMenuWithItsMinutes) {
+    DoorDir dir("sfdoors19");
+    dir.copyFixture("dropfiles/sfdoors19.dat", "SFDOORS.DAT");
+    const auto before = linesOf(dir.read("SFDOORS.DAT"));
+    BinaryRunner door(doorIn(dir, {"--line", "stdio", "--dropfile", "SFDOORS.DAT"}));
+    reachMenu(door);
+    door.write("i");
+    const auto status = door.waitExit(10s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->code, 0);
+    const auto after = linesOf(dir.read("SFDOORS.DAT"));
+    ASSERT_EQ(after.size(), before.size());
+    const int had = std::stoi(before[5]), left = std::stoi(after[5]);  // line 6: minutes left
+    EXPECT_TRUE(left == had || left == had - 1) << after[5];
+    EXPECT_EQ(after[18], before[18]);  // line 19: the line's top speed
+}
