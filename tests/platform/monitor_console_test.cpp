@@ -146,6 +146,29 @@ TEST_F(MonitorConsoleTest, MonitorsSeeTheScreenAndTypeAsTheSysop) {
     EXPECT_EQ(b.screen.rowText(1).substr(0, 10), "still here");
 }
 
+// A monitor that stops reading never holds the session up, costs it one
+// screen of bytes at most, and is caught up with the latest screen once it
+// reads again.
+TEST_F(MonitorConsoleTest, AMonitorThatFallsBehindCatchesUp) {
+    ASSERT_EQ(offer(), "");
+    console.present(screen);
+    Client c(dir, 4);
+    c.send(Encode(Type::kAttach));
+    pump();
+    for (int i = 0; i < 400; ++i) {  // far more than a socket buffer holds
+        for (int row = 1; row <= 25; ++row) write(row, 1, std::string(80, static_cast<char>('a' + i % 26)), 0x07);
+        write(1, 1, std::to_string(i));
+        console.present(screen);
+    }
+    for (int i = 0; i < 200 && c.screen.dump() != screen.dump(); ++i) {
+        c.take();
+        waiter.wait(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(c.screen.rowText(1).substr(0, 3), "399");
+    EXPECT_EQ(c.screen.dump(), screen.dump());
+    EXPECT_EQ(console.attached(), 1);
+}
+
 TEST_F(MonitorConsoleTest, AListQueryGetsTheSummaryAndAHangUp) {
     ASSERT_EQ(offer(), "");
     Client c(dir, 4);
