@@ -9,14 +9,13 @@
 #include <vector>
 
 #include "support/binary_runner.h"
+#include "support/caller_steps.h"
 #include "support/door_dir.h"
 
 using namespace galeview::testing;
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr const char* kMenuPrompt = "Use [ or ]  Keys or Press Highlighted Letters";
 
 // The lines of a CR LF text file, without their breaks.
 std::vector<std::string> linesOf(const std::string& text) {
@@ -33,22 +32,6 @@ std::string joined(const std::vector<std::string>& lines) {
     std::string out;
     for (const auto& l : lines) out += l + "\r\n";
     return out;
-}
-
-// Enter through the opening and the disclaimer to the main menu.
-void reachMenu(BinaryRunner& door) {
-    for (const char* screen : {"Press (ENTER) to Continue", "DISCLAIMER -  PLEASE READ!"}) {
-        ASSERT_TRUE(door.waitForScreen(screen)) << door.terminal().dump();
-        door.write("\r");
-    }
-    ASSERT_TRUE(door.waitForScreen(kMenuPrompt)) << door.terminal().dump();
-}
-
-RunOptions doorIn(const DoorDir& dir, std::vector<std::string> args) {
-    RunOptions o;
-    o.args = std::move(args);
-    o.workDir = dir.str();
-    return o;
 }
 
 }  // namespace
@@ -75,9 +58,9 @@ TEST(Startup, TwoNodesAtOnceInOneDoorDirectory) {
         std::filesystem::create_directories(dir.path() / folder);
         dir.write(folder + "/DOOR.SYS", joined(lines));
         doors.push_back(std::make_unique<BinaryRunner>(
-            doorIn(dir, {"--line", "stdio", "--node", std::to_string(n.number), "--dropfile", folder + "/DOOR.SYS"})));
+            DoorRunIn(dir, {"--line", "stdio", "--node", std::to_string(n.number), "--dropfile", folder + "/DOOR.SYS"})));
     }
-    for (auto& door : doors) reachMenu(*door);
+    for (auto& door : doors) ReachMenu(*door);
     for (auto& door : doors) door->write("i");
     for (std::size_t i = 0; i < doors.size(); ++i) {
         SCOPED_TRACE(nodes[i].caller);
@@ -138,7 +121,7 @@ TEST_P(FailedStart, ExitsNonZeroLogsAndWritesNothing) {
         else dir.write(c.dropName, bytes);
     }
     const std::string before = c.dropBytes ? dir.read(c.dropName) : "";
-    BinaryRunner door(doorIn(dir, c.args));
+    BinaryRunner door(DoorRunIn(dir, c.args));
     const auto status = door.waitExit(15s);
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->exited);
@@ -164,11 +147,11 @@ TEST(Startup, SilentTerminalTakesAnsiFromTheDropFile) {
         auto lines = linesOf(dir.read("fixture.sys"));
         lines[19] = graphics;  // line 20: the caller's graphics
         dir.write("DOOR.SYS", joined(lines));
-        RunOptions o = doorIn(dir, {"--line", "stdio", "--dropfile", "DOOR.SYS"});
+        RunOptions o = DoorRunIn(dir, {"--line", "stdio", "--dropfile", "DOOR.SYS"});
         o.answerCursorQuery = false;
         BinaryRunner door(o);
         if (std::string_view(graphics) == "GR") {
-            reachMenu(door);
+            ReachMenu(door);
             door.write("i");
         } else {
             EXPECT_TRUE(door.readUntilContains("REQUIRES ansi graphics", 15s)) << door.output();
@@ -185,8 +168,8 @@ TEST(Startup, ShortSfdoorsSessionReachesTheMenuWithItsMinutes) {
     DoorDir dir("sfdoors19");
     dir.copyFixture("dropfiles/sfdoors19.dat", "SFDOORS.DAT");
     const auto before = linesOf(dir.read("SFDOORS.DAT"));
-    BinaryRunner door(doorIn(dir, {"--line", "stdio", "--dropfile", "SFDOORS.DAT"}));
-    reachMenu(door);
+    BinaryRunner door(DoorRunIn(dir, {"--line", "stdio", "--dropfile", "SFDOORS.DAT"}));
+    ReachMenu(door);
     door.write("i");
     const auto status = door.waitExit(10s);
     ASSERT_TRUE(status);
@@ -208,7 +191,7 @@ TEST(Startup, Door32TelnetSocketHandedOver) {
     DoorDir dir("door32");
     dir.write("DOOR32.SYS", "2\r\n3\r\n38400\r\nHarbor Lights BBS v2\r\n12\r\nAnn Lee\r\nannie\r\n30\r\n45\r\n1\r\n4\r\n");
     dir.write("openg.ans", "<\xff>" + dir.read("openg.ans"));  // a byte 255 in what the door sends
-    RunOptions o = doorIn(dir, {"--dropfile", "DOOR32.SYS"});
+    RunOptions o = DoorRunIn(dir, {"--dropfile", "DOOR32.SYS"});
     o.line = RunOptions::Line::Socket;
     o.loopbackTcp = true;
     o.telnet = true;
