@@ -234,7 +234,7 @@ StormFile MakeStormFile(const LiveStorm& storm, std::int64_t now) {
 }
 
 std::string MenuBlock(const std::vector<MenuEntry>& entries, std::int64_t now) {
-    std::string block = std::string(kBlockBeginPrefix) + ", from the hurricane center at " + UtcText(now) + " ";
+    std::string block = std::string(kBlockBeginPrefix) + " (hurricane center data, updated " + UtcText(now) + ") ";
     if (block.size() < kBlockEnd.size()) block.append(kBlockEnd.size() - block.size(), '-');
     block += kCrLf;
     if (entries.empty()) {

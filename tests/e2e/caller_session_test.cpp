@@ -3,38 +3,24 @@
 // and the caller's screen read through an independent terminal emulator.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <csignal>
 
-#include "support/door_dir.h"
 #include "support/binary_runner.h"
+#include "support/caller_steps.h"
+#include "support/door_dir.h"
 #include "support/text_util.h"
+#include "dropfiles/line_format.h"
 
 using namespace galeview::testing;
 using namespace std::chrono_literals;
 
 namespace {
 
-constexpr const char* kMenuPrompt = "Use [ or ]  Keys or Press Highlighted Letters";
-
 bool shows(const BinaryRunner& door, std::string_view text) { return door.screenShows(text); }
 bool waitFor(BinaryRunner& door, std::string_view text) { return door.waitForScreen(text); }
-
-// Starts a caller session from the drop file and waits for the main menu.
-void reachMenu(BinaryRunner& door) {
-    ASSERT_TRUE(waitFor(door, "Press (ENTER) to Continue")) << door.terminal().dump();
-    door.write("\r");
-    ASSERT_TRUE(waitFor(door, "DISCLAIMER -  PLEASE READ!")) << door.terminal().dump();
-    ASSERT_TRUE(waitFor(door, "Press (ENTER) to Continue")) << door.terminal().dump();
-    door.write("\r");
-    ASSERT_TRUE(waitFor(door, kMenuPrompt)) << door.terminal().dump();
-}
-
-RunOptions doorIn(const DoorDir& dir, std::vector<std::string> args) {
-    RunOptions o;
-    o.args = std::move(args);
-    o.workDir = dir.str();
-    return o;
-}
 
 }  // namespace
 
@@ -44,8 +30,8 @@ TEST(CallerSession, DoorSysOnStdioReachesTheMenuAndWritesBack) {
     dir.configure("DOOR.SYS");  // a DOS-style name of the lower-case file
     const std::string before = dir.read("door.sys");
 
-    BinaryRunner door(doorIn(dir, {"--line", "stdio", "door.cfg"}));
-    reachMenu(door);
+    BinaryRunner door(DoorRunIn(dir, {"--line", "stdio", "door.cfg"}));
+    ReachMenu(door);
     EXPECT_GE(door.cursorQueries(), 1);
 
     const auto& t = door.terminal();
@@ -102,7 +88,7 @@ TEST(CallerSession, LocalSpeedInTheDropFileSendsNothingToTheLine) {
     DoorDir dir("local");
     dir.copyFixture("dropfiles/dorinfo_local.def", "DORINFO1.DEF");
     dir.configure("DORINFO1.DEF");
-    BinaryRunner door(doorIn(dir, {"--line", "stdio", "--sysop-terminal", "off", "door.cfg"}));
+    BinaryRunner door(DoorRunIn(dir, {"--line", "stdio", "--sysop-terminal", "off", "door.cfg"}));
     door.readFor(1500ms);
     EXPECT_EQ(door.output(), "");
     EXPECT_EQ(door.cursorQueries(), 0);
@@ -126,7 +112,7 @@ TEST(CallerSession, DropFilesOfThreeFormatsReachTheMenu) {
         DoorDir dir(std::string("fmt-") + c.as);
         dir.copyFixture(c.fixture, c.as);
         dir.configure(c.as);
-        RunOptions o = doorIn(dir, {"--line", "fd:3", "door.cfg"});
+        RunOptions o = DoorRunIn(dir, {"--line", "fd:3", "door.cfg"});
         o.line = RunOptions::Line::Socket;
         o.env = {{"TERM", "xterm"}};
         BinaryRunner door(o);
@@ -152,8 +138,8 @@ TEST(CallerSession, TrackAHurricaneWorkedExample) {
     DoorDir dir("track");
     dir.copyFixture("dropfiles/doorsys_full.sys", "DOOR.SYS");
     dir.configure("DOOR.SYS");
-    BinaryRunner door(doorIn(dir, {"--line", "stdio", "door.cfg"}));
-    reachMenu(door);
+    BinaryRunner door(DoorRunIn(dir, {"--line", "stdio", "door.cfg"}));
+    ReachMenu(door);
     const auto& t = door.terminal();
     auto answer = [&](const std::string& keys, std::string_view next) {
         door.write(keys);
@@ -188,3 +174,88 @@ TEST(CallerSession, TrackAHurricaneWorkedExample) {
         EXPECT_NE(t.cell(row, col).ch, ' ') << row << "," << col << "\n" << t.dump();
     door.kill(SIGTERM);
 }
+
+// A session that changes nothing gives each drop file back as it was read:
+// every line with its own break, every byte, but the minutes left and used
+// (which a minute of the clock may change) and the stamps of the call.
+namespace {
+
+struct WriteBackCase {
+    const char* name;
+    const char* fixture;
+    const char* as;
+    const char* beside;              // a second fixture the format reads (or nullptr)
+    const char* besideAs;
+    std::vector<int> timeLines;      // line formats: lines that may hold new minutes
+    std::vector<std::pair<int, int>> newBytes;  // binary formats: [from, to) ranges that may change
+};
+
+void PrintTo(const WriteBackCase& c, std::ostream* os) { *os << c.name; }
+
+class WriteBack : public ::testing::TestWithParam<WriteBackCase> {};
+
+}  // namespace
+
+TEST_P(WriteBack, ASessionThatChangesNothingGivesTheFileBack) {
+    const WriteBackCase& c = GetParam();
+    DoorDir dir(std::string("writeback-") + c.name);
+    dir.copyFixture(std::string("dropfiles/") + c.fixture, c.as);
+    if (c.beside) dir.copyFixture(std::string("dropfiles/") + c.beside, c.besideAs);
+    dir.configure(c.as);
+    const std::string before = dir.read(c.as);
+    struct stat fileBefore {};
+    ASSERT_EQ(::stat((dir.path() / c.as).c_str(), &fileBefore), 0);
+    RunOptions o = DoorRunIn(dir, {"--line", "fd:3", "door.cfg"});
+    o.line = RunOptions::Line::Socket;
+    BinaryRunner door(o);
+    ReachMenu(door);
+    door.write("i");
+    const auto status = door.waitExit(10s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->code, 0);
+    const std::string after = dir.read(c.as);
+    struct stat fileAfter {};
+    ASSERT_EQ(::stat((dir.path() / c.as).c_str(), &fileAfter), 0);
+    EXPECT_NE(fileAfter.st_ino, fileBefore.st_ino);  // written back: replaced by a new file
+    if (!c.newBytes.empty()) {
+        ASSERT_EQ(after.size(), before.size());
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            bool mayChange = false;
+            for (const auto& [from, to] : c.newBytes) mayChange |= i >= static_cast<std::size_t>(from) && i < static_cast<std::size_t>(to);
+            if (!mayChange) {
+                EXPECT_EQ(after[i], before[i]) << "offset " << i;
+            }
+        }
+        return;
+    }
+    using galeview::dropfiles::SplitLinesKept;
+    const auto was = SplitLinesKept(before, 999);
+    const auto now = SplitLinesKept(after, 999);
+    EXPECT_EQ(now.breaks, was.breaks);
+    EXPECT_EQ(now.rest, was.rest);
+    ASSERT_EQ(now.lines.size(), was.lines.size());
+    for (std::size_t i = 0; i < was.lines.size(); ++i) {
+        const bool time = std::find(c.timeLines.begin(), c.timeLines.end(), static_cast<int>(i + 1)) != c.timeLines.end();
+        if (!time) {
+            EXPECT_EQ(now.lines[i], was.lines[i]) << "line " << i + 1;
+        }
+    }
+}
+
+const WriteBackCase kWriteBackCases[] = {
+    {"doorsys", "doorsys_full.sys", "DOOR.SYS", nullptr, nullptr, {19}, {}},
+    {"doorsys_lf", "doorsys_full_lf.sys", "DOOR.SYS", nullptr, nullptr, {19}, {}},
+    {"callinfo", "callinfo.bbs", "CALLINFO.BBS", nullptr, nullptr, {5, 9}, {}},
+    {"dorinfo", "dorinfo1.def", "DORINFO1.DEF", nullptr, nullptr, {12}, {}},
+    {"sfdoors", "sfdoors.dat", "SFDOORS.DAT", nullptr, nullptr, {7}, {}},
+    {"sfdoors19", "sfdoors19.dat", "SFDOORS.DAT", nullptr, nullptr, {6}, {}},
+    {"userinfo", "userinfo.dat", "USERINFO.DAT", "doorsys_full.sys", "DOOR.SYS", {8}, {}},
+    {"door32", "door32.sys", "DOOR32.SYS", nullptr, nullptr, {9}, {}},
+    {"pcboard", "pcboard.sys", "PCBOARD.SYS", nullptr, nullptr, {}, {{54, 56}, {109, 111}}},
+    // No PCBOARD.DAT: the user file cannot be reached, and USERS.SYS keeps
+    // the expiration day it holds.
+    {"users", "users_1500.sys", "USERS.SYS", "pcboard.sys", "PCBOARD.SYS", {}, {{39, 40}, {134, 140}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, WriteBack, ::testing::ValuesIn(kWriteBackCases),
+                         [](const ::testing::TestParamInfo<WriteBackCase>& i) { return std::string(i.param.name); });

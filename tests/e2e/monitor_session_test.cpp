@@ -86,6 +86,17 @@ TEST(MonitorSession, WatchesAndSteersACallerOnASocket) {
     door.write("\r");
     ASSERT_TRUE(door.waitForScreen(kMenuPrompt)) << door.terminal().dump();
 
+    // F5: the shell runs on the monitor's terminal while the caller waits.
+    mon.keys("F5");
+    ASSERT_TRUE(door.waitForScreen("Sysop has exited to DOS")) << door.terminal().dump();
+    mon.keys("-l 'echo shell-$((6*7)) > " + dir.str() + "/shell-ran; exit'");
+    mon.keys("Enter");
+    ASSERT_TRUE(door.waitForScreen("I'm back. Thanks for waiting!")) << door.terminal().dump();
+    EXPECT_EQ(dir.read("shell-ran"), "shell-42\n");
+    door.write("\r");
+    ASSERT_TRUE(door.waitForScreen(kMenuPrompt)) << door.terminal().dump();
+    ASSERT_TRUE(mon.waitFor("Main Menu")) << mon.text();
+
     // F8: the caller goes back with the goodbye; the monitor says the session ended.
     mon.keys("F8");
     ASSERT_TRUE(door.waitForScreen("Thank you for using")) << door.terminal().dump();

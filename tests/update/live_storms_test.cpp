@@ -95,7 +95,7 @@ TEST(LiveStorm, TitleFitsTheTopRow) {
 TEST(MenuBlock, ReplacedAtTheTopAndTheSysopsLinesKept) {
     const std::string block = MenuBlock({}, kT0);
     EXPECT_EQ(block,
-              "---- Active storms, from the hurricane center at 10 Sep 1200 UTC --------------\r\n"
+              "---- Active storms (hurricane center data, updated 10 Sep 1200 UTC) -----------\r\n"
               "No storm is active in the Atlantic now.\r\n" +
                   std::string(kBlockEnd) + "\r\n");
     const std::string sysop = "My storms\r\nKATRINA.05\r\n\x1a";
