@@ -134,11 +134,13 @@ struct Door {
         o.line = line;
         o.args = {"--line", line == RunOptions::Line::Socket ? "fd:3" : "stdio"};
         if (!sysopTerminal) o.args.insert(o.args.end(), {"--sysop-terminal", "off"});
+        o.args.insert(o.args.end(), {"--monitor-dir", monitorDir()});
         o.args.push_back("door.cfg");
         if (qemm) o.args.push_back("/QEMM");
         o.env = {{"TERM", "xterm"}};
         return o;
     }
+    std::string monitorDir() const { return dir.str() + "/mon"; }
     std::string name() const {
         return std::string(line == RunOptions::Line::Socket ? "socket" : "pty") +
                (sysopTerminal ? ", sysop's terminal" : ", no sysop's terminal");
@@ -168,12 +170,20 @@ struct Idle {
     double cpuMsPer30s = 0, wakeupsPerSecond = 0;
 };
 
-Idle idleFor(BinaryRunner& door, int seconds) {
+// The door's CPU time and wake-ups over an idle spell; with a monitor
+// attached, what the monitor is sent is read meanwhile.
+Idle idleFor(BinaryRunner& door, int seconds, BinaryRunner* monitor = nullptr) {
     door.readFor(500ms);  // let the screen settle
+    if (monitor) monitor->readFor(200ms);
     if (std::getenv("GALEVIEW_BENCH_SMAPS")) std::fprintf(stderr, "idle spell of pid %d\n", static_cast<int>(door.pid()));
     const Sample a = sample(door.pid());
     const auto t0 = Clock::now();
-    door.readFor(std::chrono::seconds(seconds));
+    const auto end = t0 + std::chrono::seconds(seconds);
+    while (Clock::now() < end) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+        door.readFor(std::clamp(left, 0ms, std::chrono::milliseconds(500)));
+        if (monitor) monitor->readFor(0ms);
+    }
     const Sample b = sample(door.pid());
     const double wall = msSince(t0) / 1000.0;
     return {(b.cpuMs - a.cpuMs) * 30.0 / wall, static_cast<double>(b.wakeups - a.wakeups) / wall};
@@ -287,7 +297,7 @@ struct Light {
 };
 
 // Starts the door on one end of a socket pair, pinned to CPUs 0 and 1.
-Light spawnLight(const std::string& dir) {
+Light spawnLight(const std::string& dir, const std::string& monitorDir) {
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) throw std::runtime_error("socketpair");
     const pid_t pid = fork();
@@ -304,7 +314,8 @@ Light spawnLight(const std::string& dir) {
         dup2(null, 1);
         dup2(null, 2);
         if (chdir(dir.c_str()) != 0) _exit(127);
-        execl(GALEVIEW_BINARY, "galeview", "--line", "fd:3", "--sysop-terminal", "off", "door.cfg", "/QEMM",
+        execl(GALEVIEW_BINARY, "galeview", "--line", "fd:3", "--sysop-terminal", "off", "--monitor-dir",
+              monitorDir.c_str(), "door.cfg", "/QEMM",
               static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -390,7 +401,7 @@ void concurrent(const std::string& dir, int count, int idleSeconds) {
     all.reserve(static_cast<std::size_t>(count));
     const auto t0 = Clock::now();
     for (int i = 0; i < count; ++i) {
-        all.push_back(spawnLight(dir));
+        all.push_back(spawnLight(dir, dir + "/mon-many"));
         if (i % 50 == 49) driveToMenu(all, 0s);  // answer the queries of the first ones meanwhile
     }
     const bool ok = driveToMenu(all, 120s);
@@ -493,6 +504,24 @@ int main(int argc, char** argv) {
         row("idle at the menu, wake-ups (" + how.name() + ")", fmt("%.3f /s", menu.wakeupsPerSecond), "<= 0.05 /s",
             "78 /s", menu.wakeupsPerSecond, 78);
 
+        if (socket) {
+            // The same spell with a sysop's monitor attached (galeview --monitor NODE).
+            RunOptions m;
+            m.args = {"--monitor", "3", "--monitor-dir", how.monitorDir()};
+            m.env = {{"TERM", "xterm-256color"}};
+            m.answerCursorQuery = false;
+            BinaryRunner monitor(m);
+            if (monitor.waitForScreen("Main Menu")) {
+                const Idle watched = idleFor(*door, idleSeconds, &monitor);
+                row("idle at the menu with a monitor attached, CPU per 30 s (" + how.name() + ")",
+                    fmt("%.3f ms", watched.cpuMsPer30s), "<= 0.5 ms");
+                row("idle at the menu with a monitor attached, wake-ups (" + how.name() + ")",
+                    fmt("%.3f /s", watched.wakeupsPerSecond), "<= 0.05 /s");
+            } else {
+                row("idle at the menu with a monitor attached (" + how.name() + ")", "the monitor did not attach");
+            }
+        }
+
         door->write("f");
         door->waitForScreen("Search Word");
         settle(*door);
@@ -566,7 +595,6 @@ int main(int argc, char** argv) {
         door->waitExit(5s);
     }
 
-    row("idle with a monitor attached", "(not measured yet)", "", "");
 
     for (int n : counts) {
         std::fprintf(stderr, "%d sessions:\n", n);
