@@ -12,10 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <deque>
 #include <filesystem>
 #include <thread>
 
+#include "platform/monitor_client.h"
 #include "platform/null_line.h"
 #include "support/door_dir_test.h"
 
@@ -180,6 +182,35 @@ TEST_F(MonitorConsoleTest, AListQueryGetsTheSummaryAndAHangUp) {
     ASSERT_TRUE(s);
     EXPECT_EQ(s->caller, "Ann Oakes");
     EXPECT_EQ(s->minutesLeft, 57);
+}
+
+// The list of running nodes, as `galeview --monitor` prints it: the live
+// session with its summary, and nothing for the socket a dead one left.
+TEST_F(MonitorConsoleTest, TheListShowsRunningNodesOnly) {
+    ASSERT_EQ(offer(), "");
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", SocketPath(dir, 9).c_str());
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ::close(fd);  // node 9's session has gone; its socket stayed
+    }
+    std::FILE* out = std::tmpfile();
+    std::atomic<bool> done = false;
+    std::thread list([&] {
+        ListMonitoredNodes(dir, out);
+        done = true;
+    });
+    while (!done) waiter.wait(std::chrono::milliseconds(5));  // the session answers from its wait
+    list.join();
+    std::rewind(out);
+    std::string text(4096, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), out));
+    std::fclose(out);
+    EXPECT_NE(text.find("    4 Ann Oakes"), std::string::npos) << text;
+    EXPECT_NE(text.find("57  main menu"), std::string::npos) << text;
+    EXPECT_EQ(text.find("    9 "), std::string::npos) << text;
 }
 
 TEST_F(MonitorConsoleTest, AMonitorThatBreaksTheProtocolIsDropped) {
