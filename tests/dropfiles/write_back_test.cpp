@@ -137,6 +137,31 @@ TEST(WriteBack, LinesPastTheTableAndEmptyKeptLinesKeepTheirPlaces) {
     }
 }
 
+TEST(WriteBack, KeptNumberLinesThatHoldTextKeepIt) {
+    struct Case {
+        const char* fixture;
+        const char* path;
+        int line;
+        const char* text;
+    } cases[] = {
+        {"sfdoors.dat", "/bbs/SFDOORS.DAT", 8, "C:\\BBS\\FILES\\"},
+        {"sfdoors.dat", "/bbs/SFDOORS.DAT", 16, " 90 minutes"},
+        {"userinfo.dat", "/bbs/USERINFO.DAT", 17, "n/a"},
+        {"callinfo.bbs", "/bbs/CALLINFO.BBS", 16, "Harbor Lights"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " line " + std::to_string(c.line));
+        const std::string bytes = WithLineText(Fixture(c.fixture), c.line, c.text);
+        Session s;
+        DropKept kept;
+        ASSERT_TRUE(ReadLineDropFile(RecogniseDropFormat(c.path), bytes, s, kept, Inputs(c.path)));
+        EndUnchanged(s);
+        s.TimeLeft = 12;
+        const std::string written = *WriteLineDropFile(s, kept);
+        EXPECT_EQ(SplitLines(written, 99).at(static_cast<std::size_t>(c.line - 1)), c.text);
+    }
+}
+
 TEST(WriteBack, PcboardFamilyKeepsEveryByteItDidNotChange) {
     const galeview::platform::LocalTime kExit{1995, 1, 31, 11, 45, 0, 0};
     // PCBOARD.SYS with a NUL where a blank would be written, and its user record.
