@@ -137,6 +137,37 @@ TEST(WriteBack, LinesPastTheTableAndEmptyKeptLinesKeepTheirPlaces) {
     }
 }
 
+TEST(WriteBack, AFileCutShortEndsAsItDid) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string expect;  // after a session that changed nothing
+    } cases[] = {
+        // The CR of the last CR LF is there, its LF is not: line 32 is added
+        // after a whole break, and the file ends with the CR again.
+        {"cut inside CR LF", Fixture("doorsys_31.sys").substr(0, Fixture("doorsys_31.sys").size() - 1),
+         Fixture("doorsys_31.sys") + "\r"},
+        // No break at all after line 31: line 32 is empty, so it keeps one.
+        {"no final break", Fixture("doorsys_31.sys").substr(0, Fixture("doorsys_31.sys").size() - 2),
+         Fixture("doorsys_31.sys") + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        DropKept kept;
+        ReadDoorSys(c.bytes, s, kept, Inputs());
+        EXPECT_EQ(kept.lines.back(), "2048");  // the CR is no part of the text
+        EndUnchanged(s);
+        const std::string written = WriteDoorSys(s, kept);
+        EXPECT_TRUE(SameBytes(written, c.expect));
+        Session t;
+        DropKept again;
+        ReadDoorSys(written, t, again, Inputs());
+        EndUnchanged(t);
+        EXPECT_TRUE(SameBytes(WriteDoorSys(t, again), written));
+    }
+}
+
 TEST(WriteBack, KeptNumberLinesThatHoldTextKeepIt) {
     struct Case {
         const char* fixture;
