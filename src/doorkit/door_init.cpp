@@ -136,7 +136,8 @@ bool lineFromDoor32(Door& d, const platform::CommandLine& cl) {
     if (s.CommHandle > 0) {
         c.kind = LineKind::Fd;
         c.fd = static_cast<int>(s.CommHandle);
-        // The BBS has negotiated already: the door answers, it does not offer.
+        // Telnet without offers (unless --telnet asks for them): the BBS
+        // has negotiated already, the door only answers.
         if (s.CommType == 2) c.telnet = true;
     } else {
         if (d.sys.console.interactive()) return false;

@@ -237,6 +237,31 @@ TEST_F(DoorSession, Door32ChoosesTheLine) {
     }
 }
 
+// A line that cannot be had ends the start with its own status and a log
+// line: opened directly, at once; through the FOSSIL-style driver (/FD),
+// after its message, by the orderly end.
+TEST_F(DoorSession, LineThatCannotBeOpened) {
+    for (bool fossil : {false, true}) {
+        SCOPED_TRACE(fossil ? "/FD" : "direct");
+        fs::remove(dir() / "PORTICO.ERR");
+        dropFixture("doorsys_full.sys", "DOOR.SYS");
+        const std::string before = slurp(dir() / "DOOR.SYS");
+        config("DOOR.SYS");
+        FakePlatform fp;
+        fp.line.refuseOpen = true;
+        std::vector<std::string> words{"door.cfg"};
+        if (fossil) words.push_back("/FD");
+        EXPECT_EQ(start(fp, words), doorkit::kExitNoLine);
+        const std::string log = slurp(dir() / "PORTICO.ERR");
+        EXPECT_NE(log.find(fossil ? "ERROR #  68  AT LINE  10 " : "ERROR #  68  in Line 20 "), std::string::npos) << log;
+        EXPECT_EQ(slurp(dir() / "DOOR.SYS"), before);  // the session changed nothing
+        if (fossil) {
+            EXPECT_NE(fp.door.screen.dump().find("Fossil driver not initialized!"), std::string::npos);
+        }
+        fs::remove(dir() / "DOOR.SYS");
+    }
+}
+
 TEST_F(DoorSession, LocalSpeedInTheDropFileNeverTouchesTheLine) {
     dropFixture("dorinfo_local.def", "DORINFO1.DEF");
     config("DORINFO1.DEF");

@@ -9,14 +9,13 @@
 #include <vector>
 
 #include "support/binary_runner.h"
+#include "support/caller_steps.h"
 #include "support/door_dir.h"
 
 using namespace galeview::testing;
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr const char* kMenuPrompt = "Use [ or ]  Keys or Press Highlighted Letters";
 
 // The lines of a CR LF text file, without their breaks.
 std::vector<std::string> linesOf(const std::string& text) {
@@ -33,22 +32,6 @@ std::string joined(const std::vector<std::string>& lines) {
     std::string out;
     for (const auto& l : lines) out += l + "\r\n";
     return out;
-}
-
-// Enter through the opening and the disclaimer to the main menu.
-void reachMenu(BinaryRunner& door) {
-    for (const char* screen : {"Press (ENTER) to Continue", "DISCLAIMER -  PLEASE READ!"}) {
-        ASSERT_TRUE(door.waitForScreen(screen)) << door.terminal().dump();
-        door.write("\r");
-    }
-    ASSERT_TRUE(door.waitForScreen(kMenuPrompt)) << door.terminal().dump();
-}
-
-RunOptions doorIn(const DoorDir& dir, std::vector<std::string> args) {
-    RunOptions o;
-    o.args = std::move(args);
-    o.workDir = dir.str();
-    return o;
 }
 
 }  // namespace
@@ -75,9 +58,9 @@ TEST(Startup, TwoNodesAtOnceInOneDoorDirectory) {
         std::filesystem::create_directories(dir.path() / folder);
         dir.write(folder + "/DOOR.SYS", joined(lines));
         doors.push_back(std::make_unique<BinaryRunner>(
-            doorIn(dir, {"--line", "stdio", "--node", std::to_string(n.number), "--dropfile", folder + "/DOOR.SYS"})));
+            DoorRunIn(dir, {"--line", "stdio", "--node", std::to_string(n.number), "--dropfile", folder + "/DOOR.SYS"})));
     }
-    for (auto& door : doors) reachMenu(*door);
+    for (auto& door : doors) ReachMenu(*door);
     for (auto& door : doors) door->write("i");
     for (std::size_t i = 0; i < doors.size(); ++i) {
         SCOPED_TRACE(nodes[i].caller);
@@ -138,7 +121,7 @@ TEST_P(FailedStart, ExitsNonZeroLogsAndWritesNothing) {
         else dir.write(c.dropName, bytes);
     }
     const std::string before = c.dropBytes ? dir.read(c.dropName) : "";
-    BinaryRunner door(doorIn(dir, c.args));
+    BinaryRunner door(DoorRunIn(dir, c.args));
     const auto status = door.waitExit(15s);
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->exited);
@@ -164,11 +147,11 @@ TEST(Startup, SilentTerminalTakesAnsiFromTheDropFile) {
         auto lines = linesOf(dir.read("fixture.sys"));
         lines[19] = graphics;  // line 20: the caller's graphics
         dir.write("DOOR.SYS", joined(lines));
-        RunOptions o = doorIn(dir, {"--line", "stdio", "--dropfile", "DOOR.SYS"});
+        RunOptions o = DoorRunIn(dir, {"--line", "stdio", "--dropfile", "DOOR.SYS"});
         o.answerCursorQuery = false;
         BinaryRunner door(o);
         if (std::string_view(graphics) == "GR") {
-            reachMenu(door);
+            ReachMenu(door);
             door.write("i");
         } else {
             EXPECT_TRUE(door.readUntilContains("REQUIRES ansi graphics", 15s)) << door.output();
@@ -185,8 +168,8 @@ TEST(Startup, ShortSfdoorsSessionReachesTheMenuWithItsMinutes) {
     DoorDir dir("sfdoors19");
     dir.copyFixture("dropfiles/sfdoors19.dat", "SFDOORS.DAT");
     const auto before = linesOf(dir.read("SFDOORS.DAT"));
-    BinaryRunner door(doorIn(dir, {"--line", "stdio", "--dropfile", "SFDOORS.DAT"}));
-    reachMenu(door);
+    BinaryRunner door(DoorRunIn(dir, {"--line", "stdio", "--dropfile", "SFDOORS.DAT"}));
+    ReachMenu(door);
     door.write("i");
     const auto status = door.waitExit(10s);
     ASSERT_TRUE(status);
@@ -196,4 +179,60 @@ TEST(Startup, ShortSfdoorsSessionReachesTheMenuWithItsMinutes) {
     const int had = std::stoi(before[5]), left = std::stoi(after[5]);  // line 6: minutes left
     EXPECT_TRUE(left == had || left == had - 1) << after[5];
     EXPECT_EQ(after[18], before[18]);  // line 19: the line's top speed
+}
+
+// A BBS of today hands the caller over as a telnet socket it has negotiated
+// already, named in DOOR32.SYS (comm type 2, handle 3). The door takes that
+// line with no --line, speaks telnet on it without offering anything, keeps
+// telnet commands out of the answers, doubles a 255 it sends and reads a
+// doubled 255 typed as one.
+TEST(Startup, Door32TelnetSocketHandedOver) {
+    using namespace std::string_literals;
+    DoorDir dir("door32");
+    dir.write("DOOR32.SYS", "2\r\n3\r\n38400\r\nHarbor Lights BBS v2\r\n12\r\nAnn Lee\r\nannie\r\n30\r\n45\r\n1\r\n4\r\n");
+    dir.write("openg.ans", "<\xff>" + dir.read("openg.ans"));  // a byte 255 in what the door sends
+    RunOptions o = DoorRunIn(dir, {"--dropfile", "DOOR32.SYS"});
+    o.line = RunOptions::Line::Socket;
+    o.loopbackTcp = true;
+    o.telnet = true;
+    o.env = {{"TERM", "xterm"}};
+    BinaryRunner door(o);
+    const auto& t = door.terminal();
+    ASSERT_TRUE(door.waitForScreen("Press (ENTER) to Continue")) << t.dump();
+    EXPECT_TRUE(door.telnet()->negotiations().empty());  // the BBS negotiated: the door offers nothing
+    EXPECT_NE(door.wire().find("<\xff\xff>"), std::string::npos);
+    EXPECT_NE(door.output().find("<\xff>"), std::string::npos);
+
+    door.writeRaw("\r\0"s);
+    ASSERT_TRUE(door.waitForScreen("DISCLAIMER -  PLEASE READ!")) << t.dump();
+    ASSERT_TRUE(door.waitForScreen("Press (ENTER) to Continue")) << t.dump();
+    door.writeRaw("\r\n");
+    ASSERT_TRUE(door.waitForScreen(kMenuPrompt)) << t.dump();
+
+    // The worked example with telnet commands inside the answers. The name
+    // has a typed 255 in it (IAC IAC on the wire): it is one data byte, which
+    // answers take no character above 127 for, so the name is whole.
+    const std::string nop = "\xff\xf1", windowSize("\xff\xfa\x1f\x00\x50\x00\x19\xff\xf0", 9);
+    const char* questions[] = {"What is YOUR Longitude", "What is YOUR Latitude", "What is the STORM Longitude",
+                               "What is the STORM Latitude", "What is the NAME or DESIGNATION", "What is the Wind Speed",
+                               "Select the direction the Storm is Travelling"};
+    const std::string answers[] = {"8" + nop + "5." + windowSize + "60\r", "34.54" + nop + "\r", "80.00\r",
+                                   "25" + windowSize + ".00\r", "Andr\xff\xff" + nop + "ew\r", "7" + nop + "5\r"};
+    door.write("c");
+    for (std::size_t i = 0; i < std::size(answers); ++i) {
+        ASSERT_TRUE(door.waitForScreen(questions[i])) << t.dump();
+        door.writeRaw(answers[i]);
+    }
+    ASSERT_TRUE(door.waitForScreen(questions[6])) << t.dump();
+    door.write("12");
+    ASSERT_TRUE(door.readUntil([&](std::string_view) { return door.screenShows("South Of East"); })) << t.dump();
+    EXPECT_EQ(t.rowText(8).substr(50, 6), "Andrew") << t.dump();
+    EXPECT_EQ(t.rowText(12).substr(50, 9), " 743.7716");  // the distance of the worked example's answers
+    EXPECT_TRUE(door.telnet()->negotiations().empty());
+
+    door.hangUp();
+    const auto status = door.waitExit(10s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->code, 0);
+    EXPECT_NE(dir.read("DOOR32.SYS").find("Harbor Lights BBS v2"), std::string::npos);
 }
