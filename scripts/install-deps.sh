@@ -3,7 +3,7 @@
 # Does nothing when they are all present; uses sudo when not run as root.
 set -euo pipefail
 packages=(build-essential cmake pkg-config libncurses-dev libvterm-dev libtelnet-dev
-          libcurl4-openssl-dev zlib1g-dev
+          libcurl4-openssl-dev zlib1g-dev ca-certificates
           libgtest-dev libgmock-dev libbenchmark-dev clang tmux ansilove python3)
 missing=()
 for p in "${packages[@]}"; do

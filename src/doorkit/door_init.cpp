@@ -121,6 +121,34 @@ void namesFromDropFile(dropfiles::Session& s) {
     s.SysopFull = s.SysopLast.empty() ? s.SysopFirst : s.SysopFirst + " " + s.SysopLast;
 }
 
+// DOOR32.SYS names the caller's line itself: comm type 2 is a telnet
+// socket the BBS handed over, 1 a serial line, both by their handle; a
+// handle of 0 or less is a door on standard input and output. A line named
+// on the command line always wins. Returns false when the line cannot be
+// told apart from the sysop's terminal (no handle, and the sysop's terminal
+// is on standard input and output).
+bool lineFromDoor32(Door& d, const platform::CommandLine& cl) {
+    using platform::LineKind;
+    const auto& s = d.session;
+    if (s.DropType != dropfiles::kDropDoor32 || cl.line.kind != LineKind::NotGiven || !d.sys.chooseLine) return true;
+    if (s.CommType != 1 && s.CommType != 2) return true;  // a local logon: no line
+    platform::LineChoice c = cl.line;                      // --charset and --telnet stay
+    if (s.CommHandle > 0) {
+        c.kind = LineKind::Fd;
+        c.fd = static_cast<int>(s.CommHandle);
+        // Telnet without offers (unless --telnet asks for them): the BBS
+        // has negotiated already, the door only answers.
+        if (s.CommType == 2) c.telnet = true;
+    } else {
+        if (d.sys.console.interactive()) return false;
+        c.kind = LineKind::Stdio;
+        d.stderrIsCaller = true;
+    }
+    d.sys.chooseLine(c);
+    d.lineNamed = true;
+    return true;
+}
+
 }  // namespace
 
 void DoorInit(Door& d, const platform::CommandLine& cl, const EnvLookup& env) {
@@ -164,6 +192,10 @@ void DoorInit(Door& d, const platform::CommandLine& cl, const EnvLookup& env) {
     using platform::LineKind;
     d.lineNamed = cl.line.kind == LineKind::Stdio || cl.line.kind == LineKind::Fd || cl.line.kind == LineKind::Tty ||
                   cl.line.kind == LineKind::Tcp;
+    if (!lineFromDoor32(d, cl)) {
+        LocalLine(d, "DOOR32.SYS gives no handle for the caller's line; name it with --line.", 0x07);
+        EndStartup(d, kErrNoLine, kExitNoLine);
+    }
     if (d.lineNamed && s.LocalMode == 1 && platform::ReadNumber(s.SpeedWithoutPort) > 0) {
         // BBS packages that hand the caller over on a descriptor often write
         // COM0 into the drop file; a real speed there is a caller, not a
@@ -267,6 +299,10 @@ void DetectAnsi(Door& d) {
             d.waitForInput(std::chrono::milliseconds(left));
         }
     }
+    // No answer: some terminals (and some BBS packages in between) never
+    // answer the request; the drop file's word on the caller's terminal
+    // then decides.
+    if (d.session.DropSaysAnsi == -1) d.session.AnsiOn = -1;
 }
 
 }  // namespace galeview::doorkit

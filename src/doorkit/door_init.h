@@ -35,7 +35,8 @@ bool OpenLine(Door& d);
 
 // Asks the caller's terminal for its cursor position (at most two tries of
 // about two seconds each) and sets AnsiOn to -1 as soon as the answer starts
-// to arrive. A local session always has ANSI.
+// to arrive. With no answer, AnsiOn is -1 when the drop file says the caller
+// has ANSI, and is left as it was otherwise. A local session always has ANSI.
 void DetectAnsi(Door& d);
 
 }  // namespace galeview::doorkit

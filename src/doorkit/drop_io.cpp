@@ -25,12 +25,21 @@ namespace {
     ErrorTrap(d, 53, dropfiles::CheckCodeFor(format), kExitDropFile);
 }
 
-// The whole file at a located path, or the "missing" end for its format.
+// The whole file at a located path, or the "missing" end for its format. A
+// file with nothing to read (empty, or ending before the caller's name) is
+// the runtime's "input past end": the session would start for nobody and
+// write a skeleton over what the BBS wrote.
 std::string readOrEnd(Door& d, const std::optional<std::string>& path, dropfiles::DropFormat format) {
-    if (path) {
-        if (auto bytes = platform::ReadWholeFile(*path)) return *bytes;
+    std::optional<std::string> bytes;
+    if (path) bytes = platform::ReadWholeFile(*path);
+    if (!bytes) dropFileMissing(d, format);
+    switch (dropfiles::CheckDropBytes(format, *bytes)) {
+        case dropfiles::DropFileCheck::kUsable: break;
+        case dropfiles::DropFileCheck::kEmptyFile:
+        case dropfiles::DropFileCheck::kTooShort: throw platform::RuntimeError{62, "the drop file ends too soon"};
+        case dropfiles::DropFileCheck::kUnknownFormat: throw platform::RuntimeError{64, "no reader for this drop file"};
     }
-    dropFileMissing(d, format);
+    return *bytes;
 }
 
 // A file of the given name in the directory of another, found ignoring case.
@@ -59,7 +68,8 @@ bool dropFileNamesNode(const Door& d, dropfiles::DropFormat format) {
         DropFormat format;
         std::size_t line;  // 1-based
     };
-    static constexpr NodeLine kNodeLines[] = {{kDropDoorSys, 4}, {kDropCallinfo, 35}, {kDropSfdoors, 24}, {kDropTribbs, 11}};
+    static constexpr NodeLine kNodeLines[] = {{kDropDoorSys, 4}, {kDropCallinfo, 35}, {kDropSfdoors, 24}, {kDropTribbs, 11},
+                                            {kDropDoor32, 11}};
     if (format == kDropDorinfo) {
         const std::string name = fs::path(d.session.DropPath).filename().string();
         return name.find_first_of("0123456789") != std::string::npos;

@@ -239,10 +239,11 @@ void InputField(Door& d, const InputArgs& a) {
     d.screen.setCursorVisible(true);
     in.LastKey.clear();
     in.CallerCursor = false;
-    // Whether the previous answer completed itself, and whether the caller had
-    // typed on before this input's prompt is sent.
+    // Whether the previous answer completed itself, and whether this input's
+    // prompt has gone out: it has at the latest when the loop first waits, so
+    // a key read before that was typed before the caller could see it.
     std::optional<std::int64_t> completedAt = std::exchange(in.CompletedAtMs, std::nullopt);
-    const bool typedBeforePrompt = completedAt && d.remoteOn() && d.sys.line.charsWaiting();
+    bool promptOut = false;
     const std::int32_t start = ClockSeconds(d);
     in.LastKeyTime = start;
     const std::int32_t limit = std::abs(a.timeout);
@@ -305,7 +306,7 @@ void InputField(Door& d, const InputArgs& a) {
             // The first key of this answer: an Enter straight after the last
             // answer completed itself is that answer's, not this one's.
             const bool straightAfter =
-                typedBeforePrompt || d.sys.clock.monotonicMs() - *completedAt <= kEnterAfterCompletionMs;
+                !promptOut || d.sys.clock.monotonicMs() - *completedAt <= kEnterAfterCompletionMs;
             completedAt.reset();
             if (ch == '\r' && straightAfter) ch = -1;
         }
@@ -400,7 +401,10 @@ void InputField(Door& d, const InputArgs& a) {
         }
 
         const bool busy = !loc.empty() || rem.has_value() || (d.remoteOn() && d.sys.line.charsWaiting());
-        if (!busy) d.waitForInput(idleWait(d, start, limit));
+        if (!busy) {
+            d.waitForInput(idleWait(d, start, limit));
+            promptOut = true;
+        }
     }
 }
 

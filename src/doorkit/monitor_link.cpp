@@ -2,6 +2,8 @@
 
 #include "platform/monitor_socket.h"
 
+#include <string>
+
 namespace galeview::doorkit {
 
 platform::monitor::NodeSummary MonitorSummary(const Door& d) {
@@ -15,7 +17,11 @@ void OfferToMonitors(Door& d, const std::string& dir) {
     if (!d.sys.monitor) return;
     const std::string where = platform::monitor::MonitorDirectory(dir);
     const std::string error = d.sys.monitor->offer(where, d.session.NodeNumber, [&d] { return MonitorSummary(d); });
-    if (!error.empty()) d.diagnostic("no monitor for this session: " + error);
+    if (error.empty()) return;
+    const std::string line = "no monitor for node " + std::to_string(d.session.NodeNumber) + ": " + error;
+    // With the caller on standard error too, the system log is the sysop's only trace.
+    if (d.stderrIsCaller) d.systemLog("galeview: " + line);
+    else d.diagnostic(line);
 }
 
 }  // namespace galeview::doorkit

@@ -277,7 +277,7 @@ std::string CommandLineHelp(std::string_view program) {
     t += "                the COM port of the drop file, as a serial device.\n";
     t += "  --telnet      the line speaks telnet: the door answers option negotiation, takes\n";
     t += "                telnet commands out of the caller's input and doubles byte 255; it\n";
-    t += "                offers echo, suppress-go-ahead and binary mode when it connects\n";
+    t += "                offers echo, suppress-go-ahead and binary mode as the session starts\n";
     t += "  --charset cp437|utf8\n";
     t += "                the caller's character set: cp437 (the default) sends the PC's bytes\n";
     t += "                as they are; utf8 sends every character as UTF-8 and reads the\n";

@@ -153,6 +153,7 @@ DeckResult ParseDeck(std::string_view text) {
         return r;
     }
     std::size_t at = 0, count = 0;
+    std::optional<std::pair<std::string, int>> first;  // the deck's storm, from its first line
     while (at < text.size()) {
         const std::size_t end = text.find('\n', at);
         std::string_view line = text.substr(at, end - at);
@@ -160,7 +161,7 @@ DeckResult ParseDeck(std::string_view text) {
         ++count;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (Trim(line).empty()) continue;
-        if (r.lines.size() == kMaxDeckLines) {
+        if (count > kMaxDeckLines) {
             r.error = "the deck has too many lines";
             break;
         }
@@ -169,11 +170,13 @@ DeckResult ParseDeck(std::string_view text) {
             r.error = "line " + std::to_string(count) + ": " + l.error;
             break;
         }
-        if (!r.lines.empty() && (l.line->basin != r.lines.front().basin || l.line->number != r.lines.front().number)) {
+        if (!first) {
+            first = {l.line->basin, l.line->number};
+        } else if (l.line->basin != first->first || l.line->number != first->second) {
             r.error = "line " + std::to_string(count) + ": another storm's line";
             break;
         }
-        r.lines.push_back(std::move(*l.line));
+        if (l.line->hasPosition) r.lines.push_back(std::move(*l.line));
     }
     if (!r.ok()) r.lines.clear();
     return r;

@@ -24,7 +24,7 @@ namespace galeview::update {
 
 // Bounds on what is accepted from the feed.
 inline constexpr std::size_t kMaxDeckBytes = 64u << 20;  // a whole deck, after decompression
-inline constexpr std::size_t kMaxDeckLines = 400000;
+inline constexpr std::size_t kMaxDeckLines = 2000000;
 inline constexpr std::size_t kMaxLineBytes = 2048;
 inline constexpr std::size_t kMaxFields = 64;
 
@@ -57,14 +57,16 @@ struct LineResult {
 LineResult ParseDeckLine(std::string_view text);
 
 struct DeckResult {
-    std::vector<DeckLine> lines;
+    std::vector<DeckLine> lines;  // the BEST and OFCL lines, in deck order
     std::string error;  // empty when the whole deck was read
     bool ok() const { return error.empty(); }
 };
 
 // A whole deck. Every line must read; the last must be ended (a deck cut
 // off in the middle of a line is refused); blank lines are skipped; all
-// lines must be of one basin and storm number.
+// lines must be of one basin and storm number. Only the observed track and
+// the official forecast are kept: an a-deck holds a hundred models' lines
+// for each of those.
 DeckResult ParseDeck(std::string_view text);
 
 }  // namespace galeview::update

@@ -56,7 +56,10 @@ protected:
     // Runs the whole start-up against a silent caller (who is then refused
     // for want of ANSI); returns the virtual milliseconds it took.
     std::int64_t runSilent(bool sysopTerminal, std::vector<std::string> words) {
-        fixture("dropfiles/doorsys_full.sys", "DOOR.SYS");
+        // A caller without ANSI (line 20 not GR), so the silent caller is refused.
+        std::string doorSys = slurp(std::filesystem::path(GALEVIEW_FIXTURES) / "dropfiles" / "doorsys_full.sys");
+        doorSys.replace(doorSys.find("\r\nGR\r\n"), 6, "\r\nNG");
+        std::ofstream("DOOR.SYS", std::ios::binary) << doorSys;
         std::ofstream("door.cfg") << "DOOR.SYS\r\nHarbor Lights\r\nAnn\r\nOakes\r\n";
         galeview::testing::FakePlatform fp;
         fp.console.terminal = sysopTerminal;

@@ -17,6 +17,7 @@
 #include "app/city_editor.h"
 #include "platform/files.h"
 #include "support/fake_platform.h"
+#include "support/small_filesystem.h"
 #include "tools_test_util.h"
 
 using namespace galeview;
@@ -309,4 +310,43 @@ TEST(CityLock, EditorsOnSeveralNodesLoseNoChangeAndReadersSeeWholeFiles) {
             EXPECT_NE(after.find(app::CityRecordBytes(app::MakeCityRecord("ADDED " + std::to_string(e) + " " + std::to_string(i), "1", "1"))),
                       std::string::npos);
     fs::remove_all(dir);
+}
+
+TEST_F(CityEditorTest, ADiskThatFillsLeavesCityDatAsItWas) {
+    writeCities({"ONE", "TWO", "THREE"});
+    const std::string before = cityDat();
+    // The disk is full from the 60th byte written on.
+    std::size_t written = 0;
+    const platform::WriteStep diskFull = [&written](int fd, const char* data, std::size_t n) -> long {
+        if (written >= 60) {
+            errno = ENOSPC;
+            return -1;
+        }
+        const std::size_t part = std::min<std::size_t>(n, 60 - written);
+        written += part;
+        return ::write(fd, data, part);
+    };
+    int err = 0;
+    EXPECT_FALSE(app::DeleteCityRecord(dir(), 1, &err, {}, diskFull));
+    EXPECT_EQ(err, ENOSPC);
+    EXPECT_EQ(cityDat(), before);
+    err = 0;
+    EXPECT_FALSE(app::AddCityRecord(dir(), app::MakeCityRecord("FOUR", "1", "1"), &err, diskFull));
+    EXPECT_EQ(err, ENOSPC);
+    EXPECT_EQ(cityDat(), before);
+    EXPECT_FALSE(fs::exists(dir() / "city.$$$"));
+}
+
+TEST_F(CityEditorTest, OnAReadOnlyDiskEveryChangeIsRefusedAndSaidSo) {
+    galeview::testing::SmallFileSystem disk(dir() / "ro");
+    if (!disk.available()) GTEST_SKIP() << "a small file system cannot be mounted here (needs root with the right to mount)";
+    const std::string cities = record("ONE") + record("TWO");
+    std::ofstream(disk.path() / "city.dat", std::ios::binary) << cities;
+    ASSERT_TRUE(disk.makeReadOnly());
+    fs::current_path(disk.path());
+    run({"4", "1", "", "1", "five", "1", "1", "", "5"});
+    fs::current_path(dir());
+    EXPECT_EQ(platform::ReadWholeFile(disk.path() / "city.dat"), cities);
+    EXPECT_TRUE(shown("Error 70: ")) << screen;
+    EXPECT_TRUE(ended);
 }

@@ -256,6 +256,17 @@ TEST_F(StormScreens, DirectionAnswers) {
     }
 }
 
+// The direction completes itself at two digits; an Enter typed with it out
+// of habit must not answer the alert screen (Enter alone shows the legend).
+TEST_F(StormScreens, EnterTypedWithTheDirectionLeavesTheAlertScreenWaiting) {
+    std::vector<std::string> keys(kWorkedExample.begin(), kWorkedExample.end() - 2);
+    keys.push_back("12\r");
+    const EntryRun r = RunEntry(keys);
+    EXPECT_FALSE(r.returned);
+    EXPECT_EQ(CountOf(r.sent, "ALERT SCREEN FIXTURE"), 1u);
+    EXPECT_EQ(CountOf(r.sent, "represented by a"), 0u);
+}
+
 TEST_F(StormScreens, AlertLoopComesBackUntilChoiceThree) {
     // Enter alone: legend and map; 2: the track; 3: the main menu.
     const EntryRun r = RunEntry(Then(kWorkedExample, {"\r", "\r", "\r", "2", "\r", "3"}));

@@ -39,14 +39,18 @@ TEST(DetectAnsi, AnswerAtOnceEndsTheWaitAndIsDiscarded) {
     EXPECT_EQ(fp.line.readChar(), 'x');
 }
 
-TEST(DetectAnsi, SilentLineTriesTwiceAndChangesNothing) {
-    FakePlatform fp;
-    fp.door.session.AnsiOn = 0;
-    doorkit::DetectAnsi(fp.door);
-    EXPECT_EQ(fp.door.session.AnsiOn, 0);
-    EXPECT_EQ(fp.line.sent(), "\x1b[6n\x1b[6n");
-    EXPECT_GE(fp.clock.monotonicMs(), 4000);
-    EXPECT_LT(fp.clock.monotonicMs(), 4500);
+// A silent terminal is asked twice; then the drop file's word decides.
+TEST(DetectAnsi, SilentLineTriesTwiceThenTheDropFileDecides) {
+    for (std::int16_t dropSays : {std::int16_t{0}, std::int16_t{-1}}) {
+        FakePlatform fp;
+        fp.door.session.AnsiOn = 0;
+        fp.door.session.DropSaysAnsi = dropSays;
+        doorkit::DetectAnsi(fp.door);
+        EXPECT_EQ(fp.door.session.AnsiOn, dropSays);
+        EXPECT_EQ(fp.line.sent(), "\x1b[6n\x1b[6n");
+        EXPECT_GE(fp.clock.monotonicMs(), 4000);
+        EXPECT_LT(fp.clock.monotonicMs(), 4500);
+    }
 }
 
 TEST(DetectAnsi, LocalSessionHasAnsiWithoutAsking) {

@@ -184,6 +184,84 @@ TEST_F(DoorSession, DropFileAndNodeFromTheCommandLine) {
     }
 }
 
+// DOOR32.SYS chooses the caller's line from its comm type and handle, unless
+// the command line names one: a telnet socket by its handle, a serial
+// descriptor, standard input and output for no handle, none for a local
+// logon.
+TEST_F(DoorSession, Door32ChoosesTheLine) {
+    using platform::LineKind;
+    struct Case {
+        const char* name;
+        const char* commType;
+        const char* handle;
+        std::vector<std::string> options;
+        bool sysopTerminal;
+        int exitCode;                    // -1: the session starts
+        std::optional<LineKind> chosen;  // nullopt: the line is left as it was
+        int fd;
+        bool telnet;
+    };
+    const Case cases[] = {
+        {"telnet socket", "2", "5", {}, false, -1, LineKind::Fd, 5, true},
+        {"serial descriptor", "1", "7", {}, false, -1, LineKind::Fd, 7, false},
+        {"no handle: standard input and output", "2", "-1", {}, false, -1, LineKind::Stdio, -1, false},
+        {"empty handle", "2", "", {}, false, -1, LineKind::Stdio, -1, false},
+        {"no handle beside the sysop's terminal", "2", "0", {}, true, doorkit::kExitNoLine, std::nullopt, 0, false},
+        {"the command line's line wins", "2", "5", {"--line", "fd:9"}, false, -1, std::nullopt, 0, false},
+        {"a local logon", "0", "0", {}, true, -1, std::nullopt, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream("DOOR32.SYS", std::ios::binary)
+            << c.commType << "\r\n" << c.handle << "\r\n38400\r\nHarbor Lights BBS\r\n12\r\nAnn Lee\r\nannie\r\n"
+            << "30\r\n45\r\n1\r\n2\r\n";
+        FakePlatform fp;
+        fp.console.terminal = c.sysopTerminal;
+        std::optional<platform::LineChoice> chosen;
+        fp.door.sys.chooseLine = [&](const platform::LineChoice& lc) { chosen = lc; };
+        std::vector<std::string> words = c.options;
+        words.insert(words.end(), {"--dropfile", "DOOR32.SYS"});
+        EXPECT_EQ(start(fp, words), c.exitCode);
+        EXPECT_EQ(chosen.has_value(), c.chosen.has_value());
+        if (chosen && c.chosen) {
+            EXPECT_EQ(chosen->kind, *c.chosen);
+            EXPECT_EQ(chosen->fd, c.fd);
+            EXPECT_EQ(chosen->telnet, c.telnet);
+            EXPECT_FALSE(chosen->telnetOffer);  // the BBS has negotiated already
+            EXPECT_EQ(fp.line.opens() - opensBefore_, 1);
+        }
+        if (c.exitCode == -1) {
+            EXPECT_EQ(fp.door.session.BbsName, "Harbor Lights BBS");
+            EXPECT_EQ(fp.door.session.NodeNumber, 2);
+        }
+    }
+}
+
+// A line that cannot be had ends the start with its own status and a log
+// line: opened directly, at once; through the FOSSIL-style driver (/FD),
+// after its message, by the orderly end.
+TEST_F(DoorSession, LineThatCannotBeOpened) {
+    for (bool fossil : {false, true}) {
+        SCOPED_TRACE(fossil ? "/FD" : "direct");
+        fs::remove(dir() / "PORTICO.ERR");
+        dropFixture("doorsys_full.sys", "DOOR.SYS");
+        const std::string before = slurp(dir() / "DOOR.SYS");
+        config("DOOR.SYS");
+        FakePlatform fp;
+        fp.line.refuseOpen = true;
+        std::vector<std::string> words{"door.cfg"};
+        if (fossil) words.push_back("/FD");
+        EXPECT_EQ(start(fp, words), doorkit::kExitNoLine);
+        const std::string log = slurp(dir() / "PORTICO.ERR");
+        EXPECT_NE(log.find(fossil ? "ERROR #  68  AT LINE  10 " : "ERROR #  68  in Line 20 "), std::string::npos) << log;
+        EXPECT_EQ(slurp(dir() / "DOOR.SYS"), before);  // the session changed nothing
+        if (fossil) {
+            EXPECT_NE(fp.door.screen.dump().find("Fossil driver not initialized!"), std::string::npos);
+        }
+        fs::remove(dir() / "DOOR.SYS");
+    }
+}
+
 TEST_F(DoorSession, LocalSpeedInTheDropFileNeverTouchesTheLine) {
     dropFixture("dorinfo_local.def", "DORINFO1.DEF");
     config("DORINFO1.DEF");

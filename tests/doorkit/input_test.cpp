@@ -153,6 +153,8 @@ TEST(InputField, EnterRightAfterASelfCompletingAnswerBelongsToIt) {
         {"a letter first, then Enter", {{"12x\r", 1000}}, 0, "12", "x"},
         {"two Enters: the second is the next answer", {{"12\r\r", 1000}}, 0, "12", ""},
         {"an answer ended by Enter owns no more", {{"1\r\r", 1000}}, 0, "1", ""},
+        // Bytes that make no key (a half sequence, telnet talk) are not a key typed early.
+        {"a half sequence, then Enter 4 s later", {{"12\x1b[", 1000}, {"\r", 5000}}, 0, "12", ""},
     };
     for (const auto& c : cases) {
         FakePlatform fp;

@@ -8,8 +8,9 @@
 #include <algorithm>
 #include <csignal>
 
-#include "support/door_dir.h"
 #include "support/binary_runner.h"
+#include "support/caller_steps.h"
+#include "support/door_dir.h"
 #include "support/text_util.h"
 #include "dropfiles/line_format.h"
 
@@ -18,27 +19,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr const char* kMenuPrompt = "Use [ or ]  Keys or Press Highlighted Letters";
-
 bool shows(const BinaryRunner& door, std::string_view text) { return door.screenShows(text); }
 bool waitFor(BinaryRunner& door, std::string_view text) { return door.waitForScreen(text); }
-
-// Starts a caller session from the drop file and waits for the main menu.
-void reachMenu(BinaryRunner& door) {
-    ASSERT_TRUE(waitFor(door, "Press (ENTER) to Continue")) << door.terminal().dump();
-    door.write("\r");
-    ASSERT_TRUE(waitFor(door, "DISCLAIMER -  PLEASE READ!")) << door.terminal().dump();
-    ASSERT_TRUE(waitFor(door, "Press (ENTER) to Continue")) << door.terminal().dump();
-    door.write("\r");
-    ASSERT_TRUE(waitFor(door, kMenuPrompt)) << door.terminal().dump();
-}
-
-RunOptions doorIn(const DoorDir& dir, std::vector<std::string> args) {
-    RunOptions o;
-    o.args = std::move(args);
-    o.workDir = dir.str();
-    return o;
-}
 
 }  // namespace
 
@@ -48,8 +30,8 @@ TEST(CallerSession, DoorSysOnStdioReachesTheMenuAndWritesBack) {
     dir.configure("DOOR.SYS");  // a DOS-style name of the lower-case file
     const std::string before = dir.read("door.sys");
 
-    BinaryRunner door(doorIn(dir, {"--line", "stdio", "door.cfg"}));
-    reachMenu(door);
+    BinaryRunner door(DoorRunIn(dir, {"--line", "stdio", "door.cfg"}));
+    ReachMenu(door);
     EXPECT_GE(door.cursorQueries(), 1);
 
     const auto& t = door.terminal();
@@ -106,7 +88,7 @@ TEST(CallerSession, LocalSpeedInTheDropFileSendsNothingToTheLine) {
     DoorDir dir("local");
     dir.copyFixture("dropfiles/dorinfo_local.def", "DORINFO1.DEF");
     dir.configure("DORINFO1.DEF");
-    BinaryRunner door(doorIn(dir, {"--line", "stdio", "--sysop-terminal", "off", "door.cfg"}));
+    BinaryRunner door(DoorRunIn(dir, {"--line", "stdio", "--sysop-terminal", "off", "door.cfg"}));
     door.readFor(1500ms);
     EXPECT_EQ(door.output(), "");
     EXPECT_EQ(door.cursorQueries(), 0);
@@ -130,7 +112,7 @@ TEST(CallerSession, DropFilesOfThreeFormatsReachTheMenu) {
         DoorDir dir(std::string("fmt-") + c.as);
         dir.copyFixture(c.fixture, c.as);
         dir.configure(c.as);
-        RunOptions o = doorIn(dir, {"--line", "fd:3", "door.cfg"});
+        RunOptions o = DoorRunIn(dir, {"--line", "fd:3", "door.cfg"});
         o.line = RunOptions::Line::Socket;
         o.env = {{"TERM", "xterm"}};
         BinaryRunner door(o);
@@ -156,8 +138,8 @@ TEST(CallerSession, TrackAHurricaneWorkedExample) {
     DoorDir dir("track");
     dir.copyFixture("dropfiles/doorsys_full.sys", "DOOR.SYS");
     dir.configure("DOOR.SYS");
-    BinaryRunner door(doorIn(dir, {"--line", "stdio", "door.cfg"}));
-    reachMenu(door);
+    BinaryRunner door(DoorRunIn(dir, {"--line", "stdio", "door.cfg"}));
+    ReachMenu(door);
     const auto& t = door.terminal();
     auto answer = [&](const std::string& keys, std::string_view next) {
         door.write(keys);
@@ -223,10 +205,10 @@ TEST_P(WriteBack, ASessionThatChangesNothingGivesTheFileBack) {
     const std::string before = dir.read(c.as);
     struct stat fileBefore {};
     ASSERT_EQ(::stat((dir.path() / c.as).c_str(), &fileBefore), 0);
-    RunOptions o = doorIn(dir, {"--line", "fd:3", "door.cfg"});
+    RunOptions o = DoorRunIn(dir, {"--line", "fd:3", "door.cfg"});
     o.line = RunOptions::Line::Socket;
     BinaryRunner door(o);
-    reachMenu(door);
+    ReachMenu(door);
     door.write("i");
     const auto status = door.waitExit(10s);
     ASSERT_TRUE(status);

@@ -31,15 +31,17 @@ time_t modified(const DoorDir& dir, const char* name) {
 
 }  // namespace
 
-TEST(Signals, EachSignalAtTheMenuEndsTheSessionInOrder) {
+TEST(Signals, EachSignalAtTheMenuOrDuringOutputEndsTheSessionInOrder) {
     struct Case {
         int signo;
         int status;
         bool logged;
-    } cases[] = {{SIGHUP, 0, false}, {SIGTERM, 143, true}, {SIGINT, 130, true}, {SIGQUIT, 131, true}};
+        const char* typed;  // what the caller types just before the signal
+    } cases[] = {{SIGHUP, 0, false, ""},   {SIGTERM, 143, true, ""},   {SIGINT, 130, true, ""},
+                 {SIGQUIT, 131, true, ""}, {SIGTERM, 143, true, "h"}, {SIGHUP, 0, false, "h"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.signo);
-        DoorDir dir("signal-" + std::to_string(c.signo));
+        SCOPED_TRACE(std::to_string(c.signo) + " after '" + c.typed + "'");
+        DoorDir dir("signal-" + std::to_string(c.signo) + c.typed);
         dir.copyFixture("dropfiles/doorsys_full.sys", "door.sys");
         dir.configure("door.sys");
         // An old modification time shows whether the door wrote the file back.
@@ -51,6 +53,8 @@ TEST(Signals, EachSignalAtTheMenuEndsTheSessionInOrder) {
         o.workDir = dir.str();
         BinaryRunner door(o);
         ASSERT_TRUE(reachMenu(door)) << door.terminal().dump();
+        // "h" starts a screen of several pages: the signal comes while it is sent.
+        if (*c.typed) door.write(c.typed);
         door.kill(c.signo);
         const auto status = door.waitExit(10s);
         ASSERT_TRUE(status);

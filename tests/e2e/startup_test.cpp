@@ -9,14 +9,13 @@
 #include <vector>
 
 #include "support/binary_runner.h"
+#include "support/caller_steps.h"
 #include "support/door_dir.h"
 
 using namespace galeview::testing;
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr const char* kMenuPrompt = "Use [ or ]  Keys or Press Highlighted Letters";
 
 // The lines of a CR LF text file, without their breaks.
 std::vector<std::string> linesOf(const std::string& text) {
@@ -33,22 +32,6 @@ std::string joined(const std::vector<std::string>& lines) {
     std::string out;
     for (const auto& l : lines) out += l + "\r\n";
     return out;
-}
-
-// Enter through the opening and the disclaimer to the main menu.
-void reachMenu(BinaryRunner& door) {
-    for (const char* screen : {"Press (ENTER) to Continue", "DISCLAIMER -  PLEASE READ!"}) {
-        ASSERT_TRUE(door.waitForScreen(screen)) << door.terminal().dump();
-        door.write("\r");
-    }
-    ASSERT_TRUE(door.waitForScreen(kMenuPrompt)) << door.terminal().dump();
-}
-
-RunOptions doorIn(const DoorDir& dir, std::vector<std::string> args) {
-    RunOptions o;
-    o.args = std::move(args);
-    o.workDir = dir.str();
-    return o;
 }
 
 }  // namespace
@@ -75,9 +58,9 @@ TEST(Startup, TwoNodesAtOnceInOneDoorDirectory) {
         std::filesystem::create_directories(dir.path() / folder);
         dir.write(folder + "/DOOR.SYS", joined(lines));
         doors.push_back(std::make_unique<BinaryRunner>(
-            doorIn(dir, {"--line", "stdio", "--node", std::to_string(n.number), "--dropfile", folder + "/DOOR.SYS"})));
+            DoorRunIn(dir, {"--line", "stdio", "--node", std::to_string(n.number), "--dropfile", folder + "/DOOR.SYS"})));
     }
-    for (auto& door : doors) reachMenu(*door);
+    for (auto& door : doors) ReachMenu(*door);
     for (auto& door : doors) door->write("i");
     for (std::size_t i = 0; i < doors.size(); ++i) {
         SCOPED_TRACE(nodes[i].caller);
@@ -103,7 +86,7 @@ TEST(Startup, TwoNodesAtOnceInOneDoorDirectory) {
 struct FailedStartCase {
     const char* name;
     const char* dropName;
-    const char* dropBytes;  // null: no drop file; "": the fixture of a local logon; "-": a caller's DOOR.SYS
+    const char* dropBytes;  // null: no drop file; "@name": the fixture dropfiles/name
     std::vector<std::string> args;
     int code;
     const char* logged;
@@ -111,14 +94,21 @@ struct FailedStartCase {
 
 const FailedStartCase kFailedStarts[] = {
     {"NoDropFile", "DOOR.SYS", nullptr, {"--line", "stdio", "--dropfile", "DOOR.SYS"}, 3, "ERROR #  53 "},
+    {"EmptyDropFile", "DOOR.SYS", "", {"--line", "stdio", "--dropfile", "DOOR.SYS"}, 3, "ERROR #  62 "},
+    {"DropFileEndsBeforeTheCallersName", "DOOR.SYS", "COM1:\r\n38400\r\n8\r\n1\r\n", {"--line", "stdio", "--dropfile", "DOOR.SYS"},
+     3, "ERROR #  62 "},
+    {"TenBytePcboardSys", "PCBOARD.SYS", "-1-1-1-1-1", {"--line", "stdio", "--dropfile", "PCBOARD.SYS"}, 3,
+     "ERROR #  62 "},
     {"NoKnownFormat", "EXITINFO.BBS", "x\r\n", {"--line", "stdio", "--dropfile", "EXITINFO.BBS"}, 3, "ERROR #  64 "},
-    {"LocalLogonWithNobodyAtTheKeyboard", "DORINFO1.DEF", "", {"--line", "stdio", "--dropfile", "DORINFO1.DEF"}, 3,
+    {"LocalLogonWithNobodyAtTheKeyboard", "DORINFO1.DEF", "@dorinfo_local.def", {"--line", "stdio", "--dropfile", "DORINFO1.DEF"}, 3,
      "ERROR #  68 "},
-    {"LineThatCannotBeOpened", "DOOR.SYS", "-", {"--line", "tty:/dev/galeview-no-such-device", "--dropfile", "DOOR.SYS"},
+    {"LineThatCannotBeOpened", "DOOR.SYS", "@doorsys_full.sys", {"--line", "tty:/dev/galeview-no-such-device", "--dropfile", "DOOR.SYS"},
      4, "ERROR #  68 "},
     {"NoConfigurationFile", "DOOR.SYS", nullptr, {"--line", "stdio", "missing.cfg"}, 2, "ERROR #  53 "},
     {"BadOption", "DOOR.SYS", nullptr, {"--line", "stdio", "--node", "0"}, 2, "ERROR #  5 "},
 };
+
+void PrintTo(const FailedStartCase& c, std::ostream* os) { *os << c.name; }
 
 class FailedStart : public ::testing::TestWithParam<FailedStartCase> {};
 
@@ -127,12 +117,11 @@ TEST_P(FailedStart, ExitsNonZeroLogsAndWritesNothing) {
     DoorDir dir(std::string("fail-") + c.name);
     if (c.dropBytes) {
         const std::string bytes = c.dropBytes;
-        if (bytes.empty()) dir.copyFixture("dropfiles/dorinfo_local.def", c.dropName);
-        else if (bytes == "-") dir.copyFixture("dropfiles/doorsys_full.sys", c.dropName);
+        if (bytes.rfind('@', 0) == 0) dir.copyFixture("dropfiles/" + bytes.substr(1), c.dropName);
         else dir.write(c.dropName, bytes);
     }
     const std::string before = c.dropBytes ? dir.read(c.dropName) : "";
-    BinaryRunner door(doorIn(dir, c.args));
+    BinaryRunner door(DoorRunIn(dir, c.args));
     const auto status = door.waitExit(15s);
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->exited);
@@ -146,3 +135,104 @@ TEST_P(FailedStart, ExitsNonZeroLogsAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Startup, FailedStart, ::testing::ValuesIn(kFailedStarts),
                          [](const ::testing::TestParamInfo<FailedStartCase>& p) { return std::string(p.param.name); });
+
+// A terminal that never answers the cursor-position request still gets the
+// session in ANSI when the drop file says the caller has it (DOOR.SYS GR);
+// without that word it is refused as before.
+TEST(Startup, SilentTerminalTakesAnsiFromTheDropFile) {
+    for (const char* graphics : {"GR", "NG"}) {
+        SCOPED_TRACE(graphics);
+        DoorDir dir(std::string("silent-") + graphics);
+        dir.copyFixture("dropfiles/doorsys_full.sys", "fixture.sys");
+        auto lines = linesOf(dir.read("fixture.sys"));
+        lines[19] = graphics;  // line 20: the caller's graphics
+        dir.write("DOOR.SYS", joined(lines));
+        RunOptions o = DoorRunIn(dir, {"--line", "stdio", "--dropfile", "DOOR.SYS"});
+        o.answerCursorQuery = false;
+        BinaryRunner door(o);
+        if (std::string_view(graphics) == "GR") {
+            ReachMenu(door);
+            door.write("i");
+        } else {
+            EXPECT_TRUE(door.readUntilContains("REQUIRES ansi graphics", 15s)) << door.output();
+        }
+        const auto status = door.waitExit(15s);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(status->code, 0);
+    }
+}
+
+// The short SFDOORS.DAT a Linux BBS writes (19 lines, no speed line) starts a
+// caller's session with the minutes it gives, and goes back in its own shape.
+TEST(Startup, ShortSfdoorsSessionReachesTheMenuWithItsMinutes) {
+    DoorDir dir("sfdoors19");
+    dir.copyFixture("dropfiles/sfdoors19.dat", "SFDOORS.DAT");
+    const auto before = linesOf(dir.read("SFDOORS.DAT"));
+    BinaryRunner door(DoorRunIn(dir, {"--line", "stdio", "--dropfile", "SFDOORS.DAT"}));
+    ReachMenu(door);
+    door.write("i");
+    const auto status = door.waitExit(10s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->code, 0);
+    const auto after = linesOf(dir.read("SFDOORS.DAT"));
+    ASSERT_EQ(after.size(), before.size());
+    const int had = std::stoi(before[5]), left = std::stoi(after[5]);  // line 6: minutes left
+    EXPECT_TRUE(left == had || left == had - 1) << after[5];
+    EXPECT_EQ(after[18], before[18]);  // line 19: the line's top speed
+}
+
+// A BBS of today hands the caller over as a telnet socket it has negotiated
+// already, named in DOOR32.SYS (comm type 2, handle 3). The door takes that
+// line with no --line, speaks telnet on it without offering anything, keeps
+// telnet commands out of the answers, doubles a 255 it sends and reads a
+// doubled 255 typed as one.
+TEST(Startup, Door32TelnetSocketHandedOver) {
+    using namespace std::string_literals;
+    DoorDir dir("door32");
+    dir.write("DOOR32.SYS", "2\r\n3\r\n38400\r\nHarbor Lights BBS v2\r\n12\r\nAnn Lee\r\nannie\r\n30\r\n45\r\n1\r\n4\r\n");
+    dir.write("openg.ans", "<\xff>" + dir.read("openg.ans"));  // a byte 255 in what the door sends
+    RunOptions o = DoorRunIn(dir, {"--dropfile", "DOOR32.SYS"});
+    o.line = RunOptions::Line::Socket;
+    o.loopbackTcp = true;
+    o.telnet = true;
+    o.env = {{"TERM", "xterm"}};
+    BinaryRunner door(o);
+    const auto& t = door.terminal();
+    ASSERT_TRUE(door.waitForScreen("Press (ENTER) to Continue")) << t.dump();
+    EXPECT_TRUE(door.telnet()->negotiations().empty());  // the BBS negotiated: the door offers nothing
+    EXPECT_NE(door.wire().find("<\xff\xff>"), std::string::npos);
+    EXPECT_NE(door.output().find("<\xff>"), std::string::npos);
+
+    door.writeRaw("\r\0"s);
+    ASSERT_TRUE(door.waitForScreen("DISCLAIMER -  PLEASE READ!")) << t.dump();
+    ASSERT_TRUE(door.waitForScreen("Press (ENTER) to Continue")) << t.dump();
+    door.writeRaw("\r\n");
+    ASSERT_TRUE(door.waitForScreen(kMenuPrompt)) << t.dump();
+
+    // The worked example with telnet commands inside the answers. The name
+    // has a typed 255 in it (IAC IAC on the wire): it is one data byte, which
+    // answers take no character above 127 for, so the name is whole.
+    const std::string nop = "\xff\xf1", windowSize("\xff\xfa\x1f\x00\x50\x00\x19\xff\xf0", 9);
+    const char* questions[] = {"What is YOUR Longitude", "What is YOUR Latitude", "What is the STORM Longitude",
+                               "What is the STORM Latitude", "What is the NAME or DESIGNATION", "What is the Wind Speed",
+                               "Select the direction the Storm is Travelling"};
+    const std::string answers[] = {"8" + nop + "5." + windowSize + "60\r", "34.54" + nop + "\r", "80.00\r",
+                                   "25" + windowSize + ".00\r", "Andr\xff\xff" + nop + "ew\r", "7" + nop + "5\r"};
+    door.write("c");
+    for (std::size_t i = 0; i < std::size(answers); ++i) {
+        ASSERT_TRUE(door.waitForScreen(questions[i])) << t.dump();
+        door.writeRaw(answers[i]);
+    }
+    ASSERT_TRUE(door.waitForScreen(questions[6])) << t.dump();
+    door.write("12");
+    ASSERT_TRUE(door.readUntil([&](std::string_view) { return door.screenShows("South Of East"); })) << t.dump();
+    EXPECT_EQ(t.rowText(8).substr(50, 6), "Andrew") << t.dump();
+    EXPECT_EQ(t.rowText(12).substr(50, 9), " 743.7716");  // the distance of the worked example's answers
+    EXPECT_TRUE(door.telnet()->negotiations().empty());
+
+    door.hangUp();
+    const auto status = door.waitExit(10s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->code, 0);
+    EXPECT_NE(dir.read("DOOR32.SYS").find("Harbor Lights BBS v2"), std::string::npos);
+}

@@ -84,6 +84,12 @@ TEST(CallerTerminal, ControlsAndSplitSequences) {
     EXPECT_EQ(t.cell(5, 5).ch, ' ');
     EXPECT_EQ(t.cursorRow(), 1);
     EXPECT_EQ(t.cursorCol(), 1);
+    // As an xterm-class terminal: the clear leaves the cursor where it was.
+    t.setHomeOnClear(false);
+    t.feed("\x1b[7;9Hy\x1b[2J");
+    EXPECT_EQ(t.cell(7, 9).ch, ' ');
+    EXPECT_EQ(t.cursorRow(), 7);
+    EXPECT_EQ(t.cursorCol(), 10);
 }
 
 }  // namespace

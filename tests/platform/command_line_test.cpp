@@ -154,6 +154,20 @@ TEST(CommandLine, DropFileAndNode) {
     EXPECT_EQ(ParseCommandLine({"--node", "32767"}).node, 32767);
 }
 
+TEST(CommandLine, MonitorListsOrAttaches) {
+    const CommandLine list = ParseCommandLine({"--monitor", "--monitor-dir", "/run/bbs"});
+    EXPECT_TRUE(list.monitor);
+    EXPECT_FALSE(list.monitorNode);
+    EXPECT_EQ(list.monitorDir, "/run/bbs");
+    EXPECT_EQ(ParseCommandLine({"--monitor", "3"}).monitorNode, 3);
+    EXPECT_EQ(ParseCommandLine({"--monitor=12"}).monitorNode, 12);
+    // A word that is no number is not the node: it stays a door word.
+    const CommandLine word = ParseCommandLine({"--monitor", "door.cfg"});
+    EXPECT_FALSE(word.monitorNode);
+    EXPECT_EQ(word.configPath, "door.cfg");
+    EXPECT_FALSE(ParseCommandLine({"door.cfg"}).monitor);
+}
+
 TEST(CommandLine, ComPathsAndDefaults) {
     const CommandLine cl = ParseCommandLine({"--com", "2=/dev/ttyUSB0", "--com=1=/dev/ttyACM0", "--com", "2=/dev/ttyUSB1"});
     EXPECT_EQ(ComDevicePath(cl, 1), "/dev/ttyACM0");
@@ -169,7 +183,7 @@ TEST(CommandLine, SysopTerminalAndHelp) {
     EXPECT_TRUE(ParseCommandLine({"--help"}).help);
     const std::string help = CommandLineHelp("galeview");
     for (const char* word : {"--line", "tcp:HOST:PORT", "--telnet", "--charset", "--allow-remote", "--com",
-                             "--sysop-terminal", "--dropfile", "--node", "--help", "LOCAL", "EDITOR", "/FD", "/QEMM",
+                             "--sysop-terminal", "--dropfile", "--node", "--monitor", "--monitor-dir", "Ctrl-]", "--help", "LOCAL", "EDITOR", "/FD", "/QEMM",
                              "%IRQ%", "/n"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
@@ -205,6 +219,10 @@ TEST(CommandLine, BadOptionsAreErrorsThatNameTheOption) {
         {{"--node", "32768"}, "32768"},
         {{"--node", "-1"}, "-1"},
         {{"--node", "2x"}, "2x"},
+        {{"--monitor=two"}, "two"},
+        {{"--monitor=99999999999"}, "99999999999"},
+        {{"--monitor-dir"}, "--monitor-dir"},
+        {{"--monitor-dir="}, "--monitor-dir"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front());

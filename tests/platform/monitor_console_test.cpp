@@ -12,10 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <deque>
 #include <filesystem>
 #include <thread>
 
+#include "platform/monitor_client.h"
 #include "platform/null_line.h"
 #include "support/door_dir_test.h"
 
@@ -146,6 +148,29 @@ TEST_F(MonitorConsoleTest, MonitorsSeeTheScreenAndTypeAsTheSysop) {
     EXPECT_EQ(b.screen.rowText(1).substr(0, 10), "still here");
 }
 
+// A monitor that stops reading never holds the session up, costs it one
+// screen of bytes at most, and is caught up with the latest screen once it
+// reads again.
+TEST_F(MonitorConsoleTest, AMonitorThatFallsBehindCatchesUp) {
+    ASSERT_EQ(offer(), "");
+    console.present(screen);
+    Client c(dir, 4);
+    c.send(Encode(Type::kAttach));
+    pump();
+    for (int i = 0; i < 400; ++i) {  // far more than a socket buffer holds
+        for (int row = 1; row <= 25; ++row) write(row, 1, std::string(80, static_cast<char>('a' + i % 26)), 0x07);
+        write(1, 1, std::to_string(i));
+        console.present(screen);
+    }
+    for (int i = 0; i < 200 && c.screen.dump() != screen.dump(); ++i) {
+        c.take();
+        waiter.wait(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(c.screen.rowText(1).substr(0, 3), "399");
+    EXPECT_EQ(c.screen.dump(), screen.dump());
+    EXPECT_EQ(console.attached(), 1);
+}
+
 TEST_F(MonitorConsoleTest, AListQueryGetsTheSummaryAndAHangUp) {
     ASSERT_EQ(offer(), "");
     Client c(dir, 4);
@@ -157,6 +182,35 @@ TEST_F(MonitorConsoleTest, AListQueryGetsTheSummaryAndAHangUp) {
     ASSERT_TRUE(s);
     EXPECT_EQ(s->caller, "Ann Oakes");
     EXPECT_EQ(s->minutesLeft, 57);
+}
+
+// The list of running nodes, as `galeview --monitor` prints it: the live
+// session with its summary, and nothing for the socket a dead one left.
+TEST_F(MonitorConsoleTest, TheListShowsRunningNodesOnly) {
+    ASSERT_EQ(offer(), "");
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", SocketPath(dir, 9).c_str());
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ::close(fd);  // node 9's session has gone; its socket stayed
+    }
+    std::FILE* out = std::tmpfile();
+    std::atomic<bool> done = false;
+    std::thread list([&] {
+        ListMonitoredNodes(dir, out);
+        done = true;
+    });
+    while (!done) waiter.wait(std::chrono::milliseconds(5));  // the session answers from its wait
+    list.join();
+    std::rewind(out);
+    std::string text(4096, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), out));
+    std::fclose(out);
+    EXPECT_NE(text.find("    4 Ann Oakes"), std::string::npos) << text;
+    EXPECT_NE(text.find("57  main menu"), std::string::npos) << text;
+    EXPECT_EQ(text.find("    9 "), std::string::npos) << text;
 }
 
 TEST_F(MonitorConsoleTest, AMonitorThatBreaksTheProtocolIsDropped) {
@@ -281,11 +335,19 @@ TEST_F(MonitorConsoleTest, TheShellRunsOnTheMonitorThatAskedForIt) {
     EXPECT_FALSE(console.runShellElsewhere());  // the local keyboard's key: the shell is local
     EXPECT_EQ(console.readKey(), std::string("\0?", 2));
 
-    // The monitor is told to run it, and the session waits for its end.
+    // The monitor is told to run it, and the session waits for its end,
+    // still answering a list meanwhile.
+    std::optional<NodeSummary> listed;
     std::thread shell([&] {
         pollfd p{c.fd, POLLIN, 0};
         while (::poll(&p, 1, 5000) == 1 && c.take()) {
             if (!c.got.empty() && c.got.back().type == Type::kShell) {
+                Client q(dir, 4);
+                q.send(Encode(Type::kQuery));
+                pollfd pq{q.fd, POLLIN, 0};
+                ::poll(&pq, 1, 5000);
+                q.take();
+                if (!q.got.empty()) listed = DecodeSummary(q.got[0].payload);
                 c.send(Encode(Type::kShellDone, std::string(1, '\1')));
                 return;
             }
@@ -294,6 +356,8 @@ TEST_F(MonitorConsoleTest, TheShellRunsOnTheMonitorThatAskedForIt) {
     const auto result = console.runShellElsewhere();
     shell.join();
     EXPECT_EQ(result, ShellResult::kFailed);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->caller, "Ann Oakes");
 
     // A monitor that goes away during its shell ends the wait.
     Client d(dir, 4);

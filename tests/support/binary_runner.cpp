@@ -90,6 +90,22 @@ int AcceptChild(int listener, int pidfd) {
     return accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
 }
 
+// Both ends of a loopback TCP connection: sock[0] the caller's, sock[1] the
+// one the child inherits.
+void LoopbackPair(int sock[2]) {
+    int port = 0;
+    const int listener = ListenOnLoopback(port);
+    sock[0] = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (sock[0] < 0 || connect(sock[0], reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) Fail("connect on the loopback");
+    sock[1] = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    close(listener);
+    if (sock[1] < 0) Fail("accept on the loopback");
+}
+
 }  // namespace
 
 BinaryRunner::BinaryRunner(RunOptions options)
@@ -126,7 +142,8 @@ BinaryRunner::BinaryRunner(RunOptions options)
     OpenRawPty(stdioMaster, stdioSlave);
     int sock[2] = {-1, -1};
     if (options_.line == RunOptions::Line::Socket) {
-        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sock) != 0) Fail("socketpair");
+        if (options_.loopbackTcp) LoopbackPair(sock);
+        else if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sock) != 0) Fail("socketpair");
         SetNonBlocking(sock[0]);
     }
     int errPipe[2];

@@ -52,6 +52,9 @@ struct RunOptions {
     bool answerCursorQuery = true;
     // The caller's client speaks telnet.
     bool telnet = false;
+    // With Line::Socket: descriptor 3 is a loopback TCP connection rather
+    // than one end of a socketpair, as a BBS hands over a caller's socket.
+    bool loopbackTcp = false;
     // The caller's terminal reads UTF-8 rather than code page 437.
     bool utf8Terminal = false;
 };

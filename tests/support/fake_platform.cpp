@@ -75,9 +75,10 @@ void ScriptedLine::deliver() {
 }
 
 bool ScriptedLine::open(int port, std::uint16_t& irq, int, int fossil) {
+    ++opens_;
+    if (refuseOpen) return false;
     open_ = true;
     active_ = port != 0;
-    ++opens_;
     if (fossil == 1) irq = platform::kFossilSignature;
     return true;
 }

@@ -61,6 +61,8 @@ public:
     void dropCarrier(std::int64_t atMs = -1) { carrierDropMs_ = atMs < 0 ? clock_.monotonicMs() : atMs; }
     bool isOpen() const { return open_; }
     int opens() const { return opens_; }
+    // Opens fail (a device that is not there, a FOSSIL driver that does not answer).
+    bool refuseOpen = false;
     // The earliest pending arrival time, or -1.
     std::int64_t nextArrivalMs() const;
 

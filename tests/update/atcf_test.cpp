@@ -83,8 +83,10 @@ TEST(DeckLine, RefusesWhatIsNotTheLayout) {
 }
 
 TEST(Deck, WholeDecksOnly) {
-    const std::string good = std::string(kBest) + "\r\n\n" + kBest + "\n";
+    // Blank lines skipped, a model's line checked but not kept.
+    const std::string good = std::string(kBest) + "\r\n\nAL, 14, 2024100900, 03, HWRF,  12, 270N,  850W, 110\n" + kBest + "\n";
     EXPECT_EQ(ParseDeck(good).lines.size(), 2u);
+    EXPECT_FALSE(ParseDeck(std::string(kBest) + "\nAL, 14, 2024100900, 03, HWRF, 300\n").ok());
     EXPECT_TRUE(ParseDeck("").ok());
 
     struct Case {

@@ -1,0 +1,36 @@
+// Steps every end-to-end caller session shares: the real binary started in a
+// door directory, and the way from its opening screens to the main menu.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "binary_runner.h"
+#include "door_dir.h"
+
+namespace galeview::testing {
+
+inline constexpr const char* kMenuPrompt = "Use [ or ]  Keys or Press Highlighted Letters";
+
+// The real binary with these arguments, run in the door directory.
+inline RunOptions DoorRunIn(const DoorDir& dir, std::vector<std::string> args) {
+    RunOptions o;
+    o.args = std::move(args);
+    o.workDir = dir.str();
+    return o;
+}
+
+// Enter through the opening screen and the disclaimer to the main menu.
+inline void ReachMenu(BinaryRunner& door) {
+    ASSERT_TRUE(door.waitForScreen("Press (ENTER) to Continue")) << door.terminal().dump();
+    door.write("\r");
+    ASSERT_TRUE(door.waitForScreen("DISCLAIMER -  PLEASE READ!")) << door.terminal().dump();
+    ASSERT_TRUE(door.waitForScreen("Press (ENTER) to Continue")) << door.terminal().dump();
+    door.write("\r");
+    ASSERT_TRUE(door.waitForScreen(kMenuPrompt)) << door.terminal().dump();
+}
+
+}  // namespace galeview::testing
