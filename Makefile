@@ -22,6 +22,10 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	@scripts/run-fuzz.sh
 
+# The benchmark table (a few minutes; BENCH_ARGS=--quick for a short run).
+bench: build
+	$(BUILD)/bench/galeview_bench $(BENCH_ARGS)
+
 fuzz: deps
 	@FUZZ_SECONDS=$${FUZZ_SECONDS:-60} scripts/run-fuzz.sh
 

@@ -25,7 +25,8 @@ inline void Check(bool ok) {
 }
 
 // A fresh directory under the temporary directory, made the current one the
-// first time it is asked for and removed when the process ends.
+// first time it is asked for and removed when the process ends. Targets that
+// use it need their corpus and artefact paths given absolute.
 inline const std::filesystem::path& ScratchDir() {
     struct Dir {
         std::filesystem::path path;

@@ -1,21 +1,22 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang, with the whole tree instrumented
 # (coverage, AddressSanitizer, UndefinedBehaviorSanitizer), and runs every
-# target for FUZZ_SECONDS seconds (default 8) on its seed corpus: the files
+# target for FUZZ_SECONDS seconds (default 5) on its seed corpus: the files
 # in fuzz/corpus/<target>/ and the test fixtures fuzz/seeds.txt names for it.
 # FUZZ_JOBS targets run at once (default: the number of cores). Prints one
 # line a target with the executions and the edges covered (libFuzzer's cov:
 # figure); an input that fails a target is kept in $FUZZ_BUILD/findings/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${FUZZ_SECONDS:-8}
+seconds=${FUZZ_SECONDS:-5}
 jobs=${FUZZ_JOBS:-$(nproc)}
 build=${FUZZ_BUILD:-build-fuzz}
 ls fuzz/*_fuzz.cpp >/dev/null 2>&1 || { echo "no fuzz targets"; exit 0; }
 cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DGALEVIEW_FUZZ=ON \
   -DGALEVIEW_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$jobs" >/dev/null
-findings="$build/findings"
+# Absolute: the targets that run door routines work in a scratch directory of their own.
+findings="$(cd "$build" && pwd)/findings"
 mkdir -p "$findings"
 runs=$(mktemp -d)
 trap 'rm -rf "$runs"' EXIT

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 
 #include "app/city_db.h"
@@ -16,6 +18,39 @@
 namespace galeview::app {
 
 namespace {
+
+// The records of city.dat in order, read a block at a time rather than the
+// whole file at once.
+class CityReader {
+public:
+    static constexpr std::size_t kRecordsPerBlock = 64;
+
+    explicit CityReader(const std::filesystem::path& path)
+        : file_(path, std::ios::binary), block_(kRecordsPerBlock * kCityRecordSize, '\0') {
+        if (!file_.is_open()) throw platform::RuntimeError{platform::ErrorNumberForErrno(errno), "city.dat"};
+    }
+
+    // The next record, or nothing after the last one. A record the file
+    // holds only in part comes with its missing bytes as blanks.
+    std::optional<CityRecord> next() {
+        if (at_ >= filled_) {
+            file_.read(block_.data(), static_cast<std::streamsize>(block_.size()));
+            if (file_.bad()) throw platform::RuntimeError{platform::ErrorNumberForErrno(errno), "city.dat"};
+            filled_ = static_cast<std::size_t>(file_.gcount());
+            at_ = 0;
+            if (filled_ == 0) return std::nullopt;
+        }
+        const auto record = CityRecordAt(std::string_view(block_).substr(at_, filled_ - at_), 1);
+        at_ += kCityRecordSize;
+        return record;
+    }
+
+private:
+    std::ifstream file_;
+    std::string block_;
+    std::size_t filled_ = 0;  // bytes of block_ the last read filled
+    std::size_t at_ = 0;      // where the next record starts in block_
+};
 
 
 // The search word and the More answer: a blank prompt in 0 on 0 at the
@@ -61,18 +96,16 @@ void SearchCity(Gale& g) {
 
     std::error_code ec;
     const auto path = OpenCityFile(std::filesystem::current_path(ec));
-    // The file is read once, so the search sees one version of it even
-    // while the sysop's editor replaces it.
-    const auto bytes = platform::ReadWholeFile(path);
-    if (!bytes) throw platform::RuntimeError{platform::ErrorNumberForErrno(errno), "city.dat"};
+    // The file is opened once, so the search sees one version of it even
+    // while the sysop's editor replaces it (the editor puts a new file in
+    // its place; the open one stays readable as it was).
+    CityReader records(path);
     // The screen is cleared after each record, so that every match after the
     // first record stands on a fresh screen and the closing pause on an empty
     // one; but a screen that is already clear is not cleared again, or a word
     // that matches nothing would send a clear for every record of the file.
     bool written = true;  // the search prompt is on the screen
-    for (std::int64_t n = 1;; ++n) {
-        const auto record = CityRecordAt(*bytes, n);
-        if (!record) break;
+    while (const auto record = records.next()) {
         if (CityNameMatches(record->cityState, word)) {
             ShowRecord(g, *record);
             g.MsgText = kCityMorePrompt;

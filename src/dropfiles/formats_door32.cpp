@@ -46,7 +46,6 @@ void door32Finish(Session& s, const DropInputs& in) {
     s.ComPort = 0;
     s.LockedRate = s.BaudRate;
     s.LocalDisplay = -1;
-    s.DropBbsName = Trim(s.DropBbsName);
     LogonNow(s, in.now);
     s.TimesOn = 1;
     s.LastCallDate = TodayMmDdYy(in.now);

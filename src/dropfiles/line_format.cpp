@@ -14,12 +14,12 @@ SplitFile SplitLinesKept(std::string_view bytes, std::size_t maxLines) {
         std::size_t j = bytes.find(brk, i);
         std::string_view line = bytes.substr(i, j == std::string_view::npos ? std::string_view::npos : j - i);
         std::string_view lineBreak;
-        if (j != std::string_view::npos) {
+        if (lf && !line.empty() && line.back() == '\r' && (j != std::string_view::npos || i + line.size() == bytes.size())) {
+            // CR LF, or at the very end of the file the CR of one cut short.
+            line.remove_suffix(1);
+            lineBreak = bytes.substr(i + line.size(), j == std::string_view::npos ? 1 : 2);
+        } else if (j != std::string_view::npos) {
             lineBreak = bytes.substr(j, 1);
-            if (lf && !line.empty() && line.back() == '\r') {
-                line.remove_suffix(1);
-                lineBreak = bytes.substr(j - 1, 2);
-            }
         }
         out.lines.emplace_back(line);
         out.breaks.emplace_back(lineBreak);
@@ -115,9 +115,16 @@ std::string WriteLineFormat(const LineFormat& f, const Session& s, const DropKep
             break;
         }
     }
-    std::string out;
-    std::size_t lastBreak = 0;
-    bool lastEmpty = true;
+    // A break the reader splits this file at: LF (or CR LF), or CR in a file
+    // without LF. Only the file's last line can have another (none, or the
+    // CR of a CR LF cut short).
+    const bool lfFile = firstBreak.back() == '\n';
+    auto isFull = [&](const std::string& b) { return lfFile ? !b.empty() && b.back() == '\n' : b == "\r"; };
+
+    struct Written {
+        std::string text, lineBreak;
+    };
+    std::vector<Written> rows;
     bool endedEarly = false;
     for (const LineSpec& row : f.lines) {
         if (row.when && !row.when(s, kept)) {
@@ -128,16 +135,26 @@ std::string WriteLineFormat(const LineFormat& f, const Session& s, const DropKep
         const bool hadLine = at < kept.lines.size();
         std::string text = writeOne(row, s, kept);
         if (hadLine && text == writeOne(row, *asRead, kept)) text = kept.lines[at];
-        const std::string& lineBreak = hadLine && !kept.breaks[at].empty() ? kept.breaks[at] : firstBreak;
-        out += text;
-        out += lineBreak;
-        lastBreak = lineBreak.size();
-        lastEmpty = text.empty();
+        rows.push_back({std::move(text), hadLine ? kept.breaks[at] : firstBreak});
     }
-    // A file that ended without a break still does (it then has no rest),
-    // unless its last line is now empty, which without a break is no line.
-    if (!kept.breaks.empty() && kept.breaks.back().empty() && !lastEmpty) out.resize(out.size() - lastBreak);
-    else if (!endedEarly) out += kept.rest;
+    if (rows.empty()) return {};
+    // A line followed by another ends with a full break; the file's last line
+    // ends as the file did (a file that ended without a break still does,
+    // unless its last line would then not read back as itself: an empty line,
+    // which without a break is no line, or one ending in CR, which would be
+    // read as a break cut short).
+    for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
+        std::string& b = rows[i].lineBreak;
+        if (!isFull(b)) b = b == "\r" ? "\r\n" : firstBreak;
+    }
+    const std::string& fileEnd = kept.breaks.empty() ? firstBreak : kept.breaks.back();
+    const bool endedShort = !isFull(fileEnd);
+    const std::string& lastText = rows.back().text;
+    const bool needsBreak = lastText.empty() || (lfFile && lastText.back() == '\r');
+    if (endedShort && !(fileEnd.empty() && needsBreak)) rows.back().lineBreak = fileEnd;
+    std::string out;
+    for (const Written& r : rows) out += r.text + r.lineBreak;
+    if (!endedEarly && !endedShort) out += kept.rest;
     return out;
 }
 

@@ -138,17 +138,34 @@ fs::path PathFor(const fs::path& dir, std::string_view name) {
 std::optional<std::string> ReadWholeFile(const fs::path& path) {
     const int fd = OpenRetrying(path.c_str(), O_RDONLY);
     if (fd < 0) return std::nullopt;
+    auto fail = [fd] {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return std::nullopt;
+    };
+    // A regular file is read straight into a string of its size, so reading
+    // it costs its size in memory and no more; what it may have grown by
+    // since, and the contents of pipes and devices, follow piecewise.
     std::string out;
-    char buf[65536];
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        out.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t got = 0;
+        while (got < out.size()) {
+            const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return fail();
+            if (n == 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        out.resize(got);
+    }
+    char buf[4096];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int err = errno;
-            ::close(fd);
-            errno = err;
-            return std::nullopt;
-        }
+        if (n < 0) return fail();
         if (n == 0) break;
         out.append(buf, static_cast<std::size_t>(n));
     }

@@ -125,9 +125,19 @@ void MonitorConsole::onMessage(Peer& p, const monitor::Message& m) {
     }
     if (p.attached && m.type == Type::kKey) {
         if (auto k = monitor::DecodeKey(m.payload)) {
-            if (keys_.size() < kMaxKeys) keys_.push_back({*k, p.id});
+            if (keys_.size() < kMaxKeys && !p.inShell) keys_.push_back({*k, p.id});
             return;
         }
+    }
+    if (p.inShell && m.type == Type::kShellDone && m.payload.size() == 1) {
+        p.inShell = false;
+        switch (m.payload[0]) {
+            case 0: p.shellResult = ShellResult::kRan; break;
+            case 2: p.shellResult = ShellResult::kNoTerminal; break;
+            default: p.shellResult = ShellResult::kFailed; break;
+        }
+        p.synced = false;  // its terminal showed the shell: send it the whole screen again
+        return;
     }
     drop(p.id);  // anything else breaks the protocol
 }
@@ -137,7 +147,7 @@ void MonitorConsole::onMessage(Peer& p, const monitor::Message& m) {
 // wait for the socket nothing is added; the next update sends the changes
 // since, so a monitor that stops reading costs one screen at most.
 void MonitorConsole::update(Peer& p, const TextScreen& screen) {
-    if (!p.out.empty()) return;
+    if (!p.out.empty() || p.inShell) return;
     for (int row = 1; row <= kScreenRows; ++row) {
         int first = 0, last = 0;
         for (int col = 1; col <= kScreenCols; ++col) {
@@ -206,50 +216,23 @@ std::string MonitorConsole::readKey() {
 }
 
 // The monitor that pressed the key runs the shell on its own terminal; the
-// session waits for it, as it waits for a shell on its own terminal. A
-// monitor that goes away meanwhile ends the wait.
+// session waits for it, as it waits for a shell on its own terminal, while
+// its other monitors, the list and signals are still served. A monitor that
+// goes away meanwhile ends the wait.
 std::optional<ShellResult> MonitorConsole::runShellElsewhere() {
     Peer* p = lastKeyFrom_ != 0 ? find(lastKeyFrom_) : nullptr;
     if (!p || !p->attached) return std::nullopt;
     const int id = p->id;
+    p->inShell = true;
+    p->shellResult.reset();
     p->out += monitor::Encode(monitor::Type::kShell);
-    for (;;) {
-        flush(*p);
-        if (!(p = find(id))) return ShellResult::kRan;
-        pollfd pfd{p->fd, static_cast<short>(p->out.empty() ? POLLIN : POLLIN | POLLOUT), 0};
-        if (::poll(&pfd, 1, -1) < 0) {
-            if (errno == EINTR) continue;
-            drop(id);
-            return ShellResult::kRan;
-        }
-        if (!(pfd.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) continue;
-        char buf[kReadChunk];
-        const ssize_t n = ::recv(p->fd, buf, sizeof buf, MSG_DONTWAIT);
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-        if (n <= 0) {
-            drop(id);
-            return ShellResult::kRan;
-        }
-        for (const auto& m : p->reader.feed({buf, static_cast<std::size_t>(n)})) {
-            if (m.type == monitor::Type::kShellDone && m.payload.size() == 1) {
-                // Whatever was typed at the monitor while its shell ran was the shell's.
-                p->synced = false;  // its screen was the shell's: send it all again
-                switch (m.payload[0]) {
-                    case 0: return ShellResult::kRan;
-                    case 2: return ShellResult::kNoTerminal;
-                    default: return ShellResult::kFailed;
-                }
-            }
-            if (m.type != monitor::Type::kKey) {
-                drop(id);
-                return ShellResult::kRan;
-            }
-        }
-        if (p->reader.failed()) {
-            drop(id);
-            return ShellResult::kRan;
-        }
-    }
+    flush(*p);
+    waiter_.serveUntil([&] {
+        const Peer* q = find(id);
+        return !q || !q->inShell;
+    });
+    const Peer* q = find(id);
+    return q && q->shellResult ? *q->shellResult : ShellResult::kRan;
 }
 
 }  // namespace galeview::platform

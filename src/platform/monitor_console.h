@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,9 @@ private:
         monitor::Reader reader;
         std::string out;  // framed bytes not yet taken by the socket
         bool waitingForRoom = false;  // watched for POLLOUT
+        // Running the sysop's shell on its terminal, and how that ended.
+        bool inShell = false;
+        std::optional<ShellResult> shellResult;
         // What this monitor was last sent, the base of the next changes.
         bool synced = false;
         std::array<Cell, kScreenCols * kScreenRows> shown{};

@@ -77,6 +77,13 @@ void PollWaiter::wait(std::chrono::milliseconds timeout) {
     for (const auto& f : woken) f();
 }
 
+void PollWaiter::serveUntil(const std::function<bool()>& done) {
+    while (!done()) {
+        std::vector<pollfd> fds;
+        for (const auto& f : pollOnce(fds, -1)) f();
+    }
+}
+
 void PollWaiter::sleep(std::chrono::milliseconds duration) {
     if (duration.count() <= 0) return;
     const std::int64_t deadline = monotonicMs() + duration.count();

@@ -30,6 +30,10 @@ public:
     // writer waiting for room; ready() then also runs when there is room.
     void watch(int fd, std::function<void()> ready, short events = POLLIN);
     void unwatch(int fd);
+    // Serves the watched descriptors alone until done() holds: a wait on one
+    // of them (a monitor running the sysop's shell) that still answers the
+    // others and still takes signals. The line and the terminal wait.
+    void serveUntil(const std::function<bool()>& done);
 
 private:
     struct Watched {

@@ -102,6 +102,29 @@ TEST_F(CitySearchTest, NoMatchInALargeFileSendsLittle) {
     EXPECT_NE(term.rowText(23).find("Press"), std::string::npos) << term.dump();
 }
 
+// The file is read in blocks of records: matches on either side of a block's
+// edge, in the last whole record and in a last record the file holds only in
+// part are all found, in file order.
+TEST_F(CitySearchTest, MatchesAcrossBlocksAndAPartialLastRecord) {
+    {
+        std::ofstream f(dir() / "city.dat", std::ios::binary);
+        for (int i = 1; i <= 130; ++i) {
+            const bool match = i == 64 || i == 65 || i == 130;
+            f << app::CityRecordBytes(
+                app::MakeCityRecord((match ? "MATCH " : "PLACE ") + std::to_string(i) + ", TX", "95.00", "29.00"));
+        }
+        f << app::CityRecordBytes(app::MakeCityRecord("MATCH TAIL, TX", "95.00", "29.00")).substr(0, 20);
+    }
+    const std::string plain = PlainText(search("match\ryyyy", true));
+    std::size_t at = 0;
+    for (const char* name : {"MATCH 64,", "MATCH 65,", "MATCH 130,", "MATCH TAIL"}) {
+        const auto found = plain.find(name, at);
+        ASSERT_NE(found, std::string::npos) << name << "\n" << plain;
+        at = found;
+    }
+    EXPECT_EQ(CountOf(plain, "More:"), 4u);
+}
+
 TEST_F(CitySearchTest, DelErasesAtThePrompt) {
     fixture("city.dat");
     const std::string plain = PlainText(search("houst\x7f\x7f\x7f\x7f\x7f" "miami\rn"));

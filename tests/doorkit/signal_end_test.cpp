@@ -124,3 +124,17 @@ TEST_F(SignalEnd, ASignalDuringAnEndUnderWayEndsAtOnce) {
     EXPECT_EQ(slurp(dir() / "door.sys"), before);
     EXPECT_EQ(errorLog(), "");
 }
+
+TEST_F(SignalEnd, ALocalSessionEndsInOrderToo) {
+    FakePlatform fp;
+    fp.door.session = {};
+    fp.door.commandLineLocal = true;
+    doorkit::SetLocalStart(fp.door);
+    fp.door.session.TimeLeft = 999;  // as the status line computes it from the 999 minutes
+    fp.door.IdleLimit = 15000;
+    fp.waiter.at(fp.clock.monotonicMs() + 4000, [&] { doorkit::EndForSignal(fp.door, SIGINT); });
+    EXPECT_EQ(run([&] { doorkit::InputField(fp.door, {.prompt = "Which? "}); }), 130);
+    EXPECT_EQ(errorLog().rfind("Portico: ERROR #  130  AT LINE  0  ON ", 0), 0u);
+    EXPECT_NE(fp.door.screen.dump().find("Returning you to DOS"), std::string::npos);
+    EXPECT_EQ(fp.line.sent(), "");
+}

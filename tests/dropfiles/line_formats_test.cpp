@@ -26,6 +26,7 @@ TEST(SplitLines, LineBreaksOfManyPackages) {
         {"CR only", "a\rb\r", {"a", "b"}},
         {"lone CR inside an LF file stays", "a\rb\nc", {"a\rb", "c"}},
         {"DOS end-of-file mark", "a\r\nb\r\n\x1a", {"a", "b"}},
+        {"CR LF cut short at the end", "a\r\nb\r", {"a", "b"}},
         {"empty file", "", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(SplitLines(c.bytes, 10), c.lines) << c.name;

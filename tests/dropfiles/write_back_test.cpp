@@ -137,6 +137,62 @@ TEST(WriteBack, LinesPastTheTableAndEmptyKeptLinesKeepTheirPlaces) {
     }
 }
 
+TEST(WriteBack, AFileCutShortEndsAsItDid) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string expect;  // after a session that changed nothing
+    } cases[] = {
+        // The CR of the last CR LF is there, its LF is not: line 32 is added
+        // after a whole break, and the file ends with the CR again.
+        {"cut inside CR LF", Fixture("doorsys_31.sys").substr(0, Fixture("doorsys_31.sys").size() - 1),
+         Fixture("doorsys_31.sys") + "\r"},
+        // No break at all after line 31: line 32 is empty, so it keeps one.
+        {"no final break", Fixture("doorsys_31.sys").substr(0, Fixture("doorsys_31.sys").size() - 2),
+         Fixture("doorsys_31.sys") + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        DropKept kept;
+        ReadDoorSys(c.bytes, s, kept, Inputs());
+        EXPECT_EQ(kept.lines.back(), "2048");  // the CR is no part of the text
+        EndUnchanged(s);
+        const std::string written = WriteDoorSys(s, kept);
+        EXPECT_TRUE(SameBytes(written, c.expect));
+        Session t;
+        DropKept again;
+        ReadDoorSys(written, t, again, Inputs());
+        EndUnchanged(t);
+        EXPECT_TRUE(SameBytes(WriteDoorSys(t, again), written));
+    }
+}
+
+TEST(WriteBack, KeptNumberLinesThatHoldTextKeepIt) {
+    struct Case {
+        const char* fixture;
+        const char* path;
+        int line;
+        const char* text;
+    } cases[] = {
+        {"sfdoors.dat", "/bbs/SFDOORS.DAT", 8, "C:\\BBS\\FILES\\"},
+        {"sfdoors.dat", "/bbs/SFDOORS.DAT", 16, " 90 minutes"},
+        {"userinfo.dat", "/bbs/USERINFO.DAT", 17, "n/a"},
+        {"callinfo.bbs", "/bbs/CALLINFO.BBS", 16, "Harbor Lights"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " line " + std::to_string(c.line));
+        const std::string bytes = WithLineText(Fixture(c.fixture), c.line, c.text);
+        Session s;
+        DropKept kept;
+        ASSERT_TRUE(ReadLineDropFile(RecogniseDropFormat(c.path), bytes, s, kept, Inputs(c.path)));
+        EndUnchanged(s);
+        s.TimeLeft = 12;
+        const std::string written = *WriteLineDropFile(s, kept);
+        EXPECT_EQ(SplitLines(written, 99).at(static_cast<std::size_t>(c.line - 1)), c.text);
+    }
+}
+
 TEST(WriteBack, PcboardFamilyKeepsEveryByteItDidNotChange) {
     const galeview::platform::LocalTime kExit{1995, 1, 31, 11, 45, 0, 0};
     // PCBOARD.SYS with a NUL where a blank would be written, and its user record.

@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include <string>
 
 #include "support/binary_runner.h"
@@ -33,6 +35,29 @@ int minutesShown(const std::string& pane) {
     return std::atoi(rest.c_str());
 }
 
+// The door with its caller on a socket and no terminal of its own, at the
+// main menu, offering node 3 in mon/.
+RunOptions doorOnASocket(const DoorDir& dir) {
+    RunOptions o;
+    o.args = {"--line", "fd:3", "--sysop-terminal", "off", "--monitor-dir", dir.str() + "/mon", "door.cfg"};
+    o.workDir = dir.str();
+    o.line = RunOptions::Line::Socket;
+    return o;
+}
+
+void reachMenu(BinaryRunner& door) {
+    ASSERT_TRUE(door.waitForScreen("Press (ENTER) to Continue")) << door.terminal().dump();
+    door.write("\r");
+    ASSERT_TRUE(door.waitForScreen("DISCLAIMER -  PLEASE READ!")) << door.terminal().dump();
+    door.write("\r");
+    ASSERT_TRUE(door.waitForScreen(kMenuPrompt)) << door.terminal().dump();
+}
+
+std::string monitorCommand(const DoorDir& dir) {
+    return "TERM=screen-256color " + std::string(GALEVIEW_BINARY) + " --monitor 3 --monitor-dir " + dir.str() +
+           "/mon; sleep 60";
+}
+
 }  // namespace
 
 TEST(MonitorSession, WatchesAndSteersACallerOnASocket) {
@@ -41,17 +66,8 @@ TEST(MonitorSession, WatchesAndSteersACallerOnASocket) {
     dir.copyFixture("dropfiles/doorsys_full.sys", "DOOR.SYS");  // node 3, 90 minutes
     dir.configure("DOOR.SYS");
     const std::string monDir = dir.str() + "/mon";
-
-    RunOptions o;
-    o.args = {"--line", "fd:3", "--sysop-terminal", "off", "--monitor-dir", monDir, "door.cfg"};
-    o.workDir = dir.str();
-    o.line = RunOptions::Line::Socket;
-    BinaryRunner door(o);
-    ASSERT_TRUE(door.waitForScreen("Press (ENTER) to Continue")) << door.terminal().dump();
-    door.write("\r");
-    ASSERT_TRUE(door.waitForScreen("DISCLAIMER -  PLEASE READ!")) << door.terminal().dump();
-    door.write("\r");
-    ASSERT_TRUE(door.waitForScreen(kMenuPrompt)) << door.terminal().dump();
+    BinaryRunner door(doorOnASocket(dir));
+    reachMenu(door);
 
     // Only the door's own user may reach the socket.
     struct stat st {};
@@ -60,8 +76,7 @@ TEST(MonitorSession, WatchesAndSteersACallerOnASocket) {
     ASSERT_EQ(::stat(monDir.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
-    TmuxSession mon(80, 25,
-                    "TERM=screen-256color " + std::string(GALEVIEW_BINARY) + " --monitor 3 --monitor-dir " + monDir + "; sleep 60");
+    TmuxSession mon(80, 25, monitorCommand(dir));
     // The whole local screen: the menu and the status line with the caller and the time.
     ASSERT_TRUE(mon.waitFor("Main Menu")) << mon.text();
     ASSERT_TRUE(mon.waitFor("JOHN Q CALLER")) << mon.text();
@@ -110,4 +125,28 @@ TEST(MonitorSession, WatchesAndSteersACallerOnASocket) {
     EXPECT_GE(left, 93);
     EXPECT_LE(left, 95);
     EXPECT_NE(::stat((monDir + "/node3.sock").c_str(), &st), 0);  // the socket went with the session
+}
+
+// A BBS stopping the door while the sysop is in the shell of a monitor: the
+// session still ends at once, in order, with the drop file written back.
+TEST(MonitorSession, ASignalEndsTheSessionDuringTheMonitorsShell) {
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    DoorDir dir("monitor-signal");
+    dir.copyFixture("dropfiles/doorsys_full.sys", "DOOR.SYS");
+    dir.configure("DOOR.SYS");
+    BinaryRunner door(doorOnASocket(dir));
+    reachMenu(door);
+    TmuxSession mon(80, 25, monitorCommand(dir));
+    ASSERT_TRUE(mon.waitFor("Main Menu")) << mon.text();
+    mon.keys("F5");
+    ASSERT_TRUE(door.waitForScreen("Sysop has exited to DOS")) << door.terminal().dump();
+
+    door.kill(SIGTERM);
+    const auto status = door.waitExit();
+    ASSERT_TRUE(status && status->exited) << "still waiting for the monitor's shell";
+    EXPECT_EQ(status->code, 128 + SIGTERM);
+    EXPECT_NE(dir.read("PORTICO.ERR"), "");  // the signal's log line
+    mon.keys("-l 'exit'");
+    mon.keys("Enter");
+    EXPECT_TRUE(mon.waitFor("The session on node 3 has ended.")) << mon.text();
 }

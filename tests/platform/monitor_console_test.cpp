@@ -335,11 +335,19 @@ TEST_F(MonitorConsoleTest, TheShellRunsOnTheMonitorThatAskedForIt) {
     EXPECT_FALSE(console.runShellElsewhere());  // the local keyboard's key: the shell is local
     EXPECT_EQ(console.readKey(), std::string("\0?", 2));
 
-    // The monitor is told to run it, and the session waits for its end.
+    // The monitor is told to run it, and the session waits for its end,
+    // still answering a list meanwhile.
+    std::optional<NodeSummary> listed;
     std::thread shell([&] {
         pollfd p{c.fd, POLLIN, 0};
         while (::poll(&p, 1, 5000) == 1 && c.take()) {
             if (!c.got.empty() && c.got.back().type == Type::kShell) {
+                Client q(dir, 4);
+                q.send(Encode(Type::kQuery));
+                pollfd pq{q.fd, POLLIN, 0};
+                ::poll(&pq, 1, 5000);
+                q.take();
+                if (!q.got.empty()) listed = DecodeSummary(q.got[0].payload);
                 c.send(Encode(Type::kShellDone, std::string(1, '\1')));
                 return;
             }
@@ -348,6 +356,8 @@ TEST_F(MonitorConsoleTest, TheShellRunsOnTheMonitorThatAskedForIt) {
     const auto result = console.runShellElsewhere();
     shell.join();
     EXPECT_EQ(result, ShellResult::kFailed);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->caller, "Ann Oakes");
 
     // A monitor that goes away during its shell ends the wait.
     Client d(dir, 4);
