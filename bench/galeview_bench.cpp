@@ -512,6 +512,11 @@ int main(int argc, char** argv) {
             m.answerCursorQuery = false;
             BinaryRunner monitor(m);
             if (monitor.waitForScreen("Main Menu")) {
+                // A key the menu ignores starts the caller's idle time over, so
+                // this spell sits at the same idle times as the one above and
+                // misses the line's reset after 50 idle seconds too.
+                door->write("1");
+                settle(*door);
                 const Idle watched = idleFor(*door, idleSeconds, &monitor);
                 row("idle at the menu with a monitor attached, CPU per 30 s (" + how.name() + ")",
                     fmt("%.3f ms", watched.cpuMsPer30s), "<= 0.5 ms");

@@ -79,8 +79,17 @@ bool rewriteCityFile(const fs::path& dir, const std::function<std::optional<std:
     const bool written = write ? platform::ReplaceFileAtomically(copyPath, *copy, errnoOut, write)
                                : platform::ReplaceFileAtomically(copyPath, *copy, errnoOut);
     if (!written) return false;
-    if (beforeReplace) beforeReplace();
+    // The copy takes city.dat's permissions with its name: a sysop who let
+    // the other nodes' accounts write city.dat keeps that after a change.
     std::error_code ec;
+    const auto perms = fs::status(cityPath, ec).permissions();
+    if (!ec) fs::permissions(copyPath, perms, fs::perm_options::replace, ec);
+    if (ec) {
+        if (errnoOut) *errnoOut = ec.value();
+        fs::remove(copyPath, ec);
+        return false;
+    }
+    if (beforeReplace) beforeReplace();
     fs::rename(copyPath, cityPath, ec);
     if (ec) {
         if (errnoOut) *errnoOut = ec.value();

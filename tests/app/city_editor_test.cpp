@@ -350,3 +350,13 @@ TEST_F(CityEditorTest, OnAReadOnlyDiskEveryChangeIsRefusedAndSaidSo) {
     EXPECT_TRUE(shown("Error 70: ")) << screen;
     EXPECT_TRUE(ended);
 }
+
+TEST_F(CityEditorTest, EveryChangeKeepsCityDatsPermissions) {
+    writeCities({"ONE", "TWO"});
+    fs::permissions(dir() / "city.dat", fs::perms(0660), fs::perm_options::replace);
+    ASSERT_TRUE(app::AddCityRecord(dir(), app::MakeCityRecord("THREE", "1", "1")));
+    EXPECT_EQ(fs::status(dir() / "city.dat").permissions(), fs::perms(0660));
+    ASSERT_TRUE(app::DeleteCityRecord(dir(), 1));
+    EXPECT_EQ(fs::status(dir() / "city.dat").permissions(), fs::perms(0660));
+    EXPECT_EQ(cityDat(), record("TWO") + app::CityRecordBytes(app::MakeCityRecord("THREE", "1", "1")));
+}

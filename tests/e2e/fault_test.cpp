@@ -11,8 +11,8 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
+#include "platform/files.h"
 #include "support/binary_runner.h"
 #include "support/door_dir.h"
 #include "support/small_filesystem.h"
@@ -31,12 +31,7 @@ std::vector<std::string> names(const fs::path& dir) {
     return out;
 }
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+std::string slurp(const fs::path& p) { return galeview::platform::ReadWholeFile(p).value_or(""); }
 
 }  // namespace
 
