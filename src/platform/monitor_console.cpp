@@ -77,7 +77,8 @@ void MonitorConsole::drop(int id) {
     waiter_.unwatch((*it)->fd);
     ::close((*it)->fd);
     peers_.erase(it);
-    std::erase_if(keys_, [id](const Key& k) { return k.from == id; });
+    // Keys it sent before it went are kept: a key pressed just before the
+    // detach key still counts.
 }
 
 // Called when the socket is readable, hung up, or (while bytes wait to go

@@ -138,9 +138,12 @@ TEST_F(MonitorConsoleTest, MonitorsSeeTheScreenAndTypeAsTheSysop) {
     EXPECT_EQ(console.readKey(), std::string("\0D", 2));
     EXPECT_EQ(console.readKey(), "");
 
-    // A monitor that goes away changes nothing for the others.
+    // A monitor that goes away changes nothing for the others; a key it
+    // sent just before it went still counts.
+    a.send(Encode(Type::kKey, "z"));
     a.close();
     pump();
+    EXPECT_EQ(console.readKey(), "z");
     EXPECT_EQ(console.attached(), 1);
     write(1, 1, "still here");
     console.present(screen);
