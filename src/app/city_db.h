@@ -67,8 +67,7 @@ platform::FileLock LockCityFile(const std::filesystem::path& dir, const std::fun
 // The changes below each rewrite city.dat whole, with the editors' lock
 // held: the new contents go to a fresh city.$$$ (emptied first, whatever an
 // interrupted change left in it), which is flushed to disk, given city.dat's
-// permissions and renamed over
-// city.dat in one step. A reader on another node sees the old file or the
+// permissions and renamed over city.dat in one step. A reader on another node sees the old file or the
 // new one, never a mix; a crash leaves one whole city.dat. Each returns false
 // (errnoOut set) when the copy cannot be written or renamed; city.dat is
 // then as it was. beforeReplace, for tests, runs when the copy is on disk

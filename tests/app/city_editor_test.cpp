@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "app/city_db.h"
 #include "app/city_editor.h"
+#include "doorkit/signal_end.h"
 #include "platform/files.h"
 #include "support/fake_platform.h"
 #include "support/small_filesystem.h"
@@ -359,4 +361,24 @@ TEST_F(CityEditorTest, EveryChangeKeepsCityDatsPermissions) {
     ASSERT_TRUE(app::DeleteCityRecord(dir(), 1));
     EXPECT_EQ(fs::status(dir() / "city.dat").permissions(), fs::perms(0660));
     EXPECT_EQ(cityDat(), record("TWO") + app::CityRecordBytes(app::MakeCityRecord("THREE", "1", "1")));
+}
+
+TEST_F(CityEditorTest, ASignalInTheEditorEndsItAndChangesNothing) {
+    writeCities({"ONE", "TWO"});
+    // The sysop has typed half a city's name when the signal comes.
+    for (char c : std::string("miam")) fp.console.press(std::string(1, c), 1500);
+    fp.console.press("1", 1000);
+    fp.console.press("\r", 1000);
+    doorkit::Door door{{fp.clock, fp.waiter, fp.line, watched}};
+    fp.waiter.at(4000, [&] { doorkit::EndForSignal(door, SIGTERM); });
+    int status = -1;
+    try {
+        app::RunCityEditor(door);
+    } catch (const doorkit::SessionEnd& end) {
+        status = end.exitCode;
+    }
+    EXPECT_EQ(status, 143);
+    EXPECT_EQ(fp.clock.monotonicMs(), 4000);
+    EXPECT_EQ(cityDat(), record("ONE") + record("TWO"));
+    EXPECT_EQ(platform::ReadWholeFile(dir() / "PORTICO.ERR").value_or("").rfind("Portico: ERROR #  143  AT LINE  0  ON ", 0), 0u);
 }
