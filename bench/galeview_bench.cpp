@@ -66,7 +66,7 @@ long long field(const std::string& text, const std::string& key) {
 struct Sample {
     double cpuMs = 0;       // run time so far
     long long wakeups = 0;  // voluntary context switches: each is a sleep that ended
-    long long hwmKiB = 0, rssKiB = 0, pssKiB = 0;
+    long long hwmKiB = 0, rssKiB = 0, pssKiB = 0, anonKiB = 0;
     long long writeCalls = 0;
 };
 
@@ -78,6 +78,7 @@ Sample sample(pid_t pid) {
     s.wakeups = field(status, "voluntary_ctxt_switches:");
     s.hwmKiB = field(status, "VmHWM:");
     s.rssKiB = field(status, "VmRSS:");
+    s.anonKiB = field(status, "RssAnon:");
     s.pssKiB = field(slurp(p + "/smaps_rollup"), "Pss:");
     s.writeCalls = field(slurp(p + "/io"), "syscw:");
     return s;
@@ -497,6 +498,10 @@ int main(int argc, char** argv) {
         row("exec to menu, /QEMM (" + how.name() + ")", fmt("%.1f ms", st.menuMs), socket ? "<= 10 ms" : "",
             socket ? "4.5 ms" : "", st.menuMs, socket ? 4.5 : -1);
         if (st.menuMs < 0) return 1;
+        const Sample atMenu = sample(door->pid());
+        row("resident memory at the menu, before anything else (" + how.name() + ")",
+            fmt("%.2f MiB", static_cast<double>(atMenu.rssKiB) / 1024.0) +
+                fmt(" (heap and stack %.0f KiB)", static_cast<double>(atMenu.anonKiB)));
 
         const Idle menu = idleFor(*door, idleSeconds);
         row("idle at the menu, CPU per 30 s (" + how.name() + ")", fmt("%.3f ms", menu.cpuMsPer30s), "<= 0.5 ms",
@@ -560,7 +565,8 @@ int main(int argc, char** argv) {
         const Sample b = sample(door->pid());
         if (std::getenv("GALEVIEW_BENCH_SMAPS"))
             std::fprintf(stderr, "%s\n", slurp("/proc/" + std::to_string(door->pid()) + "/smaps").c_str());
-        row("peak resident memory after a tour A-H (" + how.name() + ")", fmt("%.2f MiB", static_cast<double>(b.hwmKiB) / 1024.0),
+        row("peak resident memory after a tour A-H (" + how.name() + ")",
+            fmt("%.2f MiB", static_cast<double>(b.hwmKiB) / 1024.0) + fmt(" (%.0f KiB)", static_cast<double>(b.hwmKiB)),
             how.sysopTerminal ? "<= 3 MiB" : "<= 2.0 MiB", how.sysopTerminal ? "" : "1.97 MB", static_cast<double>(b.hwmKiB) / 1024.0,
             how.sysopTerminal ? -1 : 1.97);
         if (!socket) {
