@@ -115,7 +115,7 @@ void printTable() {
     std::printf("\n| figure | this door | target | reference door kit | ratio |\n|---|---|---|---|---|\n");
     for (const auto& r : rows) {
         std::string ratio;
-        if (r.oursValue >= 0 && r.peerValue > 0) ratio = fmt("%.2f", r.oursValue / r.peerValue);
+        if (r.oursValue >= 0 && r.peerValue > 0) ratio = fmt("%.3g", r.oursValue / r.peerValue);
         std::printf("| %s | %s | %s | %s | %s |\n", r.figure.c_str(), r.ours.c_str(), r.target.c_str(), r.peer.c_str(),
                     ratio.c_str());
     }

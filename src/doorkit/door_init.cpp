@@ -287,8 +287,9 @@ void DetectAnsi(Door& d) {
     auto& line = d.sys.line;
     for (int attempt = 0; attempt < 2; ++attempt) {
         line.flushInput();
-        d.flushRemote();  // what came before the query reaches the caller first
-        line.send(d.con.EscChar + "[6n");
+        // The query goes out at once, after what came before it.
+        d.sendRemote(d.con.EscChar + "[6n");
+        d.flushRemote();
         // Up to two seconds for the answer; its "[" is enough to know.
         const std::int64_t deadline = d.sys.clock.monotonicMs() + 2000;
         for (;;) {
