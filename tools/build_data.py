@@ -40,7 +40,7 @@ def main(argv):
     build_freq.build(os.path.join(src, 'hurdat2_tracks.txt.gz'), os.path.join(src, 'outlines.json'),
                      out('hurfreq.ans'), out('hurfreq.asc'))
     build_safety.build(out('safety.ans'))
-    years = [int(line.split()[1]) for line in storms]
+    years = [year for _, year, _ in storms]
     build_screens.opening_screen(out('openg.ans'), VERSION, len(places), len(storms),
                                  min(years), max(years))
 

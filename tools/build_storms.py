@@ -40,7 +40,16 @@ STORMS = [
     ('IAN', 2022), ('IDALIA', 2023), ('BERYL', 2024), ('HELENE', 2024), ('MILTON', 2024),
     ('MELISSA', 2025)]]
 
-MENU_COLUMNS = 4
+# MENU.GVW groups the storms by category, strongest first, each group oldest
+# first in rows of MENU_PER_ROW names, under a "Cat 5" label. That keeps the
+# whole list to MENU_MAX_LINES lines: the viewer shows 16 lines of MENU.GVW
+# between its heading and its question, and `galeview --update` puts its
+# block of active storms above the list (five lines for three storms).
+MENU_PER_ROW = 6
+MENU_CELL = 12  # the longest 8.3 name and a blank
+MENU_LABEL = 'Cat %d  '
+MENU_MAX_LINES = 11
+MENU_MAX_WIDTH = 79  # column 80 would wrap on some terminals
 
 
 def find(storms, key):
@@ -99,12 +108,22 @@ def write_all(hurdat_path, out_dir):
         with open(os.path.join(out_dir, filename), 'wb') as fh:
             fh.write(''.join(line + '\r\n' for line in lines).encode('ascii'))
         peak = max(f.wind for f in s.fixes)
-        entries.append('%-11s %d C%d' % (filename, s.year, hurdat.category(peak)))
-    rows = -(-len(entries) // MENU_COLUMNS)
-    menu = ['File name   Year Category (Saffir-Simpson), oldest first down each column']
-    for r in range(rows):
-        cols = [entries[c * rows + r] for c in range(MENU_COLUMNS) if c * rows + r < len(entries)]
-        menu.append(' '.join(cols))
+        entries.append((filename, s.year, hurdat.category(peak)))
+    menu = menu_lines(entries)
     with open(os.path.join(out_dir, 'MENU.GVW'), 'wb') as fh:
         fh.write(''.join(line + '\r\n' for line in menu).encode('ascii'))
     return entries
+
+
+def menu_lines(entries):
+    """The list of (file name, year, category) as MENU.GVW shows it."""
+    menu = []
+    for cat in sorted({c for _, _, c in entries}, reverse=True):
+        names = [f for f, _, c in sorted(entries, key=lambda e: e[1]) if c == cat]
+        for i in range(0, len(names), MENU_PER_ROW):
+            label = MENU_LABEL % cat if i == 0 else ' ' * len(MENU_LABEL % cat)
+            cells = [n.ljust(MENU_CELL) for n in names[i:i + MENU_PER_ROW]]
+            menu.append((label + ''.join(cells)).rstrip())
+    if len(menu) > MENU_MAX_LINES or any(len(line) > MENU_MAX_WIDTH for line in menu):
+        raise ValueError('MENU.GVW does not fit the viewer: %d lines' % len(menu))
+    return menu

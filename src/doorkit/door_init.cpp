@@ -107,6 +107,11 @@ void namesFromDropFile(dropfiles::Session& s) {
     s.BbsName = platform::Trim(s.DropBbsName);
     if (s.BbsName.empty()) s.BbsName = "the BBS";
     if (!platform::Trim(s.SysopFirst + s.SysopLast).empty()) return;  // the reader set them (TRIBBS.SYS)
+    if (s.DropType == dropfiles::kDropTribbs && !platform::Trim(s.SysopFull).empty()) {
+        // A one-word name TRIBBS.SYS gave: kept, since its line is written back from it.
+        s.SysopFirst = s.SysopFull;
+        return;
+    }
     const std::string first = platform::Trim(s.BbsSysopFirst), last = platform::Trim(s.BbsSysopLast);
     const std::string full = platform::Trim(s.BbsSysopName);
     if (!first.empty() || !last.empty()) {

@@ -29,11 +29,17 @@ def find_case_insensitive(name):
 class Menu(unittest.TestCase):
     def test_fits_under_the_viewer_header(self):
         lines = ansi_screen.lines_of(ansi_screen.read('MENU.GVW'))
-        # the list starts on row 6; a blank line and the question follow it by row 22
-        self.assertLessEqual(len(lines), 15)
+        # The list starts on row 6 and a blank line and the question follow it
+        # by row 23: 16 lines, of which an update's block of three active
+        # storms takes five.
+        self.assertLessEqual(len(lines), 11)
         for line in lines:
             self.assertLessEqual(len(line), 79)
             self.assertFalse(MARKUP & set(line.decode('ascii')), line)
+
+    def test_every_storm_file_is_listed(self):
+        files = {e.upper() for e in os.listdir(ansi_screen.DATA) if NAME.fullmatch(e.upper())}
+        self.assertEqual(set(listed()), files)
 
     def test_many_storms_every_decade(self):
         names = listed()

@@ -165,6 +165,8 @@ TEST_F(DoorSession, DropFileAndNodeFromTheCommandLine) {
          {"--dropfile", "node5/CALLINFO.BBS", "--node", "5"}, "the BBS", "Sysop", 5},
         {"TRIBBS.SYS names both", "tribbs.sys", "n/TRIBBS.SYS", {"--dropfile", "n/TRIBBS.SYS"}, "GALE BBS",
          "SAM  SYSOP", 4},
+        {"TRIBBS.SYS with a one-word sysop name", "tribbs_onename.sys", "m/TRIBBS.SYS", {"--dropfile", "m/TRIBBS.SYS"},
+         "GALE BBS", "SAMSYSOP", 4},
         {"the configuration file's names stay", "doorsys_full.sys", "node7/door.sys",
          {"--dropfile", "node7/door.sys", "door.cfg"}, "Harbor Lights", "Ann Oakes", 3},
     };

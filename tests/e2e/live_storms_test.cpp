@@ -241,3 +241,38 @@ TEST_F(LiveStorms, UpdatesAtOnceNeverTearMenuGvw) {
     EXPECT_EQ(menu.find("---- Active storms", 1), std::string::npos) << menu;
     EXPECT_EQ(menu.substr(menu.size() - sysopMenu.size()), sysopMenu);
 }
+
+TEST_F(LiveStorms, ItemEWithThreeActiveStormsFitsOneScreen) {
+    // Two more storms on Milton's track, so the block lists three.
+    std::vector<std::string> decks = {name("bal", 14), name("bal", 90)};
+    for (auto [number, storm] : {std::pair{15, "NADINE"}, {16, "OSCAR"}}) {
+        server_.put("btk/" + name("bal", number), {BestTrackDeck(fixes_, number, lastFix_, storm)});
+        decks.push_back(name("bal", number));
+    }
+    server_.put("btk/", {ListingPage(decks)});
+    auto [status, said] = update();
+    ASSERT_EQ(status, 0) << said;
+
+    dir_.copyFixture("dropfiles/doorsys_full.sys", "DOOR.SYS");
+    dir_.configure("DOOR.SYS");
+    RunOptions o;
+    o.args = {"--line", "stdio", "door.cfg"};
+    o.workDir = dir_.str();
+    BinaryRunner door(o);
+    reachMenu(door);
+    const auto& t = door.terminal();
+    door.write("e");
+    ASSERT_TRUE(waitFor(door, "Please enter the complete FILENAME")) << t.dump();
+    door.write("andrew.92");
+    ASSERT_TRUE(waitFor(door, "type QUIT to return:andrew.92")) << t.dump();
+    // Nothing scrolled: the heading is still on the top row, the question
+    // and the answer on the screen's last text row at most.
+    EXPECT_EQ(t.rowText(1).rfind("To view a Previous Hurricane Track", 0), 0u) << t.dump();
+    EXPECT_LE(t.cursorRow(), 23) << t.dump();
+    for (const char* shown : {"Hurricane Milton", "Hurricane Nadine", "Hurricane Oscar", "end of active storms",
+                              "Cat 5  OKEECHOB.28", "Cat 1  AGNES.72"})
+        EXPECT_TRUE(door.screenShows(shown)) << shown << "\n" << t.dump();
+    door.write("\r");
+    EXPECT_TRUE(waitFor(door, "HURRICANE ANDREW")) << t.dump();
+    door.kill(SIGTERM);
+}
