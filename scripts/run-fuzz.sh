@@ -55,9 +55,9 @@ for name in "${names[@]}"; do
   cov=$(sed -nE 's/.*cov: ([0-9]+).*/\1/p' <<<"$done_line")
   ft=$(sed -nE 's/.* ft: ([0-9]+).*/\1/p' <<<"$done_line")
   if [ "$(cat "$runs/$name/result")" = ok ]; then
-    printf 'fuzz: %-20s ok      %10s runs  cov: %5s  ft: %6s\n' "$name" "${execs:-?}" "${cov:-?}" "${ft:-?}"
+    printf 'fuzz: %-26s ok  %10s runs  cov: %5s  ft: %6s\n' "$name" "${execs:-?}" "${cov:-?}" "${ft:-?}"
   else
-    printf 'fuzz: %-20s FAILED  (input kept in %s)\n' "$name" "$findings"
+    printf 'fuzz: %-26s FAILED  (input kept in %s)\n' "$name" "$findings"
     tail -40 "$log"
     status=1
   fi

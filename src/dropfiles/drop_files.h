@@ -2,13 +2,14 @@
 //
 // Each reader takes the whole file as read, fills the session record and
 // keeps the bytes it read (DropKept); each writer starts from those bytes and
-// puts in place only the fields the session changed. Opening, finding files by name,
-// locking and replacing files belong to the door kit, so every format here
-// can be tested and fuzzed without a file system.
+// puts in place only the fields the session changed. Opening, finding files
+// by name, locking and replacing files belong to the door kit, so every
+// format here can be tested and fuzzed without a file system.
 //
-// Text from these files is never checked beyond what each format states; a
-// missing line reads as empty text, a short binary file reads its missing
-// bytes as zeros, a number too large for its field is clamped.
+// Beyond CheckDropBytes (is there a file to read at all), text from these
+// files is never checked beyond what each format states; a missing line
+// reads as empty text, a short binary file reads its missing bytes as zeros,
+// a number too large for its field is clamped.
 #pragma once
 
 #include <cstddef>

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "doorkit/door_init.h"
 #include "support/door_dir_test.h"
@@ -31,25 +33,34 @@ std::vector<std::size_t> cutPoints(const std::string& bytes) {
 }  // namespace
 
 TEST_F(CutDropFile, EveryCutGivesASessionOrAClearErrorSoon) {
-    struct Fixture {
-        const char* file;
+    // Every drop file among the fixtures, by the name its format is known by.
+    struct Format {
+        const char* prefix;
         const char* as;
         const char* beside;  // a whole file the format reads with it, or nullptr
-    } fixtures[] = {
-        {"callinfo.bbs", "CALLINFO.BBS", nullptr},     {"callinfo_30.bbs", "CALLINFO.BBS", nullptr},
-        {"doorsys_31.sys", "DOOR.SYS", nullptr},       {"doorsys_full.sys", "DOOR.SYS", nullptr},
-        {"doorsys_full_lf.sys", "DOOR.SYS", nullptr},  {"doorsys_nomain.sys", "DOOR.SYS", nullptr},
-        {"dorinfo1.def", "DORINFO1.DEF", nullptr},     {"dorinfo_local.def", "DORINFO1.DEF", nullptr},
-        {"gtuser.bbs", "GTUSER.BBS", nullptr},         {"pcboard.sys", "PCBOARD.SYS", nullptr},
-        {"sfdoors.dat", "SFDOORS.DAT", nullptr},       {"sfdoors19.dat", "SFDOORS.DAT", nullptr},
-        {"tribbs.sys", "TRIBBS.SYS", nullptr},         {"userinfo.dat", "USERINFO.DAT", nullptr},
-        {"users_1499.sys", "USERS.SYS", "pcboard.sys"}, {"users_1500.sys", "USERS.SYS", "pcboard.sys"},
+    } formats[] = {
+        {"callinfo", "CALLINFO.BBS", nullptr}, {"door32", "DOOR32.SYS", nullptr},   {"doorsys", "DOOR.SYS", nullptr},
+        {"dorinfo", "DORINFO1.DEF", nullptr},  {"gtuser", "GTUSER.BBS", nullptr},   {"pcboard.sys", "PCBOARD.SYS", nullptr},
+        {"sfdoors", "SFDOORS.DAT", nullptr},   {"tribbs", "TRIBBS.SYS", nullptr},   {"userinfo", "USERINFO.DAT", nullptr},
+        {"users_", "USERS.SYS", "pcboard.sys"},
     };
+    struct Fixture {
+        std::string file;
+        const char* as;
+        const char* beside;
+    };
+    std::vector<Fixture> fixtures;
+    for (const auto& e : fs::directory_iterator(fs::path(GALEVIEW_FIXTURES) / "dropfiles")) {
+        const std::string name = e.path().filename().string();
+        for (const auto& f : formats)
+            if (name.rfind(f.prefix, 0) == 0 && e.path().extension() != ".expect") fixtures.push_back({name, f.as, f.beside});
+    }
+    ASSERT_GE(fixtures.size(), 16u);
     int sessions = 0, errors = 0;
     for (const auto& f : fixtures) {
         const std::string whole = slurp(fs::path(GALEVIEW_FIXTURES) / "dropfiles" / f.file);
         for (const std::size_t cut : cutPoints(whole)) {
-            SCOPED_TRACE(std::string(f.file) + " cut at " + std::to_string(cut));
+            SCOPED_TRACE(f.file + " cut at " + std::to_string(cut));
             for (const auto& e : fs::directory_iterator(dir())) fs::remove_all(e.path());
             const std::string part = whole.substr(0, cut);
             std::ofstream(dir() / f.as, std::ios::binary) << part;
