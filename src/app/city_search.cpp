@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 
@@ -26,17 +25,17 @@ public:
     static constexpr std::size_t kRecordsPerBlock = 64;
 
     explicit CityReader(const std::filesystem::path& path)
-        : file_(path, std::ios::binary), block_(kRecordsPerBlock * kCityRecordSize, '\0') {
-        if (!file_.is_open()) throw platform::RuntimeError{platform::ErrorNumberForErrno(errno), "city.dat"};
+        : file_(path), block_(kRecordsPerBlock * kCityRecordSize, '\0') {
+        if (!file_.isOpen()) throw platform::RuntimeError{platform::ErrorNumberForErrno(errno), "city.dat"};
     }
 
     // The next record, or nothing after the last one. A record the file
     // holds only in part comes with its missing bytes as blanks.
     std::optional<CityRecord> next() {
         if (at_ >= filled_) {
-            file_.read(block_.data(), static_cast<std::streamsize>(block_.size()));
-            if (file_.bad()) throw platform::RuntimeError{platform::ErrorNumberForErrno(errno), "city.dat"};
-            filled_ = static_cast<std::size_t>(file_.gcount());
+            const long got = file_.read(block_.data(), block_.size());
+            if (got < 0) throw platform::RuntimeError{platform::ErrorNumberForErrno(errno), "city.dat"};
+            filled_ = static_cast<std::size_t>(got);
             at_ = 0;
             if (filled_ == 0) return std::nullopt;
         }
@@ -46,7 +45,7 @@ public:
     }
 
 private:
-    std::ifstream file_;
+    platform::FileReader file_;
     std::string block_;
     std::size_t filled_ = 0;  // bytes of block_ the last read filled
     std::size_t at_ = 0;      // where the next record starts in block_

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -164,34 +163,35 @@ void ShowFile(Door& d, std::string_view name, int after, int clear) {
 
 void ShowFilePaged(Door& d, std::string_view name, int after, int interrupt) {
     const auto path = findFile(trimBlanks(name));
-    std::ifstream f;
-    if (path) f.open(*path, std::ios::binary);
-    if (!f.is_open()) {
-        notFound(d);
-        return;
-    }
-    // An ANSI screen may use the whole local screen, the status rows included.
-    d.screen.setWindow(1, platform::kScreenRows);
-    char piece[kPieceSize];
-    while (f) {
-        if (interrupt == 1 && d.remoteOn() && d.sys.line.charsWaiting()) {
-            const auto b = static_cast<unsigned char>(d.sys.line.readChar());
-            const auto k = d.in.CallerKeys.feed(b, d.sys.clock.monotonicMs());
-            if (k && k->kind == CallerKey::kByte) {
-                const int c = std::toupper(k->ch);
-                if (c == 'Q' || c == 'X' || c == ' ') break;
-            }
+    {
+        std::optional<platform::FileReader> f;
+        if (path) f.emplace(*path);
+        if (!f || !f->isOpen()) {
+            notFound(d);
+            return;
         }
-        if (!d.sys.console.readKey().empty() && interrupt == 1) break;
-        f.read(piece, static_cast<std::streamsize>(kPieceSize));
-        const auto got = static_cast<std::size_t>(f.gcount());
-        if (got == 0) break;
-        const std::string_view bytes(piece, got);
-        if (d.localOn()) d.cons.write(bytes);
-        d.sendRemote(bytes);
-    }
-    d.screen.setWindow(1, 23);
-    f.close();
+        // An ANSI screen may use the whole local screen, the status rows included.
+        d.screen.setWindow(1, platform::kScreenRows);
+        char piece[kPieceSize];
+        for (;;) {
+            if (interrupt == 1 && d.remoteOn() && d.sys.line.charsWaiting()) {
+                const auto b = static_cast<unsigned char>(d.sys.line.readChar());
+                const auto k = d.in.CallerKeys.feed(b, d.sys.clock.monotonicMs());
+                if (k && k->kind == CallerKey::kByte) {
+                    const int c = std::toupper(k->ch);
+                    if (c == 'Q' || c == 'X' || c == ' ') break;
+                }
+            }
+            if (!d.sys.console.readKey().empty() && interrupt == 1) break;
+            const long got = f->read(piece, kPieceSize);
+            if (got <= 0) break;
+            const std::string_view bytes(piece, static_cast<std::size_t>(got));
+            if (d.localOn()) d.cons.write(bytes);
+            d.sendRemote(bytes);
+            if (static_cast<std::size_t>(got) < kPieceSize) break;  // the end of the file
+        }
+        d.screen.setWindow(1, 23);
+    }  // the file is closed before the pause
     if (after == 1) PressEnter(d);
 }
 

@@ -173,6 +173,25 @@ std::optional<std::string> ReadWholeFile(const fs::path& path) {
     return out;
 }
 
+FileReader::FileReader(const fs::path& path) : fd_(OpenRetrying(path.c_str(), O_RDONLY)) {}
+
+FileReader::~FileReader() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+long FileReader::read(char* buf, std::size_t n) {
+    if (fd_ < 0) return -1;
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::read(fd_, buf + got, n - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    return static_cast<long>(got);
+}
+
 bool ReplaceFileAtomically(const fs::path& path, std::string_view bytes, int* errnoOut) {
     return ReplaceFileAtomically(path, bytes, errnoOut, PlainWrite);
 }

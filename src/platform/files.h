@@ -27,6 +27,24 @@ std::filesystem::path PathFor(const std::filesystem::path& dir, std::string_view
 // Reads a whole file; nullopt when it cannot be opened.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 
+// A file read from its start in pieces, for what need not be held whole.
+class FileReader {
+public:
+    // Opens the file; isOpen() tells whether it could be (errno says why not).
+    explicit FileReader(const std::filesystem::path& path);
+    ~FileReader();
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    // Reads the next bytes into buf, up to n; fewer only at the end of the
+    // file. The count read, or -1 on a read error (errno says which).
+    long read(char* buf, std::size_t n);
+
+private:
+    int fd_ = -1;
+};
+
 // Replaces a file whole, safely: writes a temporary file in the same
 // directory, flushes it to disk, keeps the original's permissions and renames
 // it over the original. On any failure the original is left untouched and
