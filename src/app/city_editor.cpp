@@ -88,8 +88,7 @@ public:
                 print("Another editor is changing city.dat; waiting for it to finish...");
                 told = true;
             }
-            d_.sys.console.present(d_.screen);
-            d_.sys.waiter.sleep(kLockRetry);
+            d_.sleep(kLockRetry);
         });
     }
 
