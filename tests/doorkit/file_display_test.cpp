@@ -219,10 +219,11 @@ TEST_F(ShowFilePagedTest, PiecesAndInterruption) {
         const char* name;
         std::size_t fileSize;
         int interrupt;
-        int keyAfterLooks;  // the caller's key shows up after this many pieces were read (-1: none)
+        int keyAfterLooks;  // the caller's key shows up after the door looked this often, once a piece (-1: never)
         char key;
         const char* sysopKey;
         std::vector<std::size_t> pieces;  // the pieces read and sent before the end or the stop
+        bool keyLeft = false;             // the caller's key is still waiting afterwards
     } cases[] = {
         {"256 bytes go as one piece", 256, 1, -1, 'q', "", {256}},
         {"700 bytes", 700, 1, -1, 'q', "", {256, 256, 188}},
@@ -231,7 +232,8 @@ TEST_F(ShowFilePagedTest, PiecesAndInterruption) {
         {"X stops", 700, 1, 2, 'X', "", {256, 256}},
         {"blank stops", 700, 1, 0, ' ', "", {}},
         {"other keys do not stop", 700, 1, 1, 'a', "", {256, 256, 188}},
-        {"without interrupt the caller is not read", 700, 0, 0, 'q', "", {256, 256, 188}},
+        {"without interrupt the caller is not read", 700, 0, 0, 'q', "", {256, 256, 188}, true},
+        {"a key after the last piece is left for what follows", 300, 1, 2, 'q', "", {256, 44}, true},
         {"a sysop key stops", 700, 1, -1, 'q', "k", {}},
         {"without interrupt a sysop key is ignored", 700, 0, -1, 'q', "k", {256, 256, 188}},
     };
@@ -259,7 +261,7 @@ TEST_F(ShowFilePagedTest, PiecesAndInterruption) {
         EXPECT_EQ(fp.console.readKey(), "") << c.name << ": the sysop's key is always taken";
         EXPECT_EQ(door.screen.windowBottom(), 23) << c.name;
         EXPECT_EQ(door.con.CursorRow, 7) << c.name;
-        if (c.interrupt == 0 && c.keyAfterLooks >= 0) {
+        if (c.keyLeft) {
             EXPECT_TRUE(line.charsWaiting()) << c.name;
         }
     }
