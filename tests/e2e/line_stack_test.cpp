@@ -8,6 +8,7 @@
 
 #include "platform/cp437.h"
 #include "support/binary_runner.h"
+#include "support/caller_steps.h"
 #include "support/door_dir.h"
 
 using namespace galeview::testing;
@@ -16,7 +17,6 @@ using namespace std::string_literals;
 
 namespace {
 
-constexpr const char* kMenuPrompt = "Use [ or ]  Keys or Press Highlighted Letters";
 
 // Telnet bytes the caller's client may send at any moment.
 constexpr const char* kIacNop = "\xff\xf1";
@@ -82,11 +82,7 @@ TEST(LineStack, TelnetCallerByConnectBack) {
     EXPECT_NE(door.output().find("<\xff>"), std::string::npos);
 
     // Enter as telnet clients send it: CR NUL, then CR LF; each is one Enter.
-    door.writeRaw("\r\0"s);
-    ASSERT_TRUE(door.waitForScreen("DISCLAIMER -  PLEASE READ!")) << t.dump();
-    ASSERT_TRUE(door.waitForScreen("Press (ENTER) to Continue")) << t.dump();
-    door.writeRaw("\r\n");
-    ASSERT_TRUE(door.waitForScreen(kMenuPrompt)) << t.dump();
+    ASSERT_NO_FATAL_FAILURE(ReachMenuOverTelnet(door));
     EXPECT_EQ(seen.size(), 4u);  // agreement ended the negotiation: nothing more was said
 
     // A command inside a cursor key: the key still moves the menu's bar.

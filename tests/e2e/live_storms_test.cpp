@@ -9,6 +9,7 @@
 
 #include "support/atcf_decks.h"
 #include "support/binary_runner.h"
+#include "support/caller_steps.h"
 #include "support/door_dir.h"
 #include "support/feed_server.h"
 
@@ -16,8 +17,6 @@ using namespace galeview::testing;
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr const char* kMenuPrompt = "Use [ or ]  Keys or Press Highlighted Letters";
 
 // The made-up official forecast from Milton's position over the Gulf:
 // across Florida and out over the Atlantic, and one point past 40 N that is
@@ -66,6 +65,16 @@ protected:
         return {status->exited ? status->code : 128 + status->signal, run.output()};
     }
 
+    // A caller from a DOOR.SYS, at item E's question for a storm file.
+    void openItemE(std::unique_ptr<BinaryRunner>& door) {
+        dir_.copyFixture("dropfiles/doorsys_full.sys", "DOOR.SYS");
+        dir_.configure("DOOR.SYS");
+        door = std::make_unique<BinaryRunner>(DoorRunIn(dir_, {"--line", "stdio", "door.cfg"}));
+        ReachMenu(*door);
+        door->write("e");
+        ASSERT_TRUE(door->waitForScreen("Please enter the complete FILENAME")) << door->terminal().dump();
+    }
+
     FeedServer server_;
     DoorDir dir_;
     std::int64_t now_ = 0, lastFix_ = 0;
@@ -75,17 +84,6 @@ protected:
 };
 
 bool waitFor(BinaryRunner& door, std::string_view text) { return door.waitForScreen(text); }
-
-void reachMenu(BinaryRunner& door) {
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(waitFor(door, "Press (ENTER) to Continue")) << door.terminal().dump();
-        door.write("\r");
-        if (i == 0) {
-            ASSERT_TRUE(waitFor(door, "DISCLAIMER -  PLEASE READ!")) << door.terminal().dump();
-        }
-    }
-    ASSERT_TRUE(waitFor(door, kMenuPrompt)) << door.terminal().dump();
-}
 
 }  // namespace
 
@@ -108,16 +106,10 @@ TEST_F(LiveStorms, UpdateWritesTheStormAndTheCallerSeesItInItemE) {
     EXPECT_EQ(storm.substr(storm.size() - 28), "78.00\r\n29.50\r\n74.00\r\n31.00\r\n");
 
     // A caller lists the active storms and draws Milton with its forecast.
-    dir_.copyFixture("dropfiles/doorsys_full.sys", "DOOR.SYS");
-    dir_.configure("DOOR.SYS");
-    RunOptions o;
-    o.args = {"--line", "stdio", "door.cfg"};
-    o.workDir = dir_.str();
-    BinaryRunner door(o);
-    reachMenu(door);
+    std::unique_ptr<BinaryRunner> caller;
+    ASSERT_NO_FATAL_FAILURE(openItemE(caller));
+    BinaryRunner& door = *caller;
     const auto& t = door.terminal();
-    door.write("e");
-    ASSERT_TRUE(waitFor(door, "Please enter the complete FILENAME")) << t.dump();
     EXPECT_TRUE(door.screenShows("AL14ACT.DAT   Hurricane Milton")) << t.dump();
     EXPECT_TRUE(door.screenShows("end of active storms")) << t.dump();
     door.write("al14act.dat\r");
@@ -253,16 +245,10 @@ TEST_F(LiveStorms, ItemEWithThreeActiveStormsFitsOneScreen) {
     auto [status, said] = update();
     ASSERT_EQ(status, 0) << said;
 
-    dir_.copyFixture("dropfiles/doorsys_full.sys", "DOOR.SYS");
-    dir_.configure("DOOR.SYS");
-    RunOptions o;
-    o.args = {"--line", "stdio", "door.cfg"};
-    o.workDir = dir_.str();
-    BinaryRunner door(o);
-    reachMenu(door);
+    std::unique_ptr<BinaryRunner> caller;
+    ASSERT_NO_FATAL_FAILURE(openItemE(caller));
+    BinaryRunner& door = *caller;
     const auto& t = door.terminal();
-    door.write("e");
-    ASSERT_TRUE(waitFor(door, "Please enter the complete FILENAME")) << t.dump();
     door.write("andrew.92");
     ASSERT_TRUE(waitFor(door, "type QUIT to return:andrew.92")) << t.dump();
     // Nothing scrolled: the heading is still on the top row, the question

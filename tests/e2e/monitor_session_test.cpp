@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/binary_runner.h"
+#include "support/caller_steps.h"
 #include "support/door_dir.h"
 #include "support/tmux_session.h"
 
@@ -18,7 +19,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr const char* kMenuPrompt = "Use [ or ]  Keys or Press Highlighted Letters";
 
 // Line n (1-based) of a drop file, without its line break.
 std::string dropLine(const std::string& file, int n) {

@@ -203,11 +203,7 @@ TEST(Startup, Door32TelnetSocketHandedOver) {
     EXPECT_NE(door.wire().find("<\xff\xff>"), std::string::npos);
     EXPECT_NE(door.output().find("<\xff>"), std::string::npos);
 
-    door.writeRaw("\r\0"s);
-    ASSERT_TRUE(door.waitForScreen("DISCLAIMER -  PLEASE READ!")) << t.dump();
-    ASSERT_TRUE(door.waitForScreen("Press (ENTER) to Continue")) << t.dump();
-    door.writeRaw("\r\n");
-    ASSERT_TRUE(door.waitForScreen(kMenuPrompt)) << t.dump();
+    ASSERT_NO_FATAL_FAILURE(ReachMenuOverTelnet(door));
 
     // The worked example with telnet commands inside the answers. The name
     // has a typed 255 in it (IAC IAC on the wire): it is one data byte, which

@@ -33,4 +33,15 @@ inline void ReachMenu(BinaryRunner& door) {
     ASSERT_TRUE(door.waitForScreen(kMenuPrompt)) << door.terminal().dump();
 }
 
+// From the opening screen to the main menu with Enter as telnet clients
+// send it: CR NUL on the opening screen, CR LF on the disclaimer.
+inline void ReachMenuOverTelnet(BinaryRunner& door) {
+    using namespace std::string_literals;
+    door.writeRaw("\r\0"s);
+    ASSERT_TRUE(door.waitForScreen("DISCLAIMER -  PLEASE READ!")) << door.terminal().dump();
+    ASSERT_TRUE(door.waitForScreen("Press (ENTER) to Continue")) << door.terminal().dump();
+    door.writeRaw("\r\n");
+    ASSERT_TRUE(door.waitForScreen(kMenuPrompt)) << door.terminal().dump();
+}
+
 }  // namespace galeview::testing
