@@ -54,10 +54,6 @@ void Door::sleep(std::chrono::milliseconds duration) {
 
 std::int32_t Door::ClockSeconds() const { return sys.clock.now().secondsOfDay(); }
 
-}  // namespace galeview::doorkit
-
-namespace galeview::doorkit {
-
 void Door::diagnostic(std::string_view text) const {
     if (stderrIsCaller) return;
     std::fprintf(stderr, "galeview: %.*s\n", static_cast<int>(text.size()), text.data());

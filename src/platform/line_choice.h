@@ -25,7 +25,7 @@ enum class Charset {
 
 struct LineChoice {
     LineKind kind = LineKind::NotGiven;
-    int fd = -1;       // for Fd
+    int fd = -1;       // for Fd; for Tcp the socket once connected
     std::string path{};  // for Tty
     std::string host{};  // for Tcp: a name or address (IPv6 without brackets)
     int port = 0;      // for Tcp

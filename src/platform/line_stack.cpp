@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <string>
 #include <utility>
 
 #include "platform/charset_line.h"
@@ -20,15 +19,9 @@ std::unique_ptr<Line> BuildLineStack(const LineChoice& choice, SerialLine::Devic
         case LineKind::Stdio: line = std::make_unique<DescriptorLine>(STDIN_FILENO, STDOUT_FILENO); break;
         case LineKind::Fd: line = std::make_unique<DescriptorLine>(choice.fd, choice.fd); break;
         case LineKind::Tty: line = std::make_unique<SerialLine>(choice.path); break;
-        case LineKind::Tcp: {
-            // Normally connected already (start-up reports a failure before
-            // the session); otherwise connected here, or a line that is lost.
-            int fd = choice.fd;
-            std::string error;
-            if (fd < 0) fd = ConnectTcp(choice.host, choice.port, choice.allowRemote, error);
-            line = std::make_unique<TcpLine>(fd);
-            break;
-        }
+        // Connected by the program before the session starts (a port that is
+        // not there ends the run then); a socket of -1 is a line that is lost.
+        case LineKind::Tcp: line = std::make_unique<TcpLine>(choice.fd); break;
         case LineKind::NotGiven: line = std::make_unique<SerialLine>(std::move(comPath)); break;
     }
     if (choice.telnet) line = std::make_unique<TelnetLine>(std::move(line), choice.telnetOffer);
