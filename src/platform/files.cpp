@@ -371,6 +371,14 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
 }
 
 FileLock::Result FileLock::tryTake(const fs::path& lockFile, int* errnoOut) {
+    return lock(lockFile, LOCK_EX | LOCK_NB, errnoOut);
+}
+
+FileLock::Result FileLock::take(const fs::path& lockFile, int* errnoOut) {
+    return lock(lockFile, LOCK_EX, errnoOut);
+}
+
+FileLock::Result FileLock::lock(const fs::path& lockFile, int operation, int* errnoOut) {
     release();
     const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -379,7 +387,7 @@ FileLock::Result FileLock::tryTake(const fs::path& lockFile, int* errnoOut) {
     }
     int r;
     do {
-        r = ::flock(fd, LOCK_EX | LOCK_NB);
+        r = ::flock(fd, operation);
     } while (r != 0 && errno == EINTR);
     if (r != 0) {
         const int err = errno;

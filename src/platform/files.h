@@ -86,10 +86,13 @@ public:
     // Tries once, without waiting: kBusy when another holder has it,
     // kFailed (errnoOut set) when the lock file cannot be opened or made.
     Result tryTake(const std::filesystem::path& lockFile, int* errnoOut = nullptr);
+    // Waits until the lock is had: kTaken, or kFailed as above.
+    Result take(const std::filesystem::path& lockFile, int* errnoOut = nullptr);
     bool held() const { return fd_ >= 0; }
     void release();
 
 private:
+    Result lock(const std::filesystem::path& lockFile, int operation, int* errnoOut);
     int fd_ = -1;
 };
 

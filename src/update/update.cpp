@@ -1,9 +1,7 @@
 #include "update/update.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cerrno>
@@ -16,6 +14,7 @@
 #include "app/storm_viewer.h"
 #include "app/sysop_cfg.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "update/listing.h"
 #include "update/live_storms.h"
 
@@ -41,9 +40,7 @@ std::vector<ListedDeck> ReadListing(Feed& feed, const std::string& url, std::str
     Fetched f = feed.get(url, -1);
     if (f.result != Fetched::Result::Ok) throw Failure{kFeedUnreachable, f.error};
     if (f.body.size() > kMaxListingBytes) throw Failure{kFeedUnreadable, url + ": the listing is too large"};
-    std::string lower(f.body.substr(0, 65536));
-    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    if (lower.find("href=") == std::string::npos) {
+    if (platform::Lower(std::string_view(f.body).substr(0, 65536)).find("href=") == std::string::npos) {
         throw Failure{kFeedUnreadable, url + ": not a directory listing"};
     }
     return ListedDecks(f.body, prefix);
@@ -114,26 +111,15 @@ std::vector<DeckLine> ReadDeck(DeckSource& source, const std::string& url, const
     return r.lines;
 }
 
-// The door directory's lock: held while the files are written.
-class DirLock {
-public:
-    explicit DirLock(const fs::path& dir) {
-        fd_ = ::open((dir / kLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd_ < 0) throw Failure{kDoorDirUnwritable, "cannot lock " + dir.string() + ": " + std::strerror(errno)};
-        int r;
-        do {
-            r = ::flock(fd_, LOCK_EX);
-        } while (r != 0 && errno == EINTR);
-    }
-    ~DirLock() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    DirLock(const DirLock&) = delete;
-    DirLock& operator=(const DirLock&) = delete;
-
-private:
-    int fd_ = -1;
-};
+// The door directory's lock, held while the files are written: two updates
+// at once take turns.
+platform::FileLock LockDoorDir(const fs::path& dir) {
+    platform::FileLock lock;
+    int err = 0;
+    if (lock.take(dir / kLockFile, &err) != platform::FileLock::Result::kTaken)
+        throw Failure{kDoorDirUnwritable, "cannot lock " + dir.string() + ": " + std::strerror(err)};
+    return lock;
+}
 
 void Replace(const fs::path& dir, std::string_view name, std::string_view bytes) {
     int err = 0;
@@ -146,9 +132,7 @@ void Replace(const fs::path& dir, std::string_view name, std::string_view bytes)
 // "AL14ACT.DAT" in any letter case.
 bool IsActiveStormFile(std::string_view name) {
     if (name.size() != 11) return false;
-    auto up = [](char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); };
-    std::string u;
-    for (char c : name) u += up(c);
+    const std::string u = platform::Upper(name);
     return u.substr(0, 2) == "AL" && u[2] >= '0' && u[2] <= '9' && u[3] >= '0' && u[3] <= '9' &&
            u.substr(4) == "ACT.DAT";
 }
@@ -224,7 +208,7 @@ UpdateOutcome RunUpdate(const UpdateRequest& request, Feed& feed) {
         std::optional<std::string> sysopCfg;
         if (request.setSysopStorm) sysopCfg = platform::ReadWholeFile(platform::PathFor(dir, app::kSysopCfgFile));
 
-        DirLock lock(dir);
+        const platform::FileLock lock = LockDoorDir(dir);
         std::set<std::string> written;
         for (const MenuEntry& e : entries) {
             if (e.file.observedPoints + e.file.forecastPoints == 0) continue;
@@ -237,9 +221,7 @@ UpdateOutcome RunUpdate(const UpdateRequest& request, Feed& feed) {
         // Files of storms no longer active go once the menu no longer lists them.
         for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
             const std::string name = it->path().filename().string();
-            std::string upper = name;
-            for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-            if (IsActiveStormFile(name) && !written.count(upper)) fs::remove(it->path(), ec);
+            if (IsActiveStormFile(name) && !written.count(platform::Upper(name))) fs::remove(it->path(), ec);
         }
         source.prune();
 
