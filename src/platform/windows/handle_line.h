@@ -57,6 +57,10 @@ public:
     // The read event while the line is open and the carrier is there.
     int pollFd() const override;
 
+    // kStream, kComm: what the reader thread shares with the line (held by
+    // both, so a thread that cannot be stopped never outlives it).
+    struct Shared;
+
 private:
     void startRead();   // kSocket: issues the next overlapped read
     void takeRead();    // kSocket: takes a finished read in
@@ -81,9 +85,6 @@ private:
     char readBuf_[4096];
     Event writeEvent_;
 
-    // kStream, kComm: the reader thread and what it shares with the line
-    // (held by both, so a thread that cannot be stopped never outlives it).
-    struct Shared;
     std::shared_ptr<Shared> shared_;
     HANDLE thread_ = nullptr;
     COMMTIMEOUTS savedTimeouts_{};
