@@ -73,9 +73,9 @@ struct InputState {
     // The last answer is a cursor word ("UP" ...) from the caller's terminal,
     // not from the sysop's keyboard.
     bool CallerCursor = false;
-    // When the last answer ended by itself at its length (monotonic ms): an
-    // Enter typed straight after it still belongs to it. Cleared by the next input.
-    std::optional<std::int64_t> CompletedAtMs;
+    // The last answer ended by itself at its length: an Enter typed ahead with
+    // it, before the next prompt went out, still belongs to it. Cleared by the next input.
+    bool CompletedItself = false;
 };
 
 // Ends the session: thrown by the routines that never return (DoorExit,

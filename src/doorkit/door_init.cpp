@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "doorkit/door_exit.h"
 #include "doorkit/drop_io.h"
@@ -282,6 +284,57 @@ void discardAnswer(Door& d) {
     }
 }
 
+// A cursor-position answer's column: "ESC [ row ; col R" read from the line
+// for up to waitMs. Bytes before its "[" are dropped; nullopt when none came
+// whole in time.
+std::optional<int> answeredColumn(Door& d, std::int64_t waitMs) {
+    auto& line = d.sys.line;
+    const std::int64_t deadline = d.sys.clock.monotonicMs() + waitMs;
+    enum { kBefore, kRow, kCol } at = kBefore;
+    int col = 0;
+    for (int taken = 0; taken < 64;) {
+        if (!line.charsWaiting()) {
+            const std::int64_t left = deadline - d.sys.clock.monotonicMs();
+            if (left <= 0) return std::nullopt;
+            d.sys.waiter.wait(std::chrono::milliseconds(left));
+            continue;
+        }
+        ++taken;
+        const int c = line.readChar();
+        if (c == '[') {
+            at = kRow;
+            col = 0;
+        } else if (at == kRow && c == ';') {
+            at = kCol;
+        } else if (at == kCol && c >= '0' && c <= '9' && col < 1000) {
+            col = col * 10 + (c - '0');
+        } else if (at == kCol && c == 'R') {
+            return col;
+        } else if (at != kBefore && !(c >= '0' && c <= '9')) {
+            at = kBefore;  // not an answer after all
+        }
+    }
+    return std::nullopt;
+}
+
+// The caller's charset, when the line leaves it to the door. At the start of
+// the row, a character that is two bytes in UTF-8 (the cent sign, one column
+// wide everywhere), then a cursor-position query: a UTF-8 terminal draws one
+// character and answers column 2, a terminal of code page 437 draws the two
+// bytes as two characters and answers column 3. The cells the probe drew
+// are blanked again. It goes out ahead of what the door has gathered for
+// the caller so far, which then goes in the charset found. A terminal that
+// does not answer is taken for code page 437.
+void probeCharset(Door& d) {
+    auto& line = d.sys.line;
+    line.flushInput();
+    line.send("\r\xC2\xA2\x1b[6n");
+    const std::optional<int> col = answeredColumn(d, 2000);
+    line.decideCharset(col == 2);
+    const int drawn = col && *col >= 2 && *col <= 3 ? *col - 1 : 2;
+    line.send("\r" + std::string(static_cast<std::size_t>(drawn), ' ') + "\r");
+}
+
 }  // namespace
 
 void DetectAnsi(Door& d) {
@@ -290,6 +343,7 @@ void DetectAnsi(Door& d) {
         return;
     }
     auto& line = d.sys.line;
+    if (line.charsetUndecided()) probeCharset(d);
     for (int attempt = 0; attempt < 2; ++attempt) {
         line.flushInput();
         // The query goes out at once, after what came before it.

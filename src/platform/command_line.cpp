@@ -78,7 +78,8 @@ Charset ParseCharset(std::string_view v) {
     const std::string u = Upper(v);
     if (u == "CP437") return Charset::Cp437;
     if (u == "UTF8" || u == "UTF-8") return Charset::Utf8;
-    throw CommandLineError{"--charset takes cp437 or utf8, not \"" + std::string(v) + "\""};
+    if (u == "AUTO") return Charset::Auto;
+    throw CommandLineError{"--charset takes cp437, utf8 or auto, not \"" + std::string(v) + "\""};
 }
 
 void ParseCom(std::string_view v, CommandLine& cl) {
@@ -278,10 +279,11 @@ std::string CommandLineHelp(std::string_view program) {
     t += "  --telnet      the line speaks telnet: the door answers option negotiation, takes\n";
     t += "                telnet commands out of the caller's input and doubles byte 255; it\n";
     t += "                offers echo, suppress-go-ahead and binary mode as the session starts\n";
-    t += "  --charset cp437|utf8\n";
+    t += "  --charset cp437|utf8|auto\n";
     t += "                the caller's character set: cp437 (the default) sends the PC's bytes\n";
     t += "                as they are; utf8 sends every character as UTF-8 and reads the\n";
-    t += "                caller's UTF-8 keys\n";
+    t += "                caller's UTF-8 keys; auto tries the caller's terminal at start and\n";
+    t += "                uses utf8 or cp437 as it finds it\n";
     t += "  --allow-remote\n";
     t += "                let --line tcp: connect to another machine\n";
     t += "  --com N=PATH  the device of COM port N (default /dev/ttyS0 for COM1, /dev/ttyS1\n";
