@@ -1,0 +1,113 @@
+// Files on Windows, in a directory of the Windows temporary folder: a path
+// with a drive letter and backslashes, as Windows BBSes write them.
+#include "platform/files.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+namespace galeview::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WindowsFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wchar_t temp[MAX_PATH];
+        ASSERT_GT(::GetTempPathW(MAX_PATH, temp), 0u);
+        wchar_t name[MAX_PATH];
+        ASSERT_NE(::GetTempFileNameW(temp, L"gv", 0, name), 0u);
+        ::DeleteFileW(name);
+        ASSERT_TRUE(::CreateDirectoryW(name, nullptr));
+        dir = name;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    void put(const std::string& name, const std::string& bytes) {
+        ASSERT_TRUE(ReplaceFileAtomically(dir / name, bytes));
+    }
+    int entries() const { return static_cast<int>(std::distance(fs::directory_iterator(dir), fs::directory_iterator())); }
+    fs::path dir;
+};
+
+TEST_F(WindowsFiles, DriveLetterPathsAndLetterCase) {
+    const std::string text = dir.string();
+    ASSERT_GE(text.size(), 3u);
+    EXPECT_EQ(text[1], ':');
+    EXPECT_NE(text.find('\\'), std::string::npos);
+    fs::create_directory(dir / "Node1");
+    put("Node1\\DOOR32.SYS", "2\r\n1234\r\n");
+    // A drop file named in any case, through an absolute Windows path.
+    const std::string dropPath = text + "\\NODE1\\door32.sys";
+    auto found = ResolveCaseInsensitive({}, dropPath);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(ReadWholeFile(*found), "2\r\n1234\r\n");
+    EXPECT_TRUE(ResolveCaseInsensitive(dir, "node1/Door32.Sys"));
+    EXPECT_FALSE(ResolveCaseInsensitive(dir, "node2\\door32.sys"));
+    EXPECT_EQ(PathFor(dir, "new.dat"), dir / "new.dat");
+}
+
+TEST_F(WindowsFiles, ReplaceIsWholeOrNothingAndLeavesNoTemporary) {
+    put("CITY.DAT", "old contents");
+    ASSERT_TRUE(ReplaceFileAtomically(dir / "CITY.DAT", "new"));
+    EXPECT_EQ(ReadWholeFile(dir / "CITY.DAT"), "new");
+    EXPECT_EQ(entries(), 1);
+
+    // A write that fails part-way leaves the original byte for byte.
+    int calls = 0;
+    int err = 0;
+    const WriteStep failing = [&](int fd, const char* data, std::size_t n) -> long {
+        if (++calls > 1) {
+            errno = ENOSPC;
+            return -1;
+        }
+        (void)fd;
+        (void)data;
+        return static_cast<long>(n > 2 ? 2 : n);
+    };
+    EXPECT_FALSE(ReplaceFileAtomically(dir / "CITY.DAT", "much longer contents", &err, failing));
+    EXPECT_EQ(err, ENOSPC);
+    EXPECT_EQ(ReadWholeFile(dir / "CITY.DAT"), "new");
+    EXPECT_EQ(entries(), 1);
+
+    err = 0;
+    fs::create_directory(dir / "sub");
+    EXPECT_FALSE(ReplaceFileAtomically(dir / "sub", "x", &err));
+    EXPECT_EQ(err, EISDIR);
+}
+
+TEST_F(WindowsFiles, AppendAndRecords) {
+    EXPECT_TRUE(AppendToFile(dir / "PORTICO.ERR", "one\r\n"));
+    EXPECT_TRUE(AppendToFile(dir / "PORTICO.ERR", "two\r\n"));
+    EXPECT_EQ(ReadWholeFile(dir / "PORTICO.ERR"), "one\r\ntwo\r\n");
+
+    ASSERT_TRUE(WriteRecord(dir / "USERS.DAT", 2, "CCCC"));
+    ASSERT_TRUE(WriteRecord(dir / "USERS.DAT", 0, "AAAA"));
+    EXPECT_EQ(ReadRecord(dir / "USERS.DAT", 2, 4), "CCCC");
+    EXPECT_EQ(ReadRecord(dir / "USERS.DAT", 0, 4), "AAAA");
+    EXPECT_EQ(ReadRecord(dir / "USERS.DAT", 3, 4, ' '), "    ");  // past the end: filled
+    EXPECT_EQ(ReadWholeFile(dir / "USERS.DAT")->size(), 12u);
+    EXPECT_FALSE(ReadRecord(dir / "USERS.DAT", -1, 4));
+}
+
+TEST_F(WindowsFiles, LockFileIsHeldAgainstEveryOtherHolder) {
+    const fs::path lock = dir / "city.lck";
+    FileLock first, second;
+    EXPECT_EQ(first.tryTake(lock), FileLock::Result::kTaken);
+    EXPECT_EQ(second.tryTake(lock), FileLock::Result::kBusy);  // another handle, even in this process
+    FileLock moved = std::move(first);
+    EXPECT_TRUE(moved.held());
+    EXPECT_EQ(second.tryTake(lock), FileLock::Result::kBusy);
+    moved.release();
+    EXPECT_EQ(second.take(lock), FileLock::Result::kTaken);
+    int err = 0;
+    FileLock nowhere;
+    EXPECT_EQ(nowhere.tryTake(dir / "missing" / "x.lck", &err), FileLock::Result::kFailed);
+    EXPECT_EQ(err, ENOENT);
+}
+
+}  // namespace
+}  // namespace galeview::platform
