@@ -78,7 +78,7 @@ constexpr int kErrNoLine = 68;           // the caller's line could not be opene
 
 // The configuration file, or (with --dropfile and no configuration file)
 // an empty one that --dropfile completes.
-DoorConfig startConfig(Door& d, const platform::CommandLine& cl, const EnvLookup& env) {
+DoorConfig startConfig(Door& d, const doorkit::CommandLine& cl, const EnvLookup& env) {
     DoorConfig config;
     if (!cl.configPath.empty()) {
         try {
@@ -132,7 +132,7 @@ void namesFromDropFile(dropfiles::Session& s) {
 // on the command line always wins. Returns false when the line cannot be
 // told apart from the sysop's terminal (no handle, and the sysop's terminal
 // is on standard input and output).
-bool lineFromDoor32(Door& d, const platform::CommandLine& cl) {
+bool lineFromDoor32(Door& d, const doorkit::CommandLine& cl) {
     using platform::LineKind;
     const auto& s = d.session;
     if (s.DropType != dropfiles::kDropDoor32 || cl.line.kind != LineKind::NotGiven || !d.sys.chooseLine) return true;
@@ -156,7 +156,7 @@ bool lineFromDoor32(Door& d, const platform::CommandLine& cl) {
 
 }  // namespace
 
-void DoorInit(Door& d, const platform::CommandLine& cl, const EnvLookup& env) {
+void DoorInit(Door& d, const doorkit::CommandLine& cl, const EnvLookup& env) {
     auto& s = d.session;
     if (platform::GetDosVersion().major < 3) {
         d.screen.clear(1, 1, 23, platform::kScreenCols, 0x07);
