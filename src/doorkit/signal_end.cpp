@@ -1,16 +1,15 @@
 #include "doorkit/signal_end.h"
 
-#include <csignal>
-
 #include "doorkit/door_exit.h"
 #include "doorkit/error_trap.h"
 #include "doorkit/exit_status.h"
 #include "doorkit/input.h"
+#include "platform/system.h"
 
 namespace galeview::doorkit {
 
 void EndForSignal(Door& d, int signo) {
-    const bool hangUp = signo == SIGHUP;
+    const bool hangUp = signo == platform::EndSignals::kHangUp;
     const int status = hangUp ? kExitNormal : kExitSignalBase + signo;
     if (d.ending) throw SessionEnd{status};
     const bool session = d.session.DropType != dropfiles::kDropNone || d.commandLineLocal;

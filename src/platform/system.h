@@ -76,6 +76,10 @@ std::unique_ptr<SysopConsole> OpenSysopTerminal();
 // the kept terminals put back as they were found.
 class EndSignals {
 public:
+    // The number ended() reports for a hang-up (the terminal or console the
+    // session ran on has gone): SIGHUP's number, 1, on every system.
+    static constexpr int kHangUp = 1;
+
     virtual ~EndSignals() = default;
     // Keeps fd's terminal settings to put back on such an exit.
     virtual void keepTerminal(int fd) = 0;

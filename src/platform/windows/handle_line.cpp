@@ -1,5 +1,7 @@
 #include "platform/windows/handle_line.h"
 
+#include <winsock2.h>
+
 #include <mutex>
 #include <utility>
 
@@ -69,8 +71,8 @@ DWORD WINAPI ReaderThread(void* arg) {
 
 }  // namespace
 
-HandleLine::HandleLine(HANDLE read, HANDLE write, Kind kind, std::chrono::milliseconds stallLimit)
-    : read_(read), write_(write), kind_(kind), stallLimit_(stallLimit) {}
+HandleLine::HandleLine(HANDLE read, HANDLE write, Kind kind, std::chrono::milliseconds stallLimit, bool owned)
+    : read_(read), write_(write), kind_(kind), owned_(owned), stallLimit_(stallLimit) {}
 
 HandleLine::~HandleLine() {
     close();
@@ -93,6 +95,10 @@ HandleLine::~HandleLine() {
         ::CloseHandle(thread_);
     }
     if (timeoutsSaved_) ::SetCommTimeouts(read_, &savedTimeouts_);
+    if (owned_ && read_ != INVALID_HANDLE_VALUE && read_ != nullptr) {
+        if (kind_ == Kind::kSocket) ::closesocket(reinterpret_cast<SOCKET>(read_));
+        else ::CloseHandle(read_);
+    }
 }
 
 bool HandleLine::open(int port, std::uint16_t& irq, int /*flow*/, int fossil) {

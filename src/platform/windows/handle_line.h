@@ -37,9 +37,11 @@ public:
         kStream,  // pipes, files, a console: a reader thread
         kComm,    // a COM handle: a reader thread, carrier from the modem status
     };
-    // read and write may be the same handle. They are not owned.
+    // read and write may be the same handle. They are not owned, unless
+    // owned is set: then the (one) handle is closed with the line, as a
+    // socket the door connected itself, or a COM port it opened.
     HandleLine(HANDLE read, HANDLE write, Kind kind,
-               std::chrono::milliseconds stallLimit = kHandleSendStallLimit);
+               std::chrono::milliseconds stallLimit = kHandleSendStallLimit, bool owned = false);
     ~HandleLine() override;
     HandleLine(const HandleLine&) = delete;
     HandleLine& operator=(const HandleLine&) = delete;
@@ -72,6 +74,7 @@ private:
 
     HANDLE read_, write_;
     Kind kind_;
+    bool owned_;
     std::chrono::milliseconds stallLimit_;
     bool active_ = false;
     bool lost_ = false;

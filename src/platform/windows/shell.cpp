@@ -1,0 +1,71 @@
+// The sysop's command interpreter on Windows: %COMSPEC% (cmd.exe when it
+// names no absolute path) on the door's console, with no handle of the door
+// inherited, so the caller's socket never reaches it.
+#include "platform/shell.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "platform/windows/wait_handle.h"
+
+namespace galeview::platform {
+namespace {
+
+// While the shell runs, Ctrl-C and Ctrl-Break typed in it are the shell's:
+// this handler, called before the door's own, keeps them from the door. A
+// closed console still reaches the door's handler.
+BOOL WINAPI KeepKeysForTheShell(DWORD type) { return type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT; }
+
+std::wstring Interpreter() {
+    wchar_t buf[MAX_PATH];
+    const DWORD n = ::GetEnvironmentVariableW(L"COMSPEC", buf, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) {
+        const std::wstring spec(buf, n);
+        const bool absolute = spec.size() > 2 && ((spec[1] == L':' && (spec[2] == L'\\' || spec[2] == L'/')) ||
+                                                  (spec[0] == L'\\' && spec[1] == L'\\'));
+        if (absolute) return spec;
+    }
+    wchar_t dir[MAX_PATH];
+    const UINT d = ::GetSystemDirectoryW(dir, MAX_PATH);
+    return (d > 0 && d < MAX_PATH ? std::wstring(dir, d) : std::wstring(L"C:\\Windows\\System32")) + L"\\cmd.exe";
+}
+
+}  // namespace
+
+ShellResult RunInteractiveShell(int terminalFd) {
+    DWORD mode = 0;
+    if (terminalFd == -1 || !::GetConsoleMode(windows::HandleOfFd(terminalFd), &mode)) return ShellResult::kNoTerminal;
+    const std::wstring program = Interpreter();
+    std::wstring commandLine = L"\"" + program + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    ::SetConsoleCtrlHandler(KeepKeysForTheShell, TRUE);
+    // No handle inherited: the shell opens the console for itself.
+    const BOOL started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                          nullptr, &si, &pi);
+    ShellResult result = ShellResult::kFailed;
+    if (started) {
+        ::CloseHandle(pi.hThread);
+        ::WaitForSingleObject(pi.hProcess, INFINITE);
+        ::CloseHandle(pi.hProcess);
+        result = ShellResult::kRan;
+    }
+    ::SetConsoleCtrlHandler(KeepKeysForTheShell, FALSE);
+    return result;
+}
+
+ShellResult RunShell(SysopConsole& console, const ShellProcess& process) {
+    if (auto elsewhere = console.runShellElsewhere()) return *elsewhere;
+    if (!console.interactive()) return ShellResult::kNoTerminal;
+    struct Resume {
+        SysopConsole& c;
+        ~Resume() { c.resume(); }
+    };
+    console.suspend();
+    Resume resume{console};
+    return process(console.pollFd());
+}
+
+}  // namespace galeview::platform

@@ -1,0 +1,369 @@
+// The Windows backend's side of platform/system.h: the process, the
+// caller's line over handles and Winsock, the sysop's Win32 console, the
+// console's control events and the session's event waiter.
+#include "platform/system.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+
+#include "platform/text.h"
+#include "platform/windows/console_events.h"
+#include "platform/windows/event_waiter.h"
+#include "platform/windows/handle_line.h"
+#include "platform/windows/wait_handle.h"
+#include "platform/windows/win_console.h"
+
+namespace galeview::platform {
+namespace {
+
+using windows::HandleLine;
+
+HANDLE OsHandle(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
+
+bool IsConsole(HANDLE h) {
+    DWORD mode = 0;
+    return h != INVALID_HANDLE_VALUE && ::GetConsoleMode(h, &mode) != 0;
+}
+
+// Winsock, started once for the whole run.
+void StartWinsock() {
+    static const bool started = [] {
+        WSADATA wsa;
+        return ::WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
+    }();
+    (void)started;
+}
+
+// How the line reads an inherited handle: a COM port is a character device,
+// a pipe answers as a named pipe, and a socket is the pipe-typed handle that
+// does not.
+HandleLine::Kind KindOfHandle(HANDLE h) {
+    switch (::GetFileType(h)) {
+        case FILE_TYPE_CHAR: {
+            DCB dcb{};
+            dcb.DCBlength = sizeof dcb;
+            return ::GetCommState(h, &dcb) ? HandleLine::Kind::kComm : HandleLine::Kind::kStream;
+        }
+        case FILE_TYPE_PIPE: {
+            DWORD flags = 0;
+            return ::GetNamedPipeInfo(h, &flags, nullptr, nullptr, nullptr) ? HandleLine::Kind::kStream
+                                                                            : HandleLine::Kind::kSocket;
+        }
+        default: return HandleLine::Kind::kStream;
+    }
+}
+
+// A COM port the door opens by name ("COM2", "\\.\COM12"), left as the BBS
+// set it apart from the flow control asked for. Opened when the line is.
+class CommDeviceLine final : public Line {
+public:
+    explicit CommDeviceLine(DevicePathFor path) : path_(std::move(path)) {}
+    explicit CommDeviceLine(std::string fixed) : path_([fixed](int) { return fixed; }) {}
+
+    bool open(int port, std::uint16_t& irq, int flow, int fossil) override {
+        if (port == 0) return true;
+        if (!line_) {
+            std::string name = path_(port);
+            if (name.rfind("\\\\.\\", 0) != 0) name = "\\\\.\\" + name;
+            const HANDLE h = ::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                           FILE_FLAG_OVERLAPPED, nullptr);
+            if (h == INVALID_HANDLE_VALUE) return false;
+            DCB dcb{};
+            dcb.DCBlength = sizeof dcb;
+            if (::GetCommState(h, &dcb)) {
+                dcb.fOutxCtsFlow = (flow & kFlowRtsCts) ? TRUE : FALSE;
+                dcb.fRtsControl = (flow & kFlowRtsCts) ? RTS_CONTROL_HANDSHAKE : RTS_CONTROL_ENABLE;
+                dcb.fOutX = dcb.fInX = (flow & kFlowXonXoff) ? TRUE : FALSE;
+                dcb.fDtrControl = DTR_CONTROL_ENABLE;
+                ::SetCommState(h, &dcb);
+            }
+            line_ = std::make_unique<HandleLine>(h, h, HandleLine::Kind::kComm, windows::kHandleSendStallLimit, true);
+        }
+        const bool ok = line_->open(port, irq, flow, fossil);
+        line_->armCarrierEvent(true);
+        return ok;
+    }
+    void close() override {
+        if (line_) line_->close();
+    }
+    void flushInput() override {
+        if (line_) line_->flushInput();
+    }
+    bool charsWaiting() override { return line_ && pass(line_->charsWaiting()); }
+    int readChar() override { return line_ ? line_->readChar() : 0; }
+    void send(std::string_view bytes) override {
+        if (!line_) return;
+        line_->send(bytes);
+        pass(false);
+    }
+    bool carrierLost() override { return line_ && line_->carrierLost(); }
+    int pollFd() const override { return line_ ? line_->pollFd() : -1; }
+
+private:
+    bool pass(bool r) {
+        if (line_->takeCarrierEvent()) raiseCarrierEvent();
+        return r;
+    }
+    DevicePathFor path_;
+    std::unique_ptr<HandleLine> line_;
+};
+
+bool IsLoopbackAddress(const sockaddr* sa) {
+    if (sa->sa_family == AF_INET) {
+        const auto* in = reinterpret_cast<const sockaddr_in*>(sa);
+        return (ntohl(in->sin_addr.s_addr) >> 24) == 127;
+    }
+    if (sa->sa_family == AF_INET6) {
+        const auto* in6 = reinterpret_cast<const sockaddr_in6*>(sa);
+        if (IN6_IS_ADDR_LOOPBACK(&in6->sin6_addr)) return true;
+        return IN6_IS_ADDR_V4MAPPED(&in6->sin6_addr) && in6->sin6_addr.s6_addr[12] == 127;
+    }
+    return false;
+}
+
+std::string WinsockText(int err) {
+    char buf[256] = {};
+    const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                     static_cast<DWORD>(err), 0, buf, sizeof buf, nullptr);
+    std::string text(buf, n);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.')) text.pop_back();
+    return text.empty() ? "error " + std::to_string(err) : text;
+}
+
+// One attempt at one address, waiting at most timeout for the handshake.
+SOCKET ConnectOne(const addrinfo& ai, std::chrono::milliseconds timeout, int& err) {
+    // Overlapped (the line reads and writes it so) and never inherited.
+    const SOCKET s = ::WSASocketW(ai.ai_family, ai.ai_socktype, ai.ai_protocol, nullptr, 0,
+                                  WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+    if (s == INVALID_SOCKET) {
+        err = ::WSAGetLastError();
+        return INVALID_SOCKET;
+    }
+    u_long on = 1;
+    ::ioctlsocket(s, FIONBIO, &on);
+    int r = ::connect(s, ai.ai_addr, static_cast<int>(ai.ai_addrlen));
+    if (r != 0 && ::WSAGetLastError() == WSAEWOULDBLOCK) {
+        fd_set w, e;
+        FD_ZERO(&w);
+        FD_ZERO(&e);
+        FD_SET(s, &w);
+        FD_SET(s, &e);
+        timeval tv{static_cast<long>(timeout.count() / 1000), static_cast<long>((timeout.count() % 1000) * 1000)};
+        r = ::select(0, nullptr, &w, &e, &tv);
+        if (r == 0) {
+            err = WSAETIMEDOUT;
+        } else if (r > 0 && FD_ISSET(s, &w)) {
+            err = 0;
+        } else {
+            int len = sizeof err;
+            if (::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len) != 0 || err == 0)
+                err = WSAECONNREFUSED;
+        }
+        r = err == 0 ? 0 : -1;
+    } else if (r != 0) {
+        err = ::WSAGetLastError();
+    }
+    if (r != 0) {
+        ::closesocket(s);
+        return INVALID_SOCKET;
+    }
+    u_long off = 0;
+    ::ioctlsocket(s, FIONBIO, &off);
+    const BOOL one = TRUE;
+    ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
+    return s;
+}
+
+class WindowsEndSignals final : public EndSignals {
+public:
+    void keepTerminal(int fd) override {
+        const HANDLE h = OsHandle(fd);
+        if (IsConsole(h)) events.keepConsoleMode(h);
+    }
+    windows::ConsoleEvents events;
+};
+
+// Monitors attach over the POSIX backend's Unix-domain sockets; this
+// backend does not offer the session to them.
+class NoMonitors final : public MonitorOffer {
+public:
+    std::string offer(const std::string&, int, Summary) override {
+        return "the sysop's monitor is not available on Windows";
+    }
+};
+
+class WindowsSessionMachine final : public SessionMachine {
+public:
+    WindowsSessionMachine(Line& line, SysopConsole& console) : waiter_(line, console), console_(console) {}
+    Waiter& waiter() override { return waiter_; }
+    SysopConsole& console() override { return console_; }
+    MonitorOffer& monitor() override { return monitors_; }
+    void serveEndSignals(EndSignals& signals, std::function<void(int signo)> ended) override {
+        windows::ConsoleEvents& events = static_cast<WindowsEndSignals&>(signals).events;
+        waiter_.watch(events.event(), [&events, ended = std::move(ended)] {
+            if (const int n = events.take()) ended(n);
+        });
+    }
+
+private:
+    windows::EventWaiter waiter_;
+    SysopConsole& console_;
+    NoMonitors monitors_;
+};
+
+}  // namespace
+
+bool IsTerminal(int fd) { return fd >= 0 && IsConsole(OsHandle(fd)); }
+
+bool SameTerminal(int a, int b) { return IsTerminal(a) && IsTerminal(b); }  // a process has one console
+
+std::filesystem::path ThisProgram(const char* argv0) {
+    wchar_t buf[32768];
+    const DWORD n = ::GetModuleFileNameW(nullptr, buf, sizeof buf / sizeof buf[0]);
+    if (n == 0 || n >= sizeof buf / sizeof buf[0]) return std::filesystem::path(argv0);
+    return std::filesystem::path(std::wstring(buf, n));
+}
+
+int RunInstead(const std::filesystem::path& program, char** argv) {
+    // Windows cannot replace a process: the program runs as a child with
+    // this one's handles, and its exit status becomes this one's.
+    std::filesystem::path exe = program;
+    if (exe.extension().empty()) exe += ".exe";
+    std::wstring commandLine;
+    for (char** a = argv; *a; ++a) {
+        std::wstring arg = std::filesystem::path(*a).wstring();
+        if (a == argv) arg = exe.wstring();
+        if (!commandLine.empty()) commandLine += L' ';
+        // Quoted as the C runtime's argument parser reads it back.
+        commandLine += L'"';
+        std::size_t slashes = 0;
+        for (const wchar_t c : arg) {
+            if (c == L'\\') {
+                ++slashes;
+                continue;
+            }
+            if (c == L'"') commandLine.append(slashes * 2 + 1, L'\\');
+            else commandLine.append(slashes, L'\\');
+            slashes = 0;
+            commandLine += c;
+        }
+        commandLine.append(slashes * 2, L'\\');
+        commandLine += L'"';
+    }
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!::CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
+        return ::GetLastError() == ERROR_FILE_NOT_FOUND || ::GetLastError() == ERROR_PATH_NOT_FOUND ? ENOENT : EACCES;
+    ::CloseHandle(pi.hThread);
+    ::WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 1;
+    ::GetExitCodeProcess(pi.hProcess, &code);
+    std::fflush(nullptr);
+    ::ExitProcess(code);
+}
+
+std::string DefaultComDevice(int com) { return "COM" + std::to_string(com > 0 ? com : 1); }
+
+std::unique_ptr<Line> MakeSystemLine(const LineChoice& choice, DevicePathFor comPath) {
+    switch (choice.kind) {
+        case LineKind::Stdio:
+            return std::make_unique<HandleLine>(::GetStdHandle(STD_INPUT_HANDLE), ::GetStdHandle(STD_OUTPUT_HANDLE),
+                                                HandleLine::Kind::kStream);
+        case LineKind::Fd: {
+            // An inherited handle: the BBS's socket (DOOR32.SYS type 2) or
+            // COM port (type 1), by its number.
+            const HANDLE h = windows::HandleOfFd(choice.fd);
+            StartWinsock();
+            return std::make_unique<HandleLine>(h, h, KindOfHandle(h));
+        }
+        case LineKind::Tty: return std::make_unique<CommDeviceLine>(choice.path);
+        case LineKind::Tcp: {
+            // Connected before the session; a socket of -1 is a line that is lost.
+            const HANDLE h = windows::HandleOfFd(choice.fd);
+            return std::make_unique<HandleLine>(h, h, HandleLine::Kind::kSocket, windows::kHandleSendStallLimit,
+                                                choice.fd != -1);
+        }
+        case LineKind::NotGiven: return std::make_unique<CommDeviceLine>(std::move(comPath));
+        case LineKind::None: break;
+    }
+    return nullptr;
+}
+
+bool IsLoopbackHost(std::string_view host) {
+    if (Upper(host) == "LOCALHOST") return true;
+    StartWinsock();
+    const std::string h(host);
+    in_addr a4{};
+    if (::inet_pton(AF_INET, h.c_str(), &a4) == 1) return (ntohl(a4.s_addr) >> 24) == 127;
+    sockaddr_in6 a6{};
+    a6.sin6_family = AF_INET6;
+    if (::inet_pton(AF_INET6, h.c_str(), &a6.sin6_addr) == 1) return IsLoopbackAddress(reinterpret_cast<sockaddr*>(&a6));
+    return false;
+}
+
+int ConnectTcp(const std::string& host, int port, bool allowRemote, std::string& error,
+               std::chrono::milliseconds timeout) {
+    StartWinsock();
+    const std::string where = host + " port " + std::to_string(port);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(port);
+    if (const int r = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found); r != 0) {
+        error = "cannot find " + where + ": " + WinsockText(r);
+        return -1;
+    }
+    std::unique_ptr<addrinfo, void(WSAAPI*)(addrinfo*)> list(found, ::freeaddrinfo);
+    int err = 0;
+    bool tried = false;
+    for (const addrinfo* ai = found; ai; ai = ai->ai_next) {
+        if (!allowRemote && !IsLoopbackAddress(ai->ai_addr)) continue;
+        tried = true;
+        if (const SOCKET s = ConnectOne(*ai, timeout, err); s != INVALID_SOCKET)
+            return windows::FdOfHandle(reinterpret_cast<HANDLE>(s));
+    }
+    error = tried ? "cannot connect to " + where + ": " + WinsockText(err)
+                  : where + " is not on this machine's loopback (see --allow-remote)";
+    return -1;
+}
+
+std::unique_ptr<SysopConsole> OpenSysopTerminal() { return std::make_unique<windows::Win32Console>(); }
+
+std::unique_ptr<EndSignals> CatchEndSignals() { return std::make_unique<WindowsEndSignals>(); }
+
+std::unique_ptr<SessionMachine> MakeSessionMachine(Line& line, SysopConsole& console) {
+    return std::make_unique<WindowsSessionMachine>(line, console);
+}
+
+namespace monitor {
+
+std::string MonitorDirectory(const std::string& dir) {
+    if (!dir.empty()) return dir;
+    wchar_t buf[MAX_PATH];
+    const DWORD n = ::GetEnvironmentVariableW(L"LOCALAPPDATA", buf, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) return (std::filesystem::path(std::wstring(buf, n)) / "galeview").string();
+    return (std::filesystem::temp_directory_path() / "galeview").string();
+}
+
+}  // namespace monitor
+
+int ListMonitoredNodes(const std::string&, std::FILE* out) {
+    std::fputs("galeview: the sysop's monitor is not available on Windows\n", out);
+    return 1;
+}
+
+int AttachMonitor(const std::string&, int) {
+    std::fputs("galeview: the sysop's monitor is not available on Windows\n", stderr);
+    return 1;
+}
+
+}  // namespace galeview::platform
