@@ -37,12 +37,12 @@ void Pause(long millis) {
 
 HttpFeed::HttpFeed(HttpOptions options) : options_(options) {
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw std::runtime_error("libcurl cannot start");
-    curl_ = curl_easy_init();
-    if (!curl_) throw std::runtime_error("libcurl cannot start");
+    session_ = curl_easy_init();
+    if (!session_) throw std::runtime_error("libcurl cannot start");
 }
 
 HttpFeed::~HttpFeed() {
-    curl_easy_cleanup(static_cast<CURL*>(curl_));
+    curl_easy_cleanup(static_cast<CURL*>(session_));
     curl_global_cleanup();
 }
 
@@ -58,7 +58,7 @@ Fetched HttpFeed::get(const std::string& url, std::int64_t ifModifiedSince) {
 }
 
 Fetched HttpFeed::once(const std::string& url, std::int64_t ifModifiedSince, bool& mayRetry) {
-    CURL* c = static_cast<CURL*>(curl_);
+    CURL* c = static_cast<CURL*>(session_);
     curl_easy_reset(c);
     Sink sink;
     sink.cap = options_.maxBytes;

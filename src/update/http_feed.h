@@ -1,4 +1,5 @@
-// The feed over HTTP and HTTPS, with libcurl: certificates and host names
+// The feed over HTTP and HTTPS, with libcurl (or WinHTTP on Windows,
+// http_feed_winhttp.cpp): certificates and host names
 // verified, only http and https (redirects kept to the same or a safer
 // scheme), time limits, a size cap and a few retries with growing pauses.
 #pragma once
@@ -32,7 +33,7 @@ public:
 private:
     Fetched once(const std::string& url, std::int64_t ifModifiedSince, bool& mayRetry);
     HttpOptions options_;
-    void* curl_ = nullptr;
+    void* session_ = nullptr;  // the HTTP library's own (libcurl's handle, or WinHTTP's session)
 };
 
 }  // namespace galeview::update

@@ -1,0 +1,185 @@
+// The feed over HTTP and HTTPS on Windows, with WinHTTP: the system's own
+// HTTP stack, certificates checked against the system's store, only http
+// and https (redirects never from https to http, and none to http at all
+// for an https source), time limits, a size cap and a few retries with
+// growing pauses. The same HttpFeed as the libcurl one (http_feed.h); the
+// build takes one or the other.
+#include <windows.h>
+#include <winhttp.h>
+
+#include <memory>
+#include <stdexcept>
+
+#include "update/http_feed.h"
+
+namespace galeview::update {
+namespace {
+
+struct InternetHandle {
+    HINTERNET h = nullptr;
+    explicit InternetHandle(HINTERNET handle) : h(handle) {}
+    ~InternetHandle() {
+        if (h) ::WinHttpCloseHandle(h);
+    }
+    InternetHandle(const InternetHandle&) = delete;
+    InternetHandle& operator=(const InternetHandle&) = delete;
+};
+
+std::wstring Wide(const std::string& s) {
+    if (s.empty()) return {};
+    const int n = ::MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    std::wstring w(static_cast<std::size_t>(n), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+    return w;
+}
+
+std::string ErrorText(DWORD err) {
+    char buf[256] = {};
+    DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS,
+                               ::GetModuleHandleW(L"winhttp.dll"), err, 0, buf, sizeof buf, nullptr);
+    if (n == 0)
+        n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, err, 0, buf,
+                             sizeof buf, nullptr);
+    std::string text(buf, n);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.')) text.pop_back();
+    return text.empty() ? "error " + std::to_string(err) : text;
+}
+
+// Seconds since 1970 UTC of a SYSTEMTIME in UTC.
+std::int64_t UnixSeconds(const SYSTEMTIME& t) {
+    FILETIME ft{};
+    if (!::SystemTimeToFileTime(&t, &ft)) return -1;
+    const std::uint64_t ticks = (static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+    return static_cast<std::int64_t>(ticks / 10000000ULL) - 11644473600LL;
+}
+
+SYSTEMTIME SystemTimeOf(std::int64_t unixSeconds) {
+    const std::uint64_t ticks = static_cast<std::uint64_t>(unixSeconds + 11644473600LL) * 10000000ULL;
+    FILETIME ft{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    SYSTEMTIME t{};
+    ::FileTimeToSystemTime(&ft, &t);
+    return t;
+}
+
+}  // namespace
+
+HttpFeed::HttpFeed(HttpOptions options) : options_(options) {
+    HINTERNET session = ::WinHttpOpen(L"galeview-update", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                                      WINHTTP_NO_PROXY_BYPASS, 0);
+    if (!session) throw std::runtime_error("WinHTTP cannot start: " + ErrorText(::GetLastError()));
+    session_ = session;
+}
+
+HttpFeed::~HttpFeed() { ::WinHttpCloseHandle(static_cast<HINTERNET>(session_)); }
+
+Fetched HttpFeed::get(const std::string& url, std::int64_t ifModifiedSince) {
+    long pause = options_.firstPauseMillis;
+    for (int attempt = 0;; ++attempt) {
+        bool mayRetry = false;
+        Fetched f = once(url, ifModifiedSince, mayRetry);
+        if (f.result != Fetched::Result::Failed || !mayRetry || attempt >= options_.retries) return f;
+        ::Sleep(static_cast<DWORD>(pause));
+        pause *= 2;
+    }
+}
+
+Fetched HttpFeed::once(const std::string& url, std::int64_t ifModifiedSince, bool& mayRetry) {
+    Fetched f;
+    const HINTERNET session = static_cast<HINTERNET>(session_);
+    const std::wstring wurl = Wide(url);
+    URL_COMPONENTS parts{};
+    parts.dwStructSize = sizeof parts;
+    parts.dwHostNameLength = parts.dwUrlPathLength = parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+    if (!::WinHttpCrackUrl(wurl.c_str(), 0, 0, &parts) ||
+        (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS)) {
+        f.error = url + ": not an http or https address";
+        return f;
+    }
+    const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+    if (options_.httpsOnly && !secure) {
+        f.error = url + ": only https is allowed for this source";
+        return f;
+    }
+    const int connectMs = static_cast<int>(options_.connectTimeoutSeconds * 1000);
+    const int transferMs = static_cast<int>(options_.timeoutSeconds * 1000);
+    ::WinHttpSetTimeouts(session, connectMs, connectMs, transferMs, transferMs);
+
+    const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
+    std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
+    path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+    if (path.empty()) path = L"/";
+    InternetHandle connection(::WinHttpConnect(session, host.c_str(), parts.nPort, 0));
+    InternetHandle request(connection.h ? ::WinHttpOpenRequest(connection.h, L"GET", path.c_str(), nullptr,
+                                                                WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                                                secure ? WINHTTP_FLAG_SECURE : 0)
+                                        : nullptr);
+    if (!request.h) {
+        f.error = url + ": " + ErrorText(::GetLastError());
+        return f;
+    }
+    // At most three redirects, never from https to http.
+    DWORD redirects = 3;
+    ::WinHttpSetOption(request.h, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &redirects, sizeof redirects);
+    DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
+    ::WinHttpSetOption(request.h, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
+
+    std::wstring headers;
+    if (ifModifiedSince >= 0) {
+        wchar_t date[WINHTTP_TIME_FORMAT_BUFSIZE / sizeof(wchar_t)] = {};
+        const SYSTEMTIME t = SystemTimeOf(ifModifiedSince);
+        if (::WinHttpTimeFromSystemTime(&t, date)) headers = std::wstring(L"If-Modified-Since: ") + date;
+    }
+    if (!::WinHttpSendRequest(request.h, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
+                              headers.empty() ? 0 : static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
+        !::WinHttpReceiveResponse(request.h, nullptr)) {
+        const DWORD err = ::GetLastError();
+        f.error = url + ": " + ErrorText(err);
+        // No answer, a time-out or a cut-off transfer may pass; a refused
+        // certificate or a bad address will not.
+        mayRetry = err == ERROR_WINHTTP_TIMEOUT || err == ERROR_WINHTTP_CANNOT_CONNECT ||
+                   err == ERROR_WINHTTP_CONNECTION_ERROR || err == ERROR_WINHTTP_NAME_NOT_RESOLVED ||
+                   err == ERROR_WINHTTP_INVALID_SERVER_RESPONSE;
+        return f;
+    }
+    DWORD status = 0, size = sizeof status;
+    ::WinHttpQueryHeaders(request.h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
+                          &status, &size, WINHTTP_NO_HEADER_INDEX);
+    f.httpStatus = static_cast<long>(status);
+    if (status == 304) {
+        f.result = Fetched::Result::NotModified;
+        return f;
+    }
+    if (status != 200) {
+        f.error = url + ": the server answered HTTP " + std::to_string(status);
+        mayRetry = status >= 500;
+        return f;
+    }
+    SYSTEMTIME modified{};
+    size = sizeof modified;
+    if (::WinHttpQueryHeaders(request.h, WINHTTP_QUERY_LAST_MODIFIED | WINHTTP_QUERY_FLAG_SYSTEMTIME,
+                              WINHTTP_HEADER_NAME_BY_INDEX, &modified, &size, WINHTTP_NO_HEADER_INDEX))
+        f.lastModified = UnixSeconds(modified);
+
+    std::string body;
+    char buf[16384];
+    for (;;) {
+        DWORD got = 0;
+        if (!::WinHttpReadData(request.h, buf, sizeof buf, &got)) {
+            const DWORD err = ::GetLastError();
+            f.error = url + ": " + ErrorText(err);
+            mayRetry = true;  // cut off
+            return f;
+        }
+        if (got == 0) break;
+        if (body.size() + got > options_.maxBytes) {
+            f.error = url + ": larger than " + std::to_string(options_.maxBytes) + " bytes";
+            return f;
+        }
+        body.append(buf, got);
+    }
+    f.body = std::move(body);
+    f.result = Fetched::Result::Ok;
+    return f;
+}
+
+}  // namespace galeview::update
