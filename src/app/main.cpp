@@ -126,7 +126,10 @@ int main(int argc, char** argv) {
 
     // Taken before the line or the sysop's terminal change any terminal
     // settings, so that an exit at once (a second signal) can put them back.
+    // It stays until the process is gone: a hang-up signalled again after
+    // the session's end must not kill the program on its way out.
     platform::SignalWatch signals;
+    signals.keepUntilExit();
     signals.keepTerminal(STDIN_FILENO);
     signals.keepTerminal(STDOUT_FILENO);
     if (cl.line.kind == platform::LineKind::Fd) signals.keepTerminal(cl.line.fd);
@@ -143,7 +146,13 @@ int main(int argc, char** argv) {
     platform::PollWaiter waiter(*line, *console);
     // The sysop's console is offered to monitors too, once the node is known.
     platform::MonitorConsole monitored(*console, waiter);
-    doorkit::Door door({clock, waiter, *line, monitored, platform::RunInteractiveShell, &monitored});
+    // The sysop's shell also ends when a signal asks the session to end, so
+    // that the door can end in order at once rather than when the sysop leaves.
+    const int signalFd = signals.fd();
+    const platform::ShellProcess shell = [signalFd](int terminalFd) {
+        return platform::RunInteractiveShellUntil(terminalFd, signalFd);
+    };
+    doorkit::Door door({clock, waiter, *line, monitored, shell, &monitored});
     door.sys.chooseLine = [&line](const platform::LineChoice& c) { line->choose(c); };
     // With the caller on standard input and output, standard error is the
     // caller's screen too: the door's own diagnostics must not go there.
