@@ -23,13 +23,6 @@ using ShellProcess = std::function<ShellResult(int terminalFd)>;
 // waits, and the terminal's foreground process group is handed back to the
 // door afterwards. kNoTerminal when terminalFd is not a terminal.
 ShellResult RunInteractiveShell(int terminalFd);
-// The same, also ending when wakeFd becomes readable while the shell runs
-// (the signals' pipe: the session is asked to end): the shell is then hung
-// up as its terminal going would (SIGHUP to it and to the job it runs in
-// the foreground, SIGKILL a few seconds later to what is left) and the wait
-// ends once it has. wakeFd is not read, so its event is still there for the
-// door's own wait.
-ShellResult RunInteractiveShellUntil(int terminalFd, int wakeFd);
 
 // Hands the console's terminal to process (or, when the key came from a
 // monitor, has the monitor run the shell on its own terminal): suspends the console, runs it on
