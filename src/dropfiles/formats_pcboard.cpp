@@ -217,7 +217,17 @@ std::string WritePcbUserRecord(const Session& s, const DropKept& kept) {
 
 std::string WritePcboardSys(const Session& s, const DropKept& kept) {
     std::string record = RecordOf(kept.pcboardSys, kPcboardSysSize);
-    WriteRecord(kPcboardSys, record, s, {}, asReadOf(kept));
+    // The minutes used go on from what the BBS wrote by the minutes spent in
+    // the door, away from 0 (some packages store them negative), rather than
+    // being counted again from the logon time.
+    Session out = s;
+    if (kept.asRead) {
+        const int was = kept.pcboardSys.size() >= 56 ? LittleEndian(std::string_view(kept.pcboardSys).substr(54, 2))
+                                                      : kept.asRead->MinutesUsed;
+        const int spent = s.MinutesInDoor - kept.asRead->MinutesInDoor;
+        out.MinutesUsed = platform::ToInt16Clamped(was < 0 ? was - spent : was + spent);
+    }
+    WriteRecord(kPcboardSys, record, out, {}, asReadOf(kept));
     return withTail(std::move(record), kept.pcboardSys);
 }
 

@@ -21,6 +21,7 @@ void PlaySession(Session& s) {
     CompleteSessionRecord(s);
     s.TimeLeft = 12;
     s.MinutesUsed = 20;
+    s.MinutesInDoor = 15;  // the 5 minutes used the file gave, and these
     s.SecurityLevel = 21;
     s.TimeAdjust = 10;
     s.PrinterOn = -1;

@@ -284,6 +284,24 @@ TEST(WriteBack, PcboardFamilyKeepsEveryByteItDidNotChange) {
     EXPECT_TRUE(SameBytes(WritePcboardSys(s, kept), pcbExpect));
     EXPECT_TRUE(SameBytes(WritePcbUserRecord(s, kept), recExpect));
 
+    // Minutes used go on from the file's value by the minutes in the door,
+    // whatever the clock says since the logon time; stored negative, they
+    // go further below 0.
+    for (const char* used : {"\x05\x00", "\xfb\xff"}) {
+        std::string file = Fixture("pcboard.sys");
+        file.replace(54, 2, std::string(used, 2));
+        Session m;
+        DropKept mkept;
+        ASSERT_EQ(ReadPcboardSys(file, m, mkept), DropReadResult::kReadOk);
+        EndUnchanged(m);
+        m.MinutesUsed = 700;
+        EXPECT_TRUE(SameBytes(WritePcboardSys(m, mkept), file));
+        m.MinutesInDoor = 2;
+        std::string expect = file;
+        expect.replace(54, 2, used[0] == '\x05' ? std::string("\x07\x00", 2) : std::string("\xf9\xff", 2));
+        EXPECT_TRUE(SameBytes(WritePcboardSys(m, mkept), expect));
+    }
+
     // USERS.SYS whose user file could not be reached: the expiration day it
     // holds is kept; only the stamps of the call (39, 134) are new.
     std::string users = Fixture("users_1500.sys");
