@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Pass changed = first;
     changed.s.TimeLeft = static_cast<std::int16_t>(changed.s.TimeLeft > 0 ? changed.s.TimeLeft - 1 : 0);
     changed.s.MinutesInDoor = 1;
-    changed.s.SecurityLevel += 1;
+    if (changed.s.SecurityLevel < 1000000) changed.s.SecurityLevel += 1;
     const std::string written = WriteLineDropFile(changed.s, changed.kept).value_or("");
     if (SplitLines(written, 999).size() != SplitLines(bytes, 999).size()) std::abort();
     const std::string& rest = first.kept.rest;
