@@ -70,6 +70,7 @@ bool dropFileNamesNode(const Door& d, dropfiles::DropFormat format) {
     };
     static constexpr NodeLine kNodeLines[] = {{kDropDoorSys, 4}, {kDropCallinfo, 35}, {kDropSfdoors, 24}, {kDropTribbs, 11},
                                             {kDropDoor32, 11}};
+    if (format == kDropChain) return false;  // CHAIN.TXT has no node line
     if (format == kDropDorinfo) {
         const std::string name = fs::path(d.session.DropPath).filename().string();
         return name.find_first_of("0123456789") != std::string::npos;
@@ -186,7 +187,8 @@ DropWrite WriteDropFile(Door& d) {
         case kDropSfdoors:
         case kDropUserinfo:
         case kDropTribbs:
-        case kDropDoor32: {
+        case kDropDoor32:
+        case kDropChain: {
             std::optional<std::string> bytes;
             try {
                 bytes = WriteLineDropFile(d.session, d.dropKept);

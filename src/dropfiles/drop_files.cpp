@@ -16,8 +16,8 @@ struct Recognition {
     int checkCode;
 };
 
-// Tried in this order, the first match wins; DOOR32.SYS comes after the nine
-// classic names. The check code is the line number the existence check
+// Tried in this order, the first match wins; DOOR32.SYS and CHAIN.TXT come
+// after the nine classic names. The check code is the line number the existence check
 // reports for a missing file (USERS.SYS has none: its PCBOARD.SYS is checked
 // instead).
 constexpr Recognition kRecognitions[] = {
@@ -26,6 +26,7 @@ constexpr Recognition kRecognitions[] = {
     {"DORINFO", true, kDropDorinfo, 40},         {"SFDOORS.DAT", false, kDropSfdoors, 120},
     {"USERINFO.DAT", false, kDropUserinfo, 75},  {"GTUSER.BBS", false, kDropGtuser, 45},
     {"TRIBBS.SYS", false, kDropTribbs, 73},      {"DOOR32.SYS", false, kDropDoor32, 32},
+    {"CHAIN.TXT", false, kDropChain, 36},
 };
 
 // Where each format holds the caller's name: the lines a line format needs,
@@ -39,7 +40,7 @@ struct NameHeld {
 constexpr NameHeld kNameHeld[] = {
     {kDropPcboardSys, 0, 109}, {kDropUsersSys, 0, 66}, {kDropDoorSys, 10, 0}, {kDropCallinfo, 1, 0},
     {kDropDorinfo, 7, 0},      {kDropSfdoors, 2, 0},   {kDropUserinfo, 1, 0}, {kDropGtuser, 1, 0},
-    {kDropTribbs, 2, 0},       {kDropDoor32, 6, 0},
+    {kDropTribbs, 2, 0},       {kDropDoor32, 6, 0},    {kDropChain, 3, 0},
 };
 
 std::string withoutLast(std::string_view s, std::size_t n) {
@@ -108,6 +109,7 @@ bool ReadLineDropFile(DropFormat format, std::string_view bytes, Session& s, Dro
         case kDropGtuser: ReadGtuser(bytes, s, kept, in); return true;
         case kDropTribbs: ReadTribbs(bytes, s, kept, in); return true;
         case kDropDoor32: ReadDoor32(bytes, s, kept, in); return true;
+        case kDropChain: ReadChain(bytes, s, kept, in); return true;
         default: return false;
     }
 }
@@ -121,6 +123,7 @@ std::optional<std::string> WriteLineDropFile(const Session& s, const DropKept& k
         case kDropSfdoors: return WriteSfdoors(s, kept);
         case kDropTribbs: return WriteTribbs(s, kept);
         case kDropDoor32: return WriteDoor32(s, kept);
+        case kDropChain: return WriteChain(s, kept);
         default: return std::nullopt;
     }
 }

@@ -108,6 +108,7 @@ void ReadSfdoors(std::string_view bytes, Session& s, DropKept& kept, const DropI
 void ReadTribbs(std::string_view bytes, Session& s, DropKept& kept, const DropInputs& in);
 void ReadGtuser(std::string_view bytes, Session& s, DropKept& kept, const DropInputs& in);
 void ReadDoor32(std::string_view bytes, Session& s, DropKept& kept, const DropInputs& in);
+void ReadChain(std::string_view bytes, Session& s, DropKept& kept, const DropInputs& in);
 
 std::string WriteDoorSys(const Session& s, const DropKept& kept);
 std::string WriteUserinfo(const Session& s, const DropKept& kept);
@@ -116,6 +117,7 @@ std::string WriteDorinfo(const Session& s, const DropKept& kept);
 std::string WriteSfdoors(const Session& s, const DropKept& kept);
 std::string WriteTribbs(const Session& s, const DropKept& kept);
 std::string WriteDoor32(const Session& s, const DropKept& kept);
+std::string WriteChain(const Session& s, const DropKept& kept);
 
 // ---- PCBoard family ------------------------------------------------------
 
@@ -151,7 +153,7 @@ std::int32_t DayNumber(std::string_view yymmdd);
 
 // Reads bytes as the given line format (DOOR.SYS, USERINFO.DAT alone,
 // CALLINFO.BBS, DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, TRIBBS.SYS,
-// DOOR32.SYS); false for
+// DOOR32.SYS, CHAIN.TXT); false for
 // any other format, which is left to its own reader.
 bool ReadLineDropFile(DropFormat format, std::string_view bytes, Session& s, DropKept& kept, const DropInputs& in);
 
