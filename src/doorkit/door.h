@@ -43,6 +43,10 @@ struct Services {
     // learns (from the drop file) what the line really is. Empty when the
     // line is fixed, as in most tests.
     std::function<void(const platform::LineChoice&)> chooseLine{};
+    // Decides the sysop's console once start-up knows the caller's line (a
+    // terminal the door was started on may turn out to be the caller's).
+    // Empty when the console was fixed before the session began.
+    std::function<void(const platform::LineChoice&)> settleConsole{};
 };
 
 // The kit's own idea of the cursor and the constant strings of output.

@@ -130,16 +130,19 @@ void namesFromDropFile(dropfiles::Session& s) {
 
 // DOOR32.SYS names the caller's line itself: comm type 2 is a telnet
 // socket the BBS handed over, 1 a serial line, both by their handle; a
-// handle of 0 or less is a door on standard input and output. A line named
-// on the command line always wins. Returns false when the line cannot be
-// told apart from the sysop's terminal (no handle, and the sysop's terminal
-// is on standard input and output).
-bool lineFromDoor32(Door& d, const platform::CommandLine& cl) {
+// handle of 0 or less is a door on standard input and output (the terminal
+// there is then the caller's, never the sysop's). A line named on the
+// command line always wins. The line the session will have goes into
+// *chosen. Returns false when the line cannot be told apart from the
+// sysop's terminal (no handle, and the sysop's terminal was already taken
+// on standard input and output, as --sysop-terminal on does).
+bool lineFromDoor32(Door& d, const platform::CommandLine& cl, platform::LineChoice* chosen) {
     using platform::LineKind;
     const auto& s = d.session;
+    *chosen = cl.line;
     if (s.DropType != dropfiles::kDropDoor32 || cl.line.kind != LineKind::NotGiven || !d.sys.chooseLine) return true;
     if (s.CommType != 1 && s.CommType != 2) return true;  // a local logon: no line
-    platform::LineChoice c = cl.line;                      // --charset and --telnet stay
+    platform::LineChoice& c = *chosen;                     // --charset and --telnet stay
     if (s.CommHandle > 0) {
         c.kind = LineKind::Fd;
         c.fd = static_cast<int>(s.CommHandle);
@@ -199,10 +202,12 @@ void DoorInit(Door& d, const platform::CommandLine& cl, const EnvLookup& env) {
     using platform::LineKind;
     d.lineNamed = cl.line.kind == LineKind::Stdio || cl.line.kind == LineKind::Fd || cl.line.kind == LineKind::Tty ||
                   cl.line.kind == LineKind::Tcp;
-    if (!lineFromDoor32(d, cl)) {
+    platform::LineChoice chosen;
+    if (!lineFromDoor32(d, cl, &chosen)) {
         LocalLine(d, "DOOR32.SYS gives no handle for the caller's line; name it with --line.", 0x07);
         EndStartup(d, kErrNoLine, kExitNoLine);
     }
+    if (d.sys.settleConsole) d.sys.settleConsole(chosen);
     if (d.lineNamed && s.LocalMode == 1 && platform::ReadNumber(s.SpeedWithoutPort) > 0) {
         // BBS packages that hand the caller over on a descriptor often write
         // COM0 into the drop file; a real speed there is a caller, not a
