@@ -14,6 +14,7 @@
 
 #include "app/app.h"
 #include "doorkit/door.h"
+#include "dropfiles/drop_files.h"
 #include "doorkit/error_trap.h"
 #include "doorkit/exit_status.h"
 #include "doorkit/signal_end.h"
@@ -119,6 +120,12 @@ int main(int argc, char** argv) {
         cl = platform::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const platform::CommandLineError& e) {
         std::fprintf(stderr, "galeview: %s\nTry 'galeview --help'.\n", e.message.c_str());
+        logStartupFailure(kErrCommandLine);
+        return doorkit::kExitUsage;
+    }
+    if (!cl.dropFileFormat.empty() && !dropfiles::DropFormatNamed(cl.dropFileFormat)) {
+        std::fprintf(stderr, "galeview: --dropfile-format takes one of %s, not \"%s\"\nTry 'galeview --help'.\n",
+                     dropfiles::DropFormatList().c_str(), cl.dropFileFormat.c_str());
         logStartupFailure(kErrCommandLine);
         return doorkit::kExitUsage;
     }

@@ -117,6 +117,12 @@ void readUserRecord(Door& d, const std::optional<std::string>& dropFile, const E
 
 }  // namespace
 
+dropfiles::DropFormat DropFormatByContent(const DoorConfig& config) {
+    const auto located = LocateConfiguredFile(config.openPath);
+    const auto bytes = located ? platform::ReadWholeFile(*located) : std::nullopt;
+    return bytes ? dropfiles::RecogniseDropContent(*bytes) : dropfiles::kDropNone;
+}
+
 void ReadDropFile(Door& d, const DoorConfig& config, dropfiles::DropFormat format, const EnvLookup& env,
                   std::optional<int> node) {
     using namespace dropfiles;

@@ -87,6 +87,24 @@ DropFileCheck CheckDropBytes(DropFormat format, std::string_view bytes);
 // first, so "c:\pcb\pcboard.sys" is PCBOARD.SYS); kDropNone when none.
 DropFormat RecogniseDropFormat(std::string_view path);
 
+// The format a drop file's content shows beyond doubt, for a file whose name
+// fits no format (a BBS may name it XTRN.DAT): the line formats whose lines
+// have a shape of their own (DOOR.SYS, DOOR32.SYS, CHAIN.TXT, DORINFOx.DEF,
+// SFDOORS.DAT long or short, CALLINFO.BBS, TRIBBS.SYS). kDropNone when no
+// shape fits, or more than one does. USERINFO.DAT, GTUSER.BBS and the PCBoard
+// files are known by their names only.
+DropFormat RecogniseDropContent(std::string_view bytes);
+
+// The format a name stands for, as the sysop gives it (--dropfile-format):
+// the file name the format is known by ("DOOR.SYS", "dorinfo1.def", in any
+// letter case) or that name without its extension ("door32", "chain");
+// nullopt for none.
+std::optional<DropFormat> DropFormatNamed(std::string_view name);
+
+// Every format the door reads, by the names it is known by, for messages:
+// "USERS.SYS, PCBOARD.SYS, ... DOOR32.SYS or CHAIN.TXT".
+std::string DropFormatList();
+
 // The line number the existence check reports for a missing drop file of
 // this format (PCBOARD.SYS 50, DOOR.SYS 30, ...); 0 when it has none.
 int CheckCodeFor(DropFormat format);

@@ -127,6 +127,7 @@ constexpr Option kOptions[] = {
     {"--sysop-terminal", true, [](std::string_view v, CommandLine& cl) { cl.sysopTerminal = ParseSysopTerminal(v); }},
     {"--dropfile", true, [](std::string_view v, CommandLine& cl) { cl.dropFile = ParseDropFile(v); }},
     {"--node", true, [](std::string_view v, CommandLine& cl) { cl.node = ParseNode(v); }},
+    {"--dropfile-format", true, [](std::string_view v, CommandLine& cl) { cl.dropFileFormat = std::string(v); }},
     {"--help", false, [](std::string_view, CommandLine& cl) { cl.help = true; }},
     {"--monitor-dir", true,
      [](std::string_view v, CommandLine& cl) {
@@ -295,8 +296,14 @@ std::string CommandLineHelp(std::string_view program) {
     t += "                terminal itself\n";
     t += "  --dropfile PATH\n";
     t += "                the drop file, in place of line 1 of the configuration file; its\n";
-    t += "                format is chosen by its name. The configuration file may then be\n";
-    t += "                left out.\n";
+    t += "                format is chosen by its name (see --dropfile-format). The\n";
+    t += "                configuration file may then be left out.\n";
+    t += "  --dropfile-format NAME\n";
+    t += "                the drop file's format, whatever the file is called: DOOR.SYS,\n";
+    t += "                DOOR32.SYS, CHAIN.TXT, DORINFO1.DEF, SFDOORS.DAT, CALLINFO.BBS,\n";
+    t += "                USERINFO.DAT, TRIBBS.SYS, GTUSER.BBS, PCBOARD.SYS or USERS.SYS (or the\n";
+    t += "                name without its extension). Without it a name that fits no format\n";
+    t += "                is read when its content is plainly one of them.\n";
     t += "  --node N      the node number, for drop files that name none; also replaces\n";
     t += "                %NODE% wherever the configuration file has it\n";
     t += "  --monitor-dir DIR\n";

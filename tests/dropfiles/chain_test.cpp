@@ -95,3 +95,57 @@ TEST(Chain, RecognisedByItsName) {
     EXPECT_EQ(CheckDropBytes(kDropChain, "27\r\nSTORMY\r\n"), DropFileCheck::kTooShort);
     EXPECT_NE(CheckCodeFor(kDropChain), 0);
 }
+
+// A drop file whose name fits no format (XTRN.DAT) is read as the format its
+// lines plainly are; a file that fits none, or fits two, is no format.
+TEST(DropContent, EachFormatWithALineShapeOfItsOwnIsTold) {
+    const struct {
+        const char* fixture;
+        DropFormat format;
+    } cases[] = {
+        {"doorsys_full.sys", kDropDoorSys}, {"doorsys_full_lf.sys", kDropDoorSys}, {"doorsys_31.sys", kDropDoorSys},
+        {"doorsys_nomain.sys", kDropDoorSys}, {"door32.sys", kDropDoor32},    {"chain.txt", kDropChain},
+        {"chain_lf.txt", kDropChain},         {"dorinfo1.def", kDropDorinfo}, {"dorinfo_local.def", kDropDorinfo},
+        {"sfdoors.dat", kDropSfdoors},        {"sfdoors19.dat", kDropSfdoors}, {"callinfo.bbs", kDropCallinfo},
+        {"tribbs.sys", kDropTribbs},
+        // Known by their names only.
+        {"userinfo.dat", kDropNone},          {"gtuser.bbs", kDropNone},      {"pcboard.sys", kDropNone},
+        {"users_1500.sys", kDropNone},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RecogniseDropContent(Fixture(c.fixture)), c.format) << c.fixture;
+
+    const std::string doorSys = Fixture("doorsys_31.sys");
+    const struct {
+        const char* name;
+        std::string bytes;
+    } none[] = {
+        {"empty", ""},
+        {"one word", "x\r\n"},
+        {"a DOOR.SYS cut after its name", SplitLinesKept(doorSys, 10).lines[0] + "\r\n38400\r\n8\r\n1\r\n"},
+        {"a DOOR.SYS with a word for its node", WithLineText(doorSys, 4, "ONE")},
+        {"a DOOR.SYS with a page-bell line of no flag", WithLineText(doorSys, 8, "maybe")},
+        {"a CHAIN.TXT with a sysop flag of 2", WithLineText(Fixture("chain.txt"), 13, "2")},
+        {"prose", "Dear sysop,\r\nthis is no drop file.\r\n"},
+    };
+    for (const auto& c : none) EXPECT_EQ(RecogniseDropContent(c.bytes), kDropNone) << c.name;
+}
+
+TEST(DropContent, FormatsByTheNamesASysopGives) {
+    const struct {
+        const char* name;
+        std::optional<DropFormat> format;
+    } cases[] = {
+        {"DOOR.SYS", kDropDoorSys},      {"door.sys", kDropDoorSys},      {" door ", kDropDoorSys},
+        {"DOOR32.SYS", kDropDoor32},     {"door32", kDropDoor32},         {"chain.txt", kDropChain},
+        {"CHAIN", kDropChain},           {"DORINFO1.DEF", kDropDorinfo},  {"dorinfo12.def", kDropDorinfo},
+        {"DORINFOx.DEF", kDropDorinfo},  {"dorinfo", kDropDorinfo},       {"SFDOORS.DAT", kDropSfdoors},
+        {"callinfo", kDropCallinfo},     {"USERINFO.DAT", kDropUserinfo}, {"gtuser.bbs", kDropGtuser},
+        {"TRIBBS", kDropTribbs},         {"PCBOARD.SYS", kDropPcboardSys}, {"users.sys", kDropUsersSys},
+        {"XTRN.DAT", std::nullopt},      {"", std::nullopt},              {"SYS", std::nullopt},
+        {"DOOR.SYS.BAK", std::nullopt},  {"door32.sys/", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DropFormatNamed(c.name), c.format) << '"' << c.name << '"';
+    EXPECT_EQ(DropFormatList(),
+              "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT, DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, "
+              "TRIBBS.SYS, DOOR32.SYS or CHAIN.TXT");
+}
