@@ -13,7 +13,6 @@
 #include "app/app.h"
 #include "doorkit/command_line.h"
 #include "doorkit/door.h"
-#include "dropfiles/drop_files.h"
 #include "doorkit/error_trap.h"
 #include "doorkit/exit_status.h"
 #include "doorkit/signal_end.h"
@@ -114,12 +113,6 @@ int main(int argc, char** argv) {
         cl = doorkit::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const doorkit::CommandLineError& e) {
         std::fprintf(stderr, "galeview: %s\nTry 'galeview --help'.\n", e.message.c_str());
-        logStartupFailure(kErrCommandLine);
-        return doorkit::kExitUsage;
-    }
-    if (!cl.dropFileFormat.empty() && !dropfiles::DropFormatNamed(cl.dropFileFormat)) {
-        std::fprintf(stderr, "galeview: --dropfile-format takes one of %s, not \"%s\"\nTry 'galeview --help'.\n",
-                     dropfiles::DropFormatList().c_str(), cl.dropFileFormat.c_str());
         logStartupFailure(kErrCommandLine);
         return doorkit::kExitUsage;
     }

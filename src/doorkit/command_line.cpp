@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "dropfiles/drop_files.h"
 #include "platform/numbers.h"
 #include "platform/system.h"
 #include "platform/text.h"
@@ -103,6 +104,13 @@ std::string ParseDropFile(std::string_view v) {
     return std::string(v);
 }
 
+std::string ParseDropFileFormat(std::string_view v) {
+    if (!dropfiles::DropFormatNamed(v))
+        throw CommandLineError{"--dropfile-format takes one of " + dropfiles::DropFormatList() + ", not \"" +
+                               std::string(v) + "\""};
+    return std::string(v);
+}
+
 // A node is what the status line and the drop files can hold: 1 to 32767.
 int ParseNode(std::string_view v) {
     const auto n = WholeNumber(v);
@@ -127,7 +135,7 @@ constexpr Option kOptions[] = {
     {"--sysop-terminal", true, [](std::string_view v, CommandLine& cl) { cl.sysopTerminal = ParseSysopTerminal(v); }},
     {"--dropfile", true, [](std::string_view v, CommandLine& cl) { cl.dropFile = ParseDropFile(v); }},
     {"--node", true, [](std::string_view v, CommandLine& cl) { cl.node = ParseNode(v); }},
-    {"--dropfile-format", true, [](std::string_view v, CommandLine& cl) { cl.dropFileFormat = std::string(v); }},
+    {"--dropfile-format", true, [](std::string_view v, CommandLine& cl) { cl.dropFileFormat = ParseDropFileFormat(v); }},
     {"--help", false, [](std::string_view, CommandLine& cl) { cl.help = true; }},
     {"--monitor-dir", true,
      [](std::string_view v, CommandLine& cl) {

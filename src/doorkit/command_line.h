@@ -43,7 +43,7 @@ struct CommandLine {
     // configuration file may be left out.
     std::string dropFile;
     // --dropfile-format NAME: the drop file's format, whatever its name
-    // ("DOOR.SYS", "door32", ...; the door kit knows the names).
+    // ("DOOR.SYS", "door32", ...: a name dropfiles::DropFormatNamed knows).
     std::string dropFileFormat;
     // --node N: the node, for drop files that give none, and the value of
     // %NODE% in the configuration file.

@@ -16,6 +16,7 @@
 //  13 sysop (1/0)         24 logon time, seconds after midnight
 //                         25 seconds on so far
 // The file names no node: the node is the one --node gives, else 1.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -54,18 +55,22 @@ void minutesFromSeconds(std::string_view v, Session& s) {
     s.MinutesLeft = platform::ToInt16Clamped(seconds < 0 ? 0 : seconds / 60);
 }
 
-// The time left goes back in seconds, in the shape of the line as read: its
-// decimals as zeros, and right-aligned in its width when it had leading blanks.
+// The time left goes back in seconds, in the shape of the line as read (its
+// leading blanks and its decimals): the seconds it held less 60 for each
+// minute the session took off the time left (or plus, for time the sysop
+// gave), never below 0. A record built by hand, or a line that holds no
+// number, gets the minutes left in seconds.
 std::string secondsLeft(const Session& s, const DropKept& k) {
     const std::string& was = KeptLine(k, 16);
-    std::string text = std::to_string(static_cast<std::int32_t>(s.TimeLeft < 0 ? 0 : s.TimeLeft) * 60);
-    if (const auto dot = was.find('.'); dot != std::string::npos) {
-        std::string decimals = was.substr(dot);
-        for (std::size_t i = 1; i < decimals.size(); ++i)
-            if (decimals[i] >= '0' && decimals[i] <= '9') decimals[i] = '0';
-        text += decimals;
-    }
-    if (!was.empty() && was.front() == ' ' && text.size() < was.size()) text.insert(0, was.size() - text.size(), ' ');
+    const std::size_t from = was.find_first_not_of(' ');
+    const std::size_t dot = was.find('.');
+    const std::string whole = from == std::string::npos ? std::string() : was.substr(from, dot == std::string::npos ? dot : dot - from);
+    const bool plain = !whole.empty() && whole.size() <= 9 && whole.find_first_not_of("0123456789") == std::string::npos;
+    if (!k.asRead || !plain) return std::to_string(static_cast<std::int32_t>(s.TimeLeft < 0 ? 0 : s.TimeLeft) * 60);
+    const long long taken = k.asRead->TimeLeft - s.TimeLeft;
+    const long long left = std::max(0LL, std::stoll(whole) - 60 * taken);
+    std::string text = std::to_string(left) + (dot == std::string::npos ? std::string() : was.substr(dot));
+    if (from > 0 && text.size() < was.size()) text.insert(0, was.size() - text.size(), ' ');
     return text;
 }
 

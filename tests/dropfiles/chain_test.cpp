@@ -46,7 +46,7 @@ TEST(Chain, EveryFormReadsAndWritesBack) {
         {"a local logon: not remote", Chain({{15, "0"}, {21, "1"}}), "STORMY", "LOCAL", 1, 0, -1, 90, "14:15",
          "     720.00"},
         {"the sysop, no ANSI, odd seconds", Chain({{13, "1"}, {14, "0"}, {16, "   86219.50"}}), "STORMY", "LOCAL", 1, 1, 0,
-         1436, "14:15", "     720.00"},
+         1436, "14:15", "     779.50"},
         {"no alias: the real name", Chain({{2, ""}}), "Ann Lee", "LOCAL", 1, 0, -1, 90, "14:15", "     720.00"},
         {"seconds without blanks or decimals", Chain({{16, "5400"}}), "STORMY", "LOCAL", 1, 0, -1, 90, "14:15", "720"},
         {"an older writer's gold and seconds", Chain({{16, "   5400.00"}}), "STORMY", "LOCAL", 1, 0, -1, 90, "14:15",
@@ -83,7 +83,8 @@ TEST(Chain, EveryFormReadsAndWritesBack) {
         EndUnchanged(unchanged);
         EXPECT_TRUE(SameBytes(*WriteLineDropFile(unchanged, kept), c.bytes));
 
-        // Twelve minutes left: line 16 alone is new, in the shape it had.
+        // Twelve minutes left: line 16 alone is new, the seconds it held less
+        // the minutes taken, in the shape it had.
         s.TimeLeft = 12;
         EXPECT_TRUE(SameBytes(*WriteLineDropFile(s, kept), WithLineText(c.bytes, 16, c.newSeconds)));
     }
@@ -148,4 +149,14 @@ TEST(DropContent, FormatsByTheNamesASysopGives) {
     EXPECT_EQ(DropFormatList(),
               "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT, DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, "
               "TRIBBS.SYS, DOOR32.SYS or CHAIN.TXT");
+}
+
+TEST(Chain, TimeTheSysopGaveGoesBackInSeconds) {
+    const std::string bytes = Fixture("chain.txt");
+    Session s;
+    DropKept kept;
+    ReadChain(bytes, s, kept, Inputs());
+    EndUnchanged(s);
+    s.TimeLeft = static_cast<std::int16_t>(s.TimeLeft + 10);
+    EXPECT_TRUE(SameBytes(*WriteLineDropFile(s, kept), WithLineText(bytes, 16, "    6000.00")));
 }
