@@ -67,7 +67,7 @@ std::string secondsLeft(const Session& s, const DropKept& k) {
     const std::string whole = from == std::string::npos ? std::string() : was.substr(from, dot == std::string::npos ? dot : dot - from);
     const bool plain = !whole.empty() && whole.size() <= 9 && whole.find_first_not_of("0123456789") == std::string::npos;
     if (!k.asRead || !plain) return std::to_string(static_cast<std::int32_t>(s.TimeLeft < 0 ? 0 : s.TimeLeft) * 60);
-    const long long taken = k.asRead->TimeLeft - s.TimeLeft;
+    const long long taken = MinutesTakenBySession(s, k);
     const long long left = std::max(0LL, std::stoll(whole) - 60 * taken);
     std::string text = std::to_string(left) + (dot == std::string::npos ? std::string() : was.substr(dot));
     if (from > 0 && text.size() < was.size()) text.insert(0, was.size() - text.size(), ' ');
