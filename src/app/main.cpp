@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/check.h"
 #include "doorkit/door.h"
 #include "doorkit/error_trap.h"
 #include "doorkit/exit_status.h"
+#include "doorkit/monitor_link.h"
 #include "doorkit/signal_end.h"
 #include "platform/command_line.h"
 #include "platform/chosen_console.h"
@@ -45,10 +47,6 @@ std::unique_ptr<platform::ChosenLine> makeLine(const platform::CommandLine& cl) 
     });
 }
 
-// The terminal the door was started from, when standard input and output
-// both are one; -1 otherwise.
-int startTerminal() { return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO) ? STDIN_FILENO : -1; }
-
 // The sysop's view on the terminal the door was started from, when the
 // decision says so; otherwise the local screen lives in memory.
 std::unique_ptr<platform::SysopConsole> consoleFor(const platform::SysopTerminalDecision& decision) {
@@ -62,24 +60,11 @@ std::unique_ptr<platform::SysopConsole> consoleFor(const platform::SysopTerminal
     return std::make_unique<platform::HeadlessConsole>();
 }
 
-// The line kind the sysop's terminal is decided for.
-platform::LineKind consoleLineKind(const platform::CommandLine& cl) {
-    return cl.local || cl.editor ? platform::LineKind::None : cl.line.kind;
-}
-
-// Whether the sysop's terminal can only be decided once the drop file is
-// read: no line on the command line, so a DOOR32.SYS may still put the
-// caller on the very terminal the door was started on.
-bool consoleWaitsForTheLine(const platform::CommandLine& cl) {
-    return consoleLineKind(cl) == platform::LineKind::NotGiven &&
-           cl.sysopTerminal == platform::SysopTerminalMode::Auto && startTerminal() >= 0;
-}
-
 // The sysop's console decided now, from the command line alone.
 std::unique_ptr<platform::SysopConsole> makeConsole(const platform::CommandLine& cl, const platform::Line& line) {
     using platform::LineKind;
-    const LineKind kind = consoleLineKind(cl);
-    return consoleFor(platform::DecideSysopTerminal(cl.sysopTerminal, kind, startTerminal(),
+    const LineKind kind = platform::SysopTerminalLineKind(cl);
+    return consoleFor(platform::DecideSysopTerminal(cl.sysopTerminal, kind, platform::StartingTerminal(),
                                                     kind == LineKind::Fd ? cl.line.fd : line.pollFd()));
 }
 
@@ -95,18 +80,19 @@ int RunUpdateProgram(char** argv) {
     return 127;
 }
 
-// A start-up failure before the door exists: the error log line, or the
-// system log when PORTICO.ERR cannot be written.
-void logStartupFailure(int number) {
-    const std::string line = doorkit::ErrorTrapLogLine(number, doorkit::kLineStartup, platform::SystemClock().now());
-    int err = 0;
-    if (!doorkit::AppendToErrorLogFile(line, &err)) platform::WriteSystemLog(line);
+// A start-up failure before the door exists: the sentence on standard
+// error and, after the error-log line, in PORTICO.ERR (or the system log
+// when PORTICO.ERR cannot be written). Returns the exit status.
+int startupFailure(const doorkit::StartupProblem& p) {
+    const std::string sentence = doorkit::ProblemSentence(p);
+    std::fprintf(stderr, "galeview: %s\n", sentence.c_str());
+    for (const std::string& line :
+         {doorkit::ErrorTrapLogLine(p.number, doorkit::kLineStartup, platform::SystemClock().now()), sentence}) {
+        int err = 0;
+        if (!doorkit::AppendToErrorLogFile(line, &err)) platform::WriteSystemLog(line);
+    }
+    return p.exitStatus;
 }
-
-// Error number logged for a command line the door cannot run with.
-constexpr int kErrCommandLine = 5;
-// Error number logged when the caller's connection cannot be made.
-constexpr int kErrNoLine = 57;
 
 }  // namespace
 
@@ -118,9 +104,9 @@ int main(int argc, char** argv) {
     try {
         cl = platform::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const platform::CommandLineError& e) {
-        std::fprintf(stderr, "galeview: %s\nTry 'galeview --help'.\n", e.message.c_str());
-        logStartupFailure(kErrCommandLine);
-        return doorkit::kExitUsage;
+        const doorkit::StartupProblem p = app::CommandLineProblem(e);
+        if (app::AsksForCheck(argc, argv)) return app::ReportCommandLineProblem(p, stdout);
+        return startupFailure(p);
     }
     if (cl.help) {
         std::fputs(platform::CommandLineHelp("galeview").c_str(), stdout);
@@ -129,9 +115,12 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (cl.check) return app::RunCheck(cl, stdout);
+
     if (cl.monitor) {
-        const std::string dir = platform::monitor::MonitorDirectory(cl.monitorDir);
-        return cl.monitorNode ? platform::AttachMonitor(dir, *cl.monitorNode) : platform::ListMonitoredNodes(dir, stdout);
+        const std::string base = platform::monitor::MonitorBase(cl.monitorDir);
+        return cl.monitorNode ? platform::AttachMonitorNode(base, doorkit::DoorDirectory(), *cl.monitorNode)
+                              : platform::ListMonitors(base, stdout);
     }
 
     if (cl.line.kind == platform::LineKind::Tcp && !cl.local && !cl.editor) {
@@ -139,11 +128,7 @@ int main(int argc, char** argv) {
         // so a port that is not there ends the run before any session starts.
         std::string error;
         cl.line.fd = platform::ConnectTcp(cl.line.host, cl.line.port, cl.line.allowRemote, error);
-        if (cl.line.fd < 0) {
-            std::fprintf(stderr, "galeview: %s\n", error.c_str());
-            logStartupFailure(kErrNoLine);
-            return doorkit::kExitNoLine;
-        }
+        if (cl.line.fd < 0) return startupFailure(app::ConnectBackProblem(cl.line, error));
     }
 
     // Taken before the line or the sysop's terminal change any terminal
@@ -155,9 +140,9 @@ int main(int argc, char** argv) {
 
     platform::SystemClock clock;
     auto line = makeLine(cl);
-    // Decided at once, or (see consoleWaitsForTheLine) none until start-up
-    // knows the caller's line.
-    const bool consoleWaits = consoleWaitsForTheLine(cl);
+    // Decided at once, or (see SysopTerminalWaitsForTheLine) none until
+    // start-up knows the caller's line.
+    const bool consoleWaits = platform::SysopTerminalWaitsForTheLine(cl);
     platform::ChosenConsole* waiting = nullptr;
     std::unique_ptr<platform::SysopConsole> console;
     if (consoleWaits) {
@@ -169,9 +154,8 @@ int main(int argc, char** argv) {
     }
     if (cl.editor && !console->interactive()) {
         // The editor works on the sysop's terminal alone; without one it could never be used.
-        std::fputs("galeview: EDITOR needs a terminal for the sysop\n", stderr);
-        logStartupFailure(kErrCommandLine);
-        return doorkit::kExitUsage;
+        return startupFailure({app::kErrCommandLine, doorkit::kExitUsage, "EDITOR needs the sysop's terminal, and there is none",
+                               "run galeview EDITOR from a terminal, in the door directory"});
     }
     platform::PollWaiter waiter(*line, *console);
     // The sysop's console is offered to monitors too, once the node is known.
@@ -186,7 +170,7 @@ int main(int argc, char** argv) {
         door.stderrIsCaller = true;
         door.sys.settleConsole = [&door, waiting, &cl](const platform::LineChoice& c) {
             const int lineFd = c.kind == platform::LineKind::Fd ? c.fd : -1;
-            waiting->settle(consoleFor(platform::DecideSysopTerminal(cl.sysopTerminal, c.kind, startTerminal(), lineFd)));
+            waiting->settle(consoleFor(platform::DecideSysopTerminal(cl.sysopTerminal, c.kind, platform::StartingTerminal(), lineFd)));
             door.stderrIsCaller = c.kind == platform::LineKind::Stdio;
         };
     }

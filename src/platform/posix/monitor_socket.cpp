@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -42,17 +44,82 @@ bool Answers(const sockaddr_un& addr) {
 
 }  // namespace
 
-std::string MonitorDirectory(const std::string& dir) {
+std::string MonitorBase(const std::string& dir) {
     if (!dir.empty()) return dir;
     const char* run = std::getenv("XDG_RUNTIME_DIR");
     if (run && run[0] == '/') return std::string(run) + "/galeview";
     return "/tmp/galeview-" + std::to_string(::geteuid());
 }
 
+std::string DoorFolderName(const std::string& doorDir) {
+    std::uint64_t hash = 1469598103934665603ull;  // FNV-1a, 64 bits
+    for (unsigned char c : doorDir) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    std::string path = doorDir;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    std::string name = path.substr(path.rfind('/') + 1);
+    for (char& c : name) {
+        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                          c == '_' || c == '.';
+        if (!kept) c = '_';
+    }
+    if (name.empty() || name == "." || name == "..") name = "door";
+    if (name.size() > 24) name.resize(24);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%012llx", static_cast<unsigned long long>(hash & 0xffffffffffffull));
+    return name + "-" + hex;
+}
+
+std::string MonitorDirectory(const std::string& base, const std::string& doorDir) {
+    return base + "/" + DoorFolderName(doorDir);
+}
+
+std::vector<DoorFolder> DoorFolders(const std::string& base) {
+    std::vector<DoorFolder> folders;
+    DIR* d = ::opendir(base.c_str());
+    if (!d) return folders;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string path = base + "/" + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        DoorFolder f{path, ""};
+        if (std::FILE* in = std::fopen((path + "/" + kDoorDirectoryFile).c_str(), "r")) {
+            char buf[4096];
+            const std::size_t n = std::fread(buf, 1, sizeof buf, in);
+            std::fclose(in);
+            f.doorDir.assign(buf, n);
+            while (!f.doorDir.empty() && (f.doorDir.back() == '\n' || f.doorDir.back() == '\r')) f.doorDir.pop_back();
+        }
+        folders.push_back(std::move(f));
+    }
+    ::closedir(d);
+    std::sort(folders.begin(), folders.end(),
+              [](const DoorFolder& a, const DoorFolder& b) { return a.doorDir + a.path < b.doorDir + b.path; });
+    return folders;
+}
+
 std::string PrepareDirectory(const std::string& dir) {
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return Errno("cannot create " + dir);
     struct stat st {};
     if (::lstat(dir.c_str(), &st) != 0) return Errno("cannot examine " + dir);
+    if (!S_ISDIR(st.st_mode)) return dir + " is not a directory";
+    if (st.st_uid != ::geteuid()) return dir + " belongs to another user";
+    if ((st.st_mode & 077) != 0) return dir + " may be entered by other users (it must be mode 0700)";
+    return {};
+}
+
+std::string InspectDirectory(const std::string& dir, bool* missing) {
+    *missing = false;
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0) {
+        if (errno != ENOENT) return Errno("cannot examine " + dir);
+        *missing = true;
+        return {};
+    }
     if (!S_ISDIR(st.st_mode)) return dir + " is not a directory";
     if (st.st_uid != ::geteuid()) return dir + " belongs to another user";
     if ((st.st_mode & 077) != 0) return dir + " may be entered by other users (it must be mode 0700)";

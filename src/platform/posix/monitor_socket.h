@@ -15,13 +15,39 @@
 
 namespace galeview::platform::monitor {
 
-// The directory to use: dir when given, else the default above.
-std::string MonitorDirectory(const std::string& dir);
+// The base of the monitor directories: dir when given (--monitor-dir), else
+// the default above.
+std::string MonitorBase(const std::string& dir);
+
+// The folder of one door directory within the base: the door directory's
+// last name (letters, digits, '-', '_' and '.' kept, anything else '_', at
+// most 24 characters), a '-' and 12 hex digits of a hash of its whole path.
+// Two BBS packages' door directories thus never share a folder, so their
+// node 1 never collide; the name still tells the sysop whose it is.
+std::string DoorFolderName(const std::string& doorDir);
+
+// Where the sessions of doorDir offer their sockets: base/DoorFolderName.
+std::string MonitorDirectory(const std::string& base, const std::string& doorDir);
+
+// The file in a door folder that names its door directory, for the list.
+inline constexpr const char* kDoorDirectoryFile = "door-directory";
+
+// The door folders in base, each with the door directory it names (empty
+// when it names none), in the order of their door directories.
+struct DoorFolder {
+    std::string path;
+    std::string doorDir;
+};
+std::vector<DoorFolder> DoorFolders(const std::string& base);
 
 // Creates dir (0700) when missing, and checks it: a real directory (not a
 // link), owned by this user, with no access for group or others. Returns an
 // error text, or "" when it may be used.
 std::string PrepareDirectory(const std::string& dir);
+
+// The checks PrepareDirectory makes, making nothing: "" when dir may be used
+// as it is, or made (then *missing is set), else why not.
+std::string InspectDirectory(const std::string& dir, bool* missing);
 
 std::string SocketPath(const std::string& dir, int node);
 
