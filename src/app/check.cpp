@@ -15,8 +15,8 @@
 #include "doorkit/exit_status.h"
 #include "doorkit/monitor_link.h"
 #include "platform/files.h"
-#include "platform/line_probe.h"
-#include "platform/posix/monitor_socket.h"
+#include "platform/monitor_folders.h"
+#include "platform/system.h"
 
 namespace galeview::app {
 
@@ -54,7 +54,7 @@ private:
 // there; a device must be there now.
 class DryLine final : public platform::Line {
 public:
-    explicit DryLine(const platform::CommandLine& cl) : cl_(cl), choice_(cl.line) {
+    explicit DryLine(const doorkit::CommandLine& cl) : cl_(cl), choice_(cl.line) {
         if (cl.local || cl.editor) choice_.kind = LineKind::None;
     }
     void choose(const LineChoice& c) { choice_ = c; }
@@ -67,7 +67,7 @@ public:
         bool usable = true;
         if (choice_.kind == LineKind::Tty) usable = platform::KindOfPath(choice_.path) == platform::PathKind::kCharDevice;
         if (choice_.kind == LineKind::NotGiven && port > 0)
-            usable = platform::KindOfPath(platform::ComDevicePath(cl_, port)) == platform::PathKind::kCharDevice;
+            usable = platform::KindOfPath(doorkit::ComDevicePath(cl_, port)) == platform::PathKind::kCharDevice;
         if (usable && fossil == 1) irq = platform::kFossilSignature;
         return usable;
     }
@@ -79,7 +79,7 @@ public:
     bool carrierLost() override { return false; }
 
 private:
-    const platform::CommandLine& cl_;
+    const doorkit::CommandLine& cl_;
     LineChoice choice_;
     int port_ = 0;
     std::string sent_;
@@ -114,7 +114,7 @@ std::string formatName(std::int16_t type) {
 }
 
 // The caller's line in words, and how it was chosen.
-std::string lineText(const platform::CommandLine& cl, const doorkit::Door& d, const DryLine& line) {
+std::string lineText(const doorkit::CommandLine& cl, const doorkit::Door& d, const DryLine& line) {
     const LineChoice& c = line.choice();
     const auto& s = d.session;
     const bool fromDoor32 = cl.line.kind == LineKind::NotGiven && (c.kind == LineKind::Stdio || c.kind == LineKind::Fd);
@@ -138,7 +138,7 @@ std::string lineText(const platform::CommandLine& cl, const doorkit::Door& d, co
         case LineKind::NotGiven: break;
     }
     const int port = line.port() > 0 ? line.port() : s.ComPort;
-    return "COM" + std::to_string(port) + ", the serial device " + platform::ComDevicePath(cl, port) +
+    return "COM" + std::to_string(port) + ", the serial device " + doorkit::ComDevicePath(cl, port) +
            " (the drop file's COM port, no --line; --com " + std::to_string(port) + "=PATH maps it elsewhere)";
 }
 
@@ -159,15 +159,15 @@ std::string charsetText(const LineChoice& c) {
 }
 
 // The monitor's socket for the node, and whether its folders may be used.
-std::string monitorText(const platform::CommandLine& cl, int node) {
+std::string monitorText(const doorkit::CommandLine& cl, int node) {
     namespace monitor = platform::monitor;
-    const std::string base = monitor::MonitorBase(cl.monitorDir);
+    const std::string base = monitor::MonitorDirectory(cl.monitorDir);
     const std::string dir = doorkit::MonitorDirectoryFor(cl.monitorDir);
-    const std::string socket = monitor::SocketPath(dir, node);
+    const std::string socket = dir + "/" + monitor::NodeSocketName(node);
     std::string t = socket;
     for (const std::string& d : {base, dir}) {
         bool missing = false;
-        if (const std::string problem = monitor::InspectDirectory(d, &missing); !problem.empty())
+        if (const std::string problem = monitor::InspectMonitorDirectory(d, &missing); !problem.empty())
             return t + "; not offered: " + problem;
         if (missing) return t + " (its folder is made when the session starts)";
     }
@@ -225,7 +225,7 @@ bool AsksForCheck(int argc, char** argv) {
     return false;
 }
 
-doorkit::StartupProblem CommandLineProblem(const platform::CommandLineError& e) {
+doorkit::StartupProblem CommandLineProblem(const doorkit::CommandLineError& e) {
     return {kErrCommandLine, doorkit::kExitUsage, "the door's command line is wrong: " + e.message,
             "correct the door's command in the BBS (galeview --help lists every option)"};
 }
@@ -243,7 +243,7 @@ int ReportCommandLineProblem(const doorkit::StartupProblem& p, std::FILE* out) {
     return p.exitStatus;
 }
 
-int RunCheck(const platform::CommandLine& cl, std::FILE* out) {
+int RunCheck(const doorkit::CommandLine& cl, std::FILE* out) {
     DryClock clock;
     DryWaiter waiter(clock);
     DryLine line(cl);
@@ -251,11 +251,11 @@ int RunCheck(const platform::CommandLine& cl, std::FILE* out) {
 
     // The sysop's terminal as the session decides it: at once, or once the
     // drop file names the line.
-    const bool waits = platform::SysopTerminalWaitsForTheLine(cl);
-    const LineKind kind = platform::SysopTerminalLineKind(cl);
-    platform::SysopTerminalDecision terminal =
-        waits ? platform::SysopTerminalDecision{false, "not yet decided"}
-              : platform::DecideSysopTerminal(cl.sysopTerminal, kind, platform::StartingTerminal(),
+    const bool waits = doorkit::SysopTerminalWaitsForTheLine(cl);
+    const LineKind kind = doorkit::SysopTerminalLineKind(cl);
+    doorkit::SysopTerminalDecision terminal =
+        waits ? doorkit::SysopTerminalDecision{false, "not yet decided"}
+              : doorkit::DecideSysopTerminal(cl.sysopTerminal, kind, doorkit::StartingTerminal(),
                                               kind == LineKind::Fd ? cl.line.fd : -1);
     console.interactive_ = terminal.use;
 
@@ -267,7 +267,7 @@ int RunCheck(const platform::CommandLine& cl, std::FILE* out) {
     door.sys.chooseLine = [&line](const LineChoice& c) { line.choose(c); };
     if (waits) {
         door.sys.settleConsole = [&](const LineChoice& c) {
-            terminal = platform::DecideSysopTerminal(cl.sysopTerminal, c.kind, platform::StartingTerminal(),
+            terminal = doorkit::DecideSysopTerminal(cl.sysopTerminal, c.kind, doorkit::StartingTerminal(),
                                                      c.kind == LineKind::Fd ? c.fd : -1);
             console.interactive_ = terminal.use;
         };

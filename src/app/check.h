@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "doorkit/startup_problem.h"
-#include "platform/command_line.h"
+#include "doorkit/command_line.h"
 #include "platform/line_choice.h"
 
 namespace galeview::app {
@@ -20,13 +20,13 @@ inline constexpr int kErrCommandLine = 5;
 inline constexpr int kErrNoConnection = 57;
 
 // Runs the check for a command line that was taken apart. Returns the exit status.
-int RunCheck(const platform::CommandLine& cl, std::FILE* out);
+int RunCheck(const doorkit::CommandLine& cl, std::FILE* out);
 
 // Whether argv asks for --check (for a command line that could not be taken apart).
 bool AsksForCheck(int argc, char** argv);
 
 // A command line the door cannot run with, in words.
-doorkit::StartupProblem CommandLineProblem(const platform::CommandLineError& e);
+doorkit::StartupProblem CommandLineProblem(const doorkit::CommandLineError& e);
 
 // A connect-back port that cannot be reached, in words.
 doorkit::StartupProblem ConnectBackProblem(const platform::LineChoice& line, const std::string& error);

@@ -95,7 +95,7 @@ StartupProblem configProblem(const std::string& path, const platform::RuntimeErr
 }
 
 // The caller's line in words, as the session would open it.
-std::string lineWords(const Door& d, const platform::CommandLine& cl, const platform::LineChoice& c) {
+std::string lineWords(const Door& d, const CommandLine& cl, const platform::LineChoice& c) {
     using platform::LineKind;
     switch (c.kind) {
         case LineKind::Stdio: return "standard input and output";
@@ -105,12 +105,12 @@ std::string lineWords(const Door& d, const platform::CommandLine& cl, const plat
         case LineKind::None: return "no line";
         case LineKind::NotGiven: break;
     }
-    return "COM" + std::to_string(d.session.ComPort) + " (" + platform::ComDevicePath(cl, d.session.ComPort) + ")";
+    return "COM" + std::to_string(d.session.ComPort) + " (" + ComDevicePath(cl, d.session.ComPort) + ")";
 }
 
 // The configuration file, or (with --dropfile and no configuration file)
 // an empty one that --dropfile completes.
-DoorConfig startConfig(Door& d, const platform::CommandLine& cl, const EnvLookup& env) {
+DoorConfig startConfig(Door& d, const doorkit::CommandLine& cl, const EnvLookup& env) {
     DoorConfig config;
     if (!cl.configPath.empty()) {
         try {
@@ -168,7 +168,7 @@ void namesFromDropFile(dropfiles::Session& s) {
 // *chosen. Returns false when the line cannot be told apart from the
 // sysop's terminal (no handle, and the sysop's terminal was already taken
 // on standard input and output, as --sysop-terminal on does).
-bool lineFromDoor32(Door& d, const platform::CommandLine& cl, platform::LineChoice* chosen) {
+bool lineFromDoor32(Door& d, const doorkit::CommandLine& cl, platform::LineChoice* chosen) {
     using platform::LineKind;
     const auto& s = d.session;
     *chosen = cl.line;
@@ -193,7 +193,7 @@ bool lineFromDoor32(Door& d, const platform::CommandLine& cl, platform::LineChoi
 
 }  // namespace
 
-void DoorInit(Door& d, const platform::CommandLine& cl, const EnvLookup& env) {
+void DoorInit(Door& d, const doorkit::CommandLine& cl, const EnvLookup& env) {
     auto& s = d.session;
     if (platform::GetDosVersion().major < 3) {
         d.screen.clear(1, 1, 23, platform::kScreenCols, 0x07);

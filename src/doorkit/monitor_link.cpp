@@ -1,12 +1,13 @@
 #include "doorkit/monitor_link.h"
 
-#include "platform/posix/monitor_socket.h"
+#include "platform/system.h"
 
 #include <filesystem>
 #include <string>
 
 #include "doorkit/error_trap.h"
 #include "platform/files.h"
+#include "platform/monitor_folders.h"
 
 namespace galeview::doorkit {
 
@@ -26,15 +27,15 @@ std::string DoorDirectory() {
 }
 
 std::string MonitorDirectoryFor(const std::string& dir) {
-    return platform::monitor::MonitorDirectory(platform::monitor::MonitorBase(dir), DoorDirectory());
+    return platform::monitor::DoorFolderPath(platform::monitor::MonitorDirectory(dir), DoorDirectory());
 }
 
 void OfferToMonitors(Door& d, const std::string& dir) {
     if (!d.sys.monitor) return;
     namespace monitor = platform::monitor;
-    const std::string base = monitor::MonitorBase(dir), doorDir = DoorDirectory();
-    const std::string where = monitor::MonitorDirectory(base, doorDir);
-    std::string error = monitor::PrepareDirectory(base);
+    const std::string base = monitor::MonitorDirectory(dir), doorDir = DoorDirectory();
+    const std::string where = monitor::DoorFolderPath(base, doorDir);
+    std::string error = monitor::PrepareMonitorDirectory(base);
     if (error.empty()) error = d.sys.monitor->offer(where, d.session.NodeNumber, [&d] { return MonitorSummary(d); });
     if (error.empty()) {
         // The list names the door directory each folder belongs to.

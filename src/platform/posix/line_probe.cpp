@@ -1,4 +1,4 @@
-#include "platform/line_probe.h"
+#include "platform/system.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -141,7 +141,7 @@ int ListMonitors(const std::string& base, std::FILE* out) {
 }
 
 int AttachMonitorNode(const std::string& base, const std::string& doorDir, int node) {
-    const std::string own = monitor::MonitorDirectory(base, doorDir);
+    const std::string own = monitor::DoorFolderPath(base, doorDir);
     if (nodeRuns(own, node)) return AttachMonitor(own, node);
     std::vector<monitor::DoorFolder> running;
     for (auto& f : monitor::DoorFolders(base))

@@ -44,37 +44,16 @@ bool Answers(const sockaddr_un& addr) {
 
 }  // namespace
 
-std::string MonitorBase(const std::string& dir) {
+std::string MonitorDirectory(const std::string& dir) {
     if (!dir.empty()) return dir;
     const char* run = std::getenv("XDG_RUNTIME_DIR");
     if (run && run[0] == '/') return std::string(run) + "/galeview";
     return "/tmp/galeview-" + std::to_string(::geteuid());
 }
 
-std::string DoorFolderName(const std::string& doorDir) {
-    std::uint64_t hash = 1469598103934665603ull;  // FNV-1a, 64 bits
-    for (unsigned char c : doorDir) {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
-    std::string path = doorDir;
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    std::string name = path.substr(path.rfind('/') + 1);
-    for (char& c : name) {
-        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                          c == '_' || c == '.';
-        if (!kept) c = '_';
-    }
-    if (name.empty() || name == "." || name == "..") name = "door";
-    if (name.size() > 24) name.resize(24);
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%012llx", static_cast<unsigned long long>(hash & 0xffffffffffffull));
-    return name + "-" + hex;
-}
+std::string PrepareMonitorDirectory(const std::string& dir) { return PrepareDirectory(dir); }
 
-std::string MonitorDirectory(const std::string& base, const std::string& doorDir) {
-    return base + "/" + DoorFolderName(doorDir);
-}
+std::string InspectMonitorDirectory(const std::string& dir, bool* missing) { return InspectDirectory(dir, missing); }
 
 std::vector<DoorFolder> DoorFolders(const std::string& base) {
     std::vector<DoorFolder> folders;
@@ -126,7 +105,7 @@ std::string InspectDirectory(const std::string& dir, bool* missing) {
     return {};
 }
 
-std::string SocketPath(const std::string& dir, int node) { return dir + "/node" + std::to_string(node) + ".sock"; }
+std::string SocketPath(const std::string& dir, int node) { return dir + "/" + NodeSocketName(node); }
 
 std::vector<int> ListedNodes(const std::string& dir) {
     std::vector<int> nodes;

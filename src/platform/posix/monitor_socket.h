@@ -13,24 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/monitor_folders.h"
+#include "platform/system.h"  // MonitorDirectory: dir when given, else the default above
+
 namespace galeview::platform::monitor {
-
-// The base of the monitor directories: dir when given (--monitor-dir), else
-// the default above.
-std::string MonitorBase(const std::string& dir);
-
-// The folder of one door directory within the base: the door directory's
-// last name (letters, digits, '-', '_' and '.' kept, anything else '_', at
-// most 24 characters), a '-' and 12 hex digits of a hash of its whole path.
-// Two BBS packages' door directories thus never share a folder, so their
-// node 1 never collide; the name still tells the sysop whose it is.
-std::string DoorFolderName(const std::string& doorDir);
-
-// Where the sessions of doorDir offer their sockets: base/DoorFolderName.
-std::string MonitorDirectory(const std::string& base, const std::string& doorDir);
-
-// The file in a door folder that names its door directory, for the list.
-inline constexpr const char* kDoorDirectoryFile = "door-directory";
 
 // The door folders in base, each with the door directory it names (empty
 // when it names none), in the order of their door directories.

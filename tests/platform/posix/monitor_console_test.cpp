@@ -402,7 +402,7 @@ TEST(MonitorDirectory, EachDoorDirectoryHasAFolderOfItsOwn) {
         names.insert(name);
     }
     EXPECT_EQ(names.size(), std::size(cases));  // the trailing slash included: a different string, its own folder
-    EXPECT_EQ(MonitorDirectory("/run/user/1000/galeview", "/opt/galeview/door"),
+    EXPECT_EQ(DoorFolderPath("/run/user/1000/galeview", "/opt/galeview/door"),
               "/run/user/1000/galeview/" + DoorFolderName("/opt/galeview/door"));
 }
 
