@@ -3,7 +3,7 @@
 // it always sent), the offers of item C, and the maps of a live storm.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -71,9 +71,6 @@ std::string FixtureBytes(const std::string& name) {
 TEST_F(LiveScreens, WithoutLiveStormsTheTourIsByteForByteAsBefore) {
     FakePlatform fp;
     const std::string sent = RunTour(fp, kTypedTour);
-    if (std::getenv("GALEVIEW_RECORD_TOUR")) {
-        std::ofstream(fs::path(GALEVIEW_FIXTURES) / "live" / "typed_tour.bytes", std::ios::binary) << sent;
-    }
     const std::string before = FixtureBytes("typed_tour.bytes");
     ASSERT_FALSE(before.empty());
     EXPECT_EQ(sent, before) << "first difference at byte "
