@@ -12,6 +12,18 @@ std::int32_t Clock::ticks() const {
     return static_cast<std::int32_t>(ms * 1573040 / 86400000);
 }
 
+std::int64_t Clock::utcSeconds() const {
+    // Days from the civil calendar (proleptic Gregorian), 1970-01-01 = 0.
+    const LocalTime t = now();
+    const int y = t.year - (t.month <= 2 ? 1 : 0);
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (t.month + (t.month > 2 ? -3 : 9)) + 2) / 5 + t.day - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const std::int64_t days = static_cast<std::int64_t>(era) * 146097 + doe - 719468;
+    return days * 86400 + t.secondsOfDay();
+}
+
 std::string timeText(const LocalTime& t) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour % 100, t.minute % 100, t.second % 100);
@@ -31,6 +43,12 @@ LocalTime SystemClock::now() const {
     localtime_r(&ts.tv_sec, &tm);
     return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
                      tm.tm_sec > 59 ? 59 : tm.tm_sec, static_cast<int>(ts.tv_nsec / 1000000)};
+}
+
+std::int64_t SystemClock::utcSeconds() const {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec);
 }
 
 std::int64_t SystemClock::monotonicMs() const {
