@@ -128,6 +128,9 @@ LiveAnswers offerLive(Gale& g) {
     const std::optional<CityRecord> city = CityOfCaller(dir, g.door.session.City);
     if (storms.empty() && !city) return taken;
 
+    // The entry's first text is printed as it would be without the offers:
+    // the one-print line-break flag is left as the offers found it.
+    const int msgBreak = g.MsgBreak;
     clearTo(g, 0);
     if (!storms.empty()) {
         if (fresh == Freshness::kStale) say(g, " Active storms from the hurricane center, " + NotUpdatedSince(*data) + ":", 12);
@@ -141,6 +144,7 @@ LiveAnswers offerLive(Gale& g) {
         }
     }
     if (city && askYes(g, " " + CityOffer(*city))) taken.city = city;
+    g.MsgBreak = msgBreak;
     return taken;
 }
 

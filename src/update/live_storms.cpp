@@ -127,7 +127,9 @@ static std::string MenuLine(const LiveStorm& s, bool drawn, std::int64_t now) {
     line += app::StormLabelWithCategory(s);
     if (!s.observed.empty()) {
         const Position& p = s.observed.back();
-        if (app::OnMap(p)) {
+        // A storm that was never on the map is only listed; one whose
+        // earlier positions are drawn says it has gone.
+        if (app::OnMap(p) || !drawn) {
             line += ", " + std::to_string(MilesPerHour(p.windKnots)) + " mph at " + UtcText(p.time);
         } else {
             line += ", left the map, last at " + app::PositionText(p) + ", " + app::FixTimeText(p.time);

@@ -9,12 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "app/alert.h"
 #include "app/gale.h"
+#include "app/live_data.h"
 #include "app/main_menu.h"
+#include "app/storm_screens.h"
 #include "doorkit/door.h"
 #include "storm_dir.h"
 #include "support/caller_terminal.h"
 #include "support/fake_platform.h"
+#include "update/atcf.h"
+#include "update/live_storms.h"
 
 using namespace galeview;
 using galeview::testing::CallerTerminal;
@@ -65,6 +70,49 @@ std::string FixtureBytes(const std::string& name) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Ian from its real b-deck as the feed had it at its 06 UTC fix of 28 Sep
+// 2022 (25.2N 82.9W, 120 kt, moving north), moved in time so that fix is
+// `age` seconds before the door's clock.
+app::LiveStorm IanAt(std::int64_t now, std::int64_t age = 3 * 3600) {
+    auto deck = update::ParseDeck(FixtureBytes("bal092022_landfall.dat"));
+    EXPECT_TRUE(deck.ok()) << deck.error;
+    const std::int64_t fix = update::UtcSeconds(2022, 9, 28, 6);
+    std::erase_if(deck.lines, [&](const update::DeckLine& l) { return l.time > fix; });
+    for (auto& l : deck.lines) l.time += now - age - fix;
+    return *update::StormFromBestTrack(deck.lines);
+}
+
+// LIVE.GVW as the update writes it, its last good run `age` before now.
+void WriteLive(const std::vector<app::LiveStorm>& storms, std::int64_t now, std::int64_t age = 3600) {
+    const app::LiveData d{now - age, app::kDefaultStaleAfter, app::kDefaultRemoveAfter, storms};
+    std::ofstream(app::kLiveDataFile.data(), std::ios::binary) << app::LiveDataText(d);
+}
+
+// Item C alone with the caller's keys (two seconds apart); the caller hangs
+// up a few seconds after the last one.
+struct EntryRun {
+    std::string sent;
+    app::TrackedStorm storm;
+};
+EntryRun RunEntry(const std::vector<std::string>& keys, const std::string& city = {}) {
+    FakePlatform fp;
+    fp.door.session.City = city;
+    const auto last = TypeEachSecond(fp, keys, 1000, 2000);
+    fp.line.dropCarrier(last + 5000);
+    app::Gale g{fp.door};
+    try {
+        app::TrackHurricane(g);
+    } catch (const doorkit::SessionEnd&) {
+    }
+    return {fp.line.sent(), g.storm};
+}
+
+std::int64_t DoorNow() { return FakePlatform().clock.utcSeconds(); }
+
+// Typed answers for Ian at its 06 UTC fix and a caller at Tampa, as
+// city.dat holds it: the numbers the two offers stand for.
+const std::vector<std::string> kTypedIan = {"82.48\r", "27.97\r", "82.9\r", "25.2\r", "IAN\r", "140\r", "1\r"};
+
 }  // namespace
 
 // The capture was recorded from the door before it knew of live storms.
@@ -75,4 +123,73 @@ TEST_F(LiveScreens, WithoutLiveStormsTheTourIsByteForByteAsBefore) {
     ASSERT_FALSE(before.empty());
     EXPECT_EQ(sent, before) << "first difference at byte "
                             << std::mismatch(sent.begin(), sent.end(), before.begin(), before.end()).first - sent.begin();
+}
+
+TEST_F(LiveScreens, ACityNotInCityDatAsksNothing) {
+    for (const char* city : {"", "Atlantis, ZZ", "Tampa", "Tampa, Florida"}) {
+        FakePlatform fp;
+        fp.door.session.City = city;
+        EXPECT_EQ(RunTour(fp, kTypedTour), FixtureBytes("typed_tour.bytes")) << city;
+    }
+}
+
+TEST_F(LiveScreens, NoAnswersGiveTheTypedEntryAfterTheOffers) {
+    const EntryRun none = RunEntry(kTypedIan);  // no live storms, no city in the drop file
+    auto after = [](std::vector<std::string> first) {
+        first.insert(first.end(), kTypedIan.begin(), kTypedIan.end());
+        return first;
+    };
+    // The offers stand before the entry; from its first clear screen on,
+    // the bytes are those of a door without live storms and a caller who
+    // typed everything.
+    auto offersBefore = [&](const EntryRun& r) {
+        EXPECT_GE(r.sent.size(), none.sent.size());
+        EXPECT_EQ(r.sent.substr(r.sent.size() - std::min(r.sent.size(), none.sent.size())), none.sent);
+        EXPECT_EQ(r.storm, none.storm);
+        return r.sent.substr(0, r.sent.size() - std::min(r.sent.size(), none.sent.size()));
+    };
+    const std::string cityOnly = offersBefore(RunEntry(after({"n"}), "Tampa, FL"));
+    EXPECT_EQ(galeview::testing::PlainText(cityOnly), " Use TAMPA, FL (82.48W 27.97N)? (Y/N) n\r\n");
+
+    WriteLive({IanAt(DoorNow())}, DoorNow());
+    const std::string both = offersBefore(RunEntry(after({"n", "n"}), "Tampa, FL"));
+    EXPECT_NE(both.find(" Track HURRICANE IAN, 140 mph, now 25.2N 82.9W? (Y/N)"), std::string::npos) << both;
+    EXPECT_NE(both.find(" Use TAMPA, FL (82.48W 27.97N)? (Y/N)"), std::string::npos) << both;
+}
+
+TEST_F(LiveScreens, TwoYesAnswersFillTheEntryAsTypingTheNumbers) {
+    const EntryRun typed = RunEntry(kTypedIan);
+    WriteLive({IanAt(DoorNow())}, DoorNow());
+    const EntryRun taken = RunEntry({"y", "y"}, "tampa  fl");
+    EXPECT_EQ(taken.storm, typed.storm);
+    EXPECT_EQ(taken.storm.CompassPoint, "NORTH");
+    EXPECT_EQ(taken.storm.StormClass, "Hurricane");
+    // The alert screen the caller then sees is the typed one's, field for field.
+    CallerTerminal a, b;
+    a.feed(typed.sent);
+    b.feed(taken.sent);
+    for (const app::ScreenText& f : app::AlertFields(typed.storm))
+        EXPECT_EQ(b.rowText(f.row).substr(f.col - 1, f.text.size()), f.text) << b.dump();
+    EXPECT_EQ(a.dump(), b.dump());
+}
+
+TEST_F(LiveScreens, OnlyStormsOnTheMapAreOfferedAndNoneOnceTheListIsRemoved) {
+    const std::int64_t now = DoorNow();
+    app::LiveStorm east = IanAt(now);
+    east.number = 10, east.name = "JULIA";
+    for (auto& p : east.observed) p.longitudeTenths = -250;  // 25 W: east of the map
+    WriteLive({east, IanAt(now)}, now);
+    const EntryRun r = RunEntry({"y", "82.48\r", "27.97\r"});
+    EXPECT_EQ(galeview::testing::CountOf(r.sent, "Track "), 1u);
+    EXPECT_NE(r.sent.find("Track HURRICANE IAN"), std::string::npos);
+    EXPECT_EQ(r.storm.StormName, "IAN");
+
+    // Past the stale limit the offer says so; past the removal limit there is none.
+    WriteLive({IanAt(now)}, now, app::kDefaultStaleAfter + 60);
+    EXPECT_NE(RunEntry({"n"}).sent.find("not updated since"), std::string::npos);
+    WriteLive({IanAt(now)}, now, app::kDefaultRemoveAfter + 60);
+    EXPECT_EQ(RunEntry(kTypedIan).sent, [&] {
+        fs::remove(app::kLiveDataFile);
+        return RunEntry(kTypedIan).sent;
+    }());
 }
