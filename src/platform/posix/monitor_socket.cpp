@@ -1,0 +1,169 @@
+#include "platform/posix/monitor_socket.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace galeview::platform::monitor {
+
+namespace {
+
+constexpr int kBacklog = 8;
+
+std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+// A socket address for path, or false when the path is too long for one.
+bool Address(const std::string& path, sockaddr_un& addr) {
+    addr = {};
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path) return false;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+int UnixSocket() { return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0); }
+
+// True when something accepts connections on path.
+bool Answers(const sockaddr_un& addr) {
+    const int fd = UnixSocket();
+    if (fd < 0) return false;
+    const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+std::string MonitorDirectory(const std::string& dir) {
+    if (!dir.empty()) return dir;
+    const char* run = std::getenv("XDG_RUNTIME_DIR");
+    if (run && run[0] == '/') return std::string(run) + "/galeview";
+    return "/tmp/galeview-" + std::to_string(::geteuid());
+}
+
+std::string PrepareDirectory(const std::string& dir) {
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return Errno("cannot create " + dir);
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0) return Errno("cannot examine " + dir);
+    if (!S_ISDIR(st.st_mode)) return dir + " is not a directory";
+    if (st.st_uid != ::geteuid()) return dir + " belongs to another user";
+    if ((st.st_mode & 077) != 0) return dir + " may be entered by other users (it must be mode 0700)";
+    return {};
+}
+
+std::string SocketPath(const std::string& dir, int node) { return dir + "/node" + std::to_string(node) + ".sock"; }
+
+std::vector<int> ListedNodes(const std::string& dir) {
+    std::vector<int> nodes;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return nodes;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        constexpr std::string_view kPrefix = "node", kSuffix = ".sock";
+        if (name.size() <= kPrefix.size() + kSuffix.size() || name.rfind(kPrefix, 0) != 0 ||
+            name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
+            continue;
+        const std::string digits = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+        if (digits.size() > 5 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        nodes.push_back(std::stoi(digits));
+    }
+    ::closedir(d);
+    std::sort(nodes.begin(), nodes.end());
+    return nodes;
+}
+
+bool PeerIsOwnUser(int fd) {
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred) return false;
+    return cred.uid == ::geteuid();
+}
+
+Listener Listen(const std::string& dir, int node) {
+    Listener l;
+    l.path = SocketPath(dir, node);
+    if (l.error = PrepareDirectory(dir); !l.error.empty()) return l;
+    sockaddr_un addr{};
+    if (!Address(l.path, addr)) {
+        l.error = l.path + " is too long for a socket name";
+        return l;
+    }
+    struct stat st {};
+    if (::lstat(l.path.c_str(), &st) == 0) {
+        if (!S_ISSOCK(st.st_mode)) {
+            l.error = l.path + " exists and is not a socket";
+            return l;
+        }
+        if (Answers(addr)) {
+            l.error = "another session already offers node " + std::to_string(node) + " on " + l.path;
+            return l;
+        }
+        ::unlink(l.path.c_str());  // left by a session that has gone
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        l.error = Errno("cannot make a socket");
+        return l;
+    }
+    // The directory already keeps others out; the socket file is made
+    // owner-only as well, from its first moment.
+    const mode_t was = ::umask(0177);
+    const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+    ::umask(was);
+    if (bound != 0 || ::chmod(l.path.c_str(), 0600) != 0 || ::listen(fd, kBacklog) != 0 ||
+        ::lstat(l.path.c_str(), &st) != 0) {
+        l.error = Errno("cannot listen on " + l.path);
+        ::close(fd);
+        if (bound == 0) ::unlink(l.path.c_str());
+        return l;
+    }
+    l.fd = fd;
+    l.device = st.st_dev;
+    l.inode = st.st_ino;
+    return l;
+}
+
+void CloseListener(Listener& l) {
+    if (l.fd < 0) return;
+    ::close(l.fd);
+    l.fd = -1;
+    struct stat st {};
+    if (::lstat(l.path.c_str(), &st) == 0 && st.st_dev == l.device && st.st_ino == l.inode) ::unlink(l.path.c_str());
+}
+
+int Connect(const std::string& dir, int node, std::string& error) {
+    const std::string path = SocketPath(dir, node);
+    sockaddr_un addr{};
+    if (!Address(path, addr)) {
+        error = path + " is too long for a socket name";
+        return -1;
+    }
+    const int fd = UnixSocket();
+    if (fd < 0) {
+        error = Errno("cannot make a socket");
+        return -1;
+    }
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        error = errno == ENOENT || errno == ECONNREFUSED ? "no session runs on node " + std::to_string(node)
+                                                          : Errno("cannot connect to " + path);
+        ::close(fd);
+        return -1;
+    }
+    if (!PeerIsOwnUser(fd)) {
+        error = path + " is served by another user";
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace galeview::platform::monitor

@@ -1,0 +1,97 @@
+#include "platform/posix/signal_watch.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <stdexcept>
+#include <system_error>
+
+namespace galeview::platform {
+
+namespace {
+
+constexpr int kSignals[4] = {SIGHUP, SIGTERM, SIGINT, SIGQUIT};
+
+// What the handler can reach. A signal handler has no way to find an
+// object, so the one active watch leaves here the pipe it writes into and
+// the terminal settings to put back; nothing else lives at this scope.
+struct HandlerState {
+    std::atomic<int> pipe{-1};
+    std::atomic<int> received{0};
+    static constexpr int kMaxTerminals = 4;
+    struct Kept {
+        int fd;
+        termios settings;
+    } terminals[kMaxTerminals];
+    std::atomic<int> kept{0};
+};
+HandlerState gHandler;
+
+extern "C" void onSignal(int signo) {
+    const int savedErrno = errno;
+    if (gHandler.received.fetch_add(1) > 0) {
+        // Only async-signal-safe calls from here on.
+        const int n = gHandler.kept.load();
+        for (int i = 0; i < n; ++i) ::tcsetattr(gHandler.terminals[i].fd, TCSANOW, &gHandler.terminals[i].settings);
+        ::_exit(128 + signo);
+    }
+    const unsigned char b = static_cast<unsigned char>(signo);
+    const int fd = gHandler.pipe.load();
+    if (fd >= 0) {
+        [[maybe_unused]] const ssize_t w = ::write(fd, &b, 1);
+    }
+    errno = savedErrno;
+}
+
+}  // namespace
+
+SignalWatch::SignalWatch() {
+    if (gHandler.pipe.load() >= 0) throw std::logic_error("SignalWatch: only one may exist at a time");
+    int p[2];
+    if (::pipe2(p, O_NONBLOCK | O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
+    read_ = p[0];
+    write_ = p[1];
+    gHandler.received.store(0);
+    gHandler.kept.store(0);
+    gHandler.pipe.store(write_);
+    struct ::sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    // The handler runs with the other three held back, so two signals at
+    // once still count as one after the other.
+    for (int s : kSignals) sigaddset(&sa.sa_mask, s);
+    sa.sa_flags = SA_RESTART;
+    for (int i = 0; i < 4; ++i) ::sigaction(kSignals[i], &sa, &old_[i]);
+}
+
+SignalWatch::~SignalWatch() {
+    for (int i = 0; i < 4; ++i) ::sigaction(kSignals[i], &old_[i], nullptr);
+    gHandler.pipe.store(-1);
+    gHandler.kept.store(0);
+    ::close(read_);
+    ::close(write_);
+}
+
+int SignalWatch::take() {
+    unsigned char b = 0;
+    for (;;) {
+        const ssize_t r = ::read(read_, &b, 1);
+        if (r == 1) return b;
+        if (r < 0 && errno == EINTR) continue;
+        return 0;
+    }
+}
+
+void SignalWatch::keepTerminal(int fd) {
+    const int n = gHandler.kept.load();
+    if (n >= HandlerState::kMaxTerminals) return;
+    termios t{};
+    if (fd < 0 || ::tcgetattr(fd, &t) != 0) return;
+    gHandler.terminals[n] = {fd, t};
+    gHandler.kept.store(n + 1);
+}
+
+}  // namespace galeview::platform

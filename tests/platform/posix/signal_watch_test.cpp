@@ -1,0 +1,101 @@
+// Signals taken into the wait: the pipe a handler writes, the real waiter
+// serving it while it waits and while it sleeps, and the exit at once that
+// a second signal asks for, with the kept terminal settings put back.
+#include <gtest/gtest.h>
+
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/null_line.h"
+#include "platform/posix/poll_waiter.h"
+#include "platform/posix/signal_watch.h"
+#include "platform/sysop_console.h"
+
+using namespace galeview::platform;
+
+namespace {
+
+struct Woken {
+    int signo;
+};
+
+}  // namespace
+
+TEST(SignalWatch, SignalsReachTheWaiterWhileItWaitsAndWhileItSleeps) {
+    NullLine line;
+    HeadlessConsole console;
+    PollWaiter waiter(line, console);
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+        for (bool sleeping : {false, true}) {
+            SCOPED_TRACE(std::to_string(sig) + (sleeping ? " sleeping" : " waiting"));
+            // A fresh watch each time: a second signal to one watch would end this process.
+            SignalWatch signals;
+            waiter.watch(signals.fd(), [&] { throw Woken{signals.take()}; });
+            EXPECT_EQ(signals.take(), 0);
+            ::raise(sig);
+            try {
+                if (sleeping) waiter.sleep(std::chrono::hours(1));
+                else waiter.wait(std::chrono::hours(1));
+                ADD_FAILURE() << "the waiter returned without serving the signal";
+            } catch (const Woken& w) {
+                EXPECT_EQ(w.signo, sig);
+            }
+            EXPECT_EQ(signals.take(), 0);
+            waiter.unwatch(signals.fd());
+        }
+    }
+    waiter.wait(std::chrono::milliseconds(0));  // nothing watched any more: nothing thrown
+}
+
+TEST(SignalWatch, SleepServesAWatchedDescriptor) {
+    NullLine line;
+    HeadlessConsole console;
+    PollWaiter waiter(line, console);
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    ASSERT_EQ(::write(p[1], "x", 1), 1);
+    int served = 0;
+    waiter.watch(p[0], [&] {
+        char c;
+        ASSERT_EQ(::read(p[0], &c, 1), 1);
+        if (++served == 1) throw Woken{0};
+    });
+    EXPECT_THROW(waiter.sleep(std::chrono::hours(1)), Woken);
+    EXPECT_EQ(served, 1);
+    ::close(p[0]);
+    ::close(p[1]);
+}
+
+TEST(SignalWatch, ASecondSignalExitsAtOnceWithTheTerminalPutBack) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios cooked{};
+    ASSERT_EQ(::tcgetattr(slave, &cooked), 0);
+    ASSERT_TRUE(cooked.c_lflag & ECHO);
+
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        SignalWatch signals;
+        signals.keepTerminal(slave);
+        termios raw = cooked;
+        ::cfmakeraw(&raw);
+        ::tcsetattr(slave, TCSANOW, &raw);
+        ::raise(SIGTERM);  // taken into the pipe: the door would begin its end
+        ::raise(SIGINT);   // the second: out at once
+        ::_exit(99);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+    termios after{};
+    ASSERT_EQ(::tcgetattr(slave, &after), 0);
+    EXPECT_TRUE(after.c_lflag & ECHO);
+    EXPECT_TRUE(after.c_lflag & ICANON);
+    ::close(master);
+    ::close(slave);
+}
