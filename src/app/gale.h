@@ -22,6 +22,7 @@ struct Gale {
     // The live storm the caller took for that entry, if any: its maps then
     // show its track and forecast as well.
     std::optional<LiveStorm> liveStorm{};
+    std::string liveTitle{};  // its map's title as the list stood then
 };
 
 }  // namespace galeview::app

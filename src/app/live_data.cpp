@@ -232,6 +232,43 @@ Freshness FreshnessAt(const LiveData& data, std::int64_t now) {
 
 std::string NotUpdatedSince(const LiveData& data) { return "not updated since " + UtcText(data.updated); }
 
+std::vector<std::string> MenuAsShown(std::vector<std::string> lines, const std::optional<LiveData>& data,
+                                     std::int64_t now) {
+    if (!data || lines.empty() || lines[0].rfind(kBlockBeginPrefix, 0) != 0) return lines;
+    const Freshness fresh = FreshnessAt(*data, now);
+    if (fresh == Freshness::kFresh) return lines;
+    std::size_t end = 1;
+    while (end < lines.size() && lines[end] != kBlockEnd) ++end;
+    if (end == lines.size()) return lines;  // no end line: not the update's block
+    std::string head = std::string(kBlockBeginPrefix) + " (hurricane center data, " + NotUpdatedSince(*data) + ") ";
+    if (head.size() < kBlockEnd.size()) head.append(kBlockEnd.size() - head.size(), '-');
+    lines[0] = head;
+    if (fresh == Freshness::kRemoved) {
+        lines.erase(lines.begin() + 1, lines.begin() + static_cast<std::ptrdiff_t>(end));
+        lines.insert(lines.begin() + 1, std::string(kLiveUnavailable));
+    }
+    return lines;
+}
+
+std::string ActiveNowLine(const std::optional<LiveData>& data, std::int64_t now) {
+    if (!data || FreshnessAt(*data, now) != Freshness::kFresh) return {};
+    std::vector<std::string> names;
+    for (const LiveStorm& s : data->storms) {
+        if (s.observed.empty() || !OnMap(s.observed.back())) continue;
+        std::string name = platform::Upper(StormLabel(s));
+        const std::string withCat = StormLabelWithCategory(s);
+        name += withCat.substr(StormLabel(s).size());
+        names.push_back(name);
+    }
+    if (names.empty()) return {};
+    const std::string tail = " \xC4 C to track, E to see";
+    std::string line = "Active now: ";
+    for (std::size_t i = 0; i < names.size(); ++i) line += (i ? ", " : "") + names[i];
+    line += tail;
+    if (line.size() > 79) line = "Active now: " + std::to_string(names.size()) + " storms" + tail;
+    return line;
+}
+
 int MilesPerHour(int knots) { return 5 * static_cast<int>(std::nearbyint(knots * 1.15078 / 5)); }
 
 int HurricaneCategory(int knots) {

@@ -78,12 +78,31 @@ std::optional<LiveData> ParseLiveData(std::string_view text);
 // when there is none or it does not read.
 std::optional<LiveData> ReadLiveData(const std::filesystem::path& dir);
 
+// The first and last line of the block the update keeps at the top of MENU.GVW.
+inline constexpr std::string_view kBlockBeginPrefix = "---- Active storms";
+inline constexpr std::string_view kBlockEnd =
+    "------------------------------------------------------ end of active storms ---";
+
 // --- How old the list is --------------------------------------------------------
 
 enum class Freshness { kFresh, kStale, kRemoved };
 Freshness FreshnessAt(const LiveData& data, std::int64_t now);
 // "not updated since 9 Oct 2100 UTC"
 std::string NotUpdatedSince(const LiveData& data);
+
+// MENU.GVW's lines as a caller is shown them: the block of active storms
+// marked "not updated since ..." once the list is stale, and in place of
+// its storms a line saying the live data is unavailable once it is past
+// the removal limit. Without live data, or while it is fresh, the lines
+// are as they are.
+std::vector<std::string> MenuAsShown(std::vector<std::string> lines, const std::optional<LiveData>& data,
+                                     std::int64_t now);
+inline constexpr std::string_view kLiveUnavailable = "Live storm data is unavailable: the last good update is too old.";
+
+// The line under the main menu while storms are active and the list is
+// fresh: "Active now: HURRICANE IAN (Cat 4) \xC4 C to track, E to see";
+// empty when there is nothing to say. Only storms on the map are named.
+std::string ActiveNowLine(const std::optional<LiveData>& data, std::int64_t now);
 
 // --- Words -------------------------------------------------------------------------
 

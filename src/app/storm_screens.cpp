@@ -7,6 +7,7 @@
 
 #include "app/alert.h"
 #include "app/city_search.h"
+#include "app/live_map.h"
 #include "app/storm.h"
 #include "app/text_helpers.h"
 #include "doorkit/file_display.h"
@@ -108,6 +109,7 @@ bool askYes(Gale& g, std::string_view question) {
 // What the caller took of the offers.
 struct LiveAnswers {
     std::optional<LiveStorm> storm;
+    std::string title;  // the storm's map title
     std::optional<CityRecord> city;
 };
 
@@ -140,6 +142,7 @@ LiveAnswers offerLive(Gale& g) {
     for (const LiveStorm& st : storms) {
         if (askYes(g, " " + StormOffer(st))) {
             taken.storm = st;
+            taken.title = fresh == Freshness::kStale ? StaleTitle(st, *data) : LiveTitle(st);
             break;
         }
     }
@@ -200,6 +203,7 @@ void TrackHurricane(Gale& g) {
     if (live.storm) {
         fillFromLive(s, *live.storm);
         g.liveStorm = live.storm;
+        g.liveTitle = live.title;
         // A storm with one fix and no forecast has no motion yet: the caller says it.
         if (s.CompassPoint.empty() && !askDirection(g)) return;
     } else {
@@ -264,6 +268,8 @@ void LegendAndMap(Gale& g) {
         doorkit::PrintMarkup(d, std::string_view{line}, {.fg = kLegendFg, .bg = kLegendBg, .newline = 1});
     doorkit::PressEnter(d);
 
+    // A live storm's map shows its track and forecast about the caller's X.
+    if (g.liveStorm) return ShowLiveMap(g, *g.liveStorm, g.liveTitle, g.storm.CallerCell);
     ShowMapScreen(g);
     PrintMarks(g, PlainMapMarks(g.storm));
     doorkit::PressEnter(d);

@@ -56,10 +56,8 @@ StormFile MakeStormFile(const LiveStorm& storm, std::int64_t now);
 // is older than kStaleAfter (at most the map title's width).
 std::string StormTitle(const LiveStorm& storm, std::int64_t now);
 
-// The first and last line of the block this program keeps in MENU.GVW.
-inline constexpr std::string_view kBlockBeginPrefix = "---- Active storms";
-inline constexpr std::string_view kBlockEnd =
-    "------------------------------------------------------ end of active storms ---";
+using app::kBlockBeginPrefix;
+using app::kBlockEnd;
 
 inline constexpr std::string_view kNoStormActive = "No storm is active in the Atlantic now.";
 

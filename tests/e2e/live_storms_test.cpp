@@ -115,12 +115,22 @@ TEST_F(LiveStorms, UpdateWritesTheStormAndTheCallerSeesItInItemE) {
     EXPECT_TRUE(door.screenShows("AL14ACT.DAT   Hurricane Milton")) << t.dump();
     EXPECT_TRUE(door.screenShows("end of active storms")) << t.dump();
     door.write("al14act.dat\r");
-    // The forecast's last point (31.0 N, 74.0 W) is drawn last.
-    ASSERT_TRUE(door.readUntil([&](std::string_view) { return t.cell(10, 27).ch == 'H'; }, 10s)) << t.dump();
-    EXPECT_NE(t.rowText(1).find("HURRICANE MILTON (CAT 4), 155 MPH AT"), std::string::npos) << t.dump();
-    for (auto [row, col] : {std::pair{15, 17}, {13, 18}, {12, 20}, {11, 23}, {18, 14}})  // forecast, and the track over the Gulf
-        EXPECT_EQ(t.cell(row, col).ch, 'H') << row << "," << col << "\n" << t.dump();
-    EXPECT_TRUE(waitFor(door, "Press (ENTER) to Continue")) << t.dump();
+    // The pause on the last row comes last.
+    ASSERT_TRUE(door.readUntil([&](std::string_view) { return t.rowText(23).find("Press (ENTER)") != std::string::npos; },
+                               10s))
+        << t.dump();
+    EXPECT_EQ(t.rowText(1).find("HURRICANE MILTON (CAT 4), 155 MPH AT"), 0u) << t.dump();
+    EXPECT_EQ(t.rowText(1).substr(72, 5), std::string(" 40\xF8N")) << t.dump();  // the label beside it
+    for (auto [row, col] : {std::pair{15, 17}, {13, 18}, {12, 20}, {11, 23}, {10, 27}}) {  // the forecast
+        EXPECT_EQ(t.cell(row, col).ch, '+') << row << "," << col << "\n" << t.dump();
+        EXPECT_EQ(t.cell(row, col).fg, 14) << row << "," << col;
+    }
+    EXPECT_EQ(t.cell(18, 14).ch, 'H') << t.dump();  // the track over the Gulf
+    EXPECT_EQ(t.cell(16, 16).ch, 21) << t.dump();   // now: 25.0N 84.8W, a hurricane's section sign
+    EXPECT_TRUE(t.cell(16, 16).blink);
+    EXPECT_NE(t.rowText(23).find("past"), std::string::npos) << t.dump();
+    EXPECT_NE(t.rowText(23).find("now"), std::string::npos) << t.dump();
+    EXPECT_NE(t.rowText(23).find("forecast to +60 h"), std::string::npos) << t.dump();
     door.kill(SIGTERM);
 }
 
