@@ -1,7 +1,7 @@
 #include "platform/clock.h"
 
+#include <chrono>
 #include <cstdio>
-#include <ctime>
 
 namespace galeview::platform {
 
@@ -36,25 +36,10 @@ std::string dateText(const LocalTime& t) {
     return buf;
 }
 
-LocalTime SystemClock::now() const {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    std::tm tm{};
-    localtime_r(&ts.tv_sec, &tm);
-    return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-                     tm.tm_sec > 59 ? 59 : tm.tm_sec, static_cast<int>(ts.tv_nsec / 1000000)};
-}
-
+// The machine's own time since 1970 UTC: the standard clock's epoch, on
+// every system the door is built for.
 std::int64_t SystemClock::utcSeconds() const {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec);
-}
-
-std::int64_t SystemClock::monotonicMs() const {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace galeview::platform
