@@ -149,7 +149,7 @@ std::string LiveDataText(const LiveData& data) {
         if (!s.name.empty()) out += " " + s.name;
         out += kCrLf;
         for (const LivePosition& p : s.observed) out += PositionWords("FIX", p);
-        if (!s.forecast.empty() || s.forecastStart) {
+        if (!s.forecast.empty() || s.forecastStart || s.forecastTime != 0) {
             out += "FORECAST " + std::to_string(s.forecastTime) + std::string(kCrLf);
             if (s.forecastStart) out += PositionWords("START", *s.forecastStart);
             for (const LivePosition& p : s.forecast) out += PositionWords("POINT", p);

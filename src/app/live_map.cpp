@@ -90,10 +90,13 @@ std::string SysopStormLine(const std::optional<LiveData>& data, std::int64_t now
     for (const LiveStorm& s : data->storms) {
         const LivePosition& p = s.observed.back();
         if (-p.longitudeTenths != lon || p.latitudeTenths != lat) continue;
-        std::string line = "H: " + StormLabelWithCategory(s) + ", " + std::to_string(MilesPerHour(p.windKnots)) +
-                           " mph, fix of " + FixTimeText(p.time);
-        if (fresh == Freshness::kStale) line = "H: " + StormLabel(s) + ", fix of " + FixTimeText(p.time) + " (list not updated)";
-        return line.substr(0, kLivePauseCol - 3);
+        const std::string tail = ", fix of " + FixTimeText(p.time) + (fresh == Freshness::kStale ? " (list not updated)" : "");
+        const std::size_t room = kLivePauseCol - 3;
+        for (const std::string& label : {StormLabelWithCategory(s), StormLabel(s), NameOrId(s)}) {
+            const std::string line = "H: " + label + tail;
+            if (line.size() <= room) return line;
+        }
+        return ("H: " + NameOrId(s) + tail).substr(0, room);
     }
     return {};
 }

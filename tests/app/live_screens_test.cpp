@@ -14,6 +14,7 @@
 #include "app/live_data.h"
 #include "app/main_menu.h"
 #include "app/storm_screens.h"
+#include "app/storm_viewer.h"
 #include "doorkit/door.h"
 #include "storm_dir.h"
 #include "support/caller_terminal.h"
@@ -192,4 +193,154 @@ TEST_F(LiveScreens, OnlyStormsOnTheMapAreOfferedAndNoneOnceTheListIsRemoved) {
         fs::remove(app::kLiveDataFile);
         return RunEntry(kTypedIan).sent;
     }());
+}
+
+namespace {
+
+// The fixture LIVE.GVW (Isaias over the Gulf with its forecast, and a
+// disturbance far east of the map), its last good update `age` before the
+// door's clock.
+void WriteFixtureLive(std::int64_t age) {
+    auto d = app::ParseLiveData(FixtureBytes("LIVE.GVW"));
+    ASSERT_TRUE(d);
+    d->updated = DoorNow() - age;
+    std::ofstream(app::kLiveDataFile.data(), std::ios::binary) << app::LiveDataText(*d);
+    std::ofstream("AL09ACT.DAT", std::ios::binary) << "Isaias as the update wrote it\r\n87.60\r\n27.00\r\n";
+    std::ofstream("MENU.GVW", std::ios::binary)
+        << std::string(app::kBlockBeginPrefix) + " (hurricane center data, updated 9 Oct 1200 UTC) --------\r\n"
+        << "AL09ACT.DAT   Hurricane Isaias (Cat 3), 120 mph at 9 Oct 1200 UTC\r\n"
+        << std::string(app::kBlockEnd) << "\r\nCat 5  ANDREW.92\r\n";
+}
+
+// Item E with the caller asking for a file, on the caller's terminal.
+void ItemE(CallerTerminal& t, const std::string& answer, std::string* sent = nullptr) {
+    FakePlatform fp;
+    fp.line.type(answer + "\r", 1000);
+    fp.line.dropCarrier(10000);
+    app::Gale g{fp.door};
+    try {
+        app::SeePreviousStorms(g);
+    } catch (const doorkit::SessionEnd&) {
+    }
+    t.feed(fp.line.sent());
+    if (sent) *sent = fp.line.sent();
+}
+
+using Cell = std::pair<int, int>;
+
+}  // namespace
+
+TEST_F(LiveScreens, ALiveMapTellsPastNowAndForecast) {
+    WriteFixtureLive(3600);
+    CallerTerminal t;
+    ItemE(t, "al09act.dat");
+    // The title on the top row, over the map's 71 columns; the 40 N label beside it.
+    const std::string title = "HURRICANE ISAIAS (CAT 3), 120 MPH AT 5 OCT 1200 UTC; FORECAST TO +60 H";
+    EXPECT_EQ(t.rowText(1).substr(0, 70), title) << t.dump();
+    EXPECT_EQ(t.rowText(1).substr(72, 5), " 40\xF8N") << t.dump();
+    // The forecast's last point (39.1N 81.0W) falls on the title row: not drawn.
+    EXPECT_EQ(t.cell(1, 20).ch, static_cast<unsigned char>(title[19])) << t.dump();
+    struct Mark {
+        Cell at;
+        unsigned char ch;
+        int fg, bg;
+        bool blink;
+    } marks[] = {
+        {{17, 10}, 'H', 0, 4, true},   // past: 23.4N 90.6W
+        {{16, 12}, 'H', 0, 4, true},   //       24.8N 89.0W
+        {{14, 13}, 21, 12, 0, true},   // now:  27.0N 87.6W, a hurricane
+        {{13, 13}, '+', 14, 0, false},  // forecast +3 h to +48 h
+        {{11, 14}, '+', 14, 0, false},
+        {{8, 13}, '+', 14, 0, false},
+        {{6, 13}, '+', 14, 0, false},
+        {{4, 16}, '+', 14, 0, false},
+    };
+    for (const Mark& m : marks) {
+        const auto c = t.cell(m.at.first, m.at.second);
+        EXPECT_EQ(c.ch, m.ch) << m.at.first << "," << m.at.second << "\n" << t.dump();
+        EXPECT_EQ(c.fg, m.fg) << m.at.first << "," << m.at.second;
+        EXPECT_EQ(c.bg, m.bg) << m.at.first << "," << m.at.second;
+        EXPECT_EQ(c.blink, m.blink) << m.at.first << "," << m.at.second;
+    }
+    // The legend: each mark as drawn, then its words; the pause beside it.
+    const std::string legend = t.rowText(23);
+    EXPECT_EQ(legend.substr(1, 7), "H past ") << t.dump();
+    EXPECT_EQ(t.cell(23, 2).bg, 4);
+    EXPECT_NE(legend.find("\x15 now"), std::string::npos) << legend;
+    EXPECT_NE(legend.find("+ forecast to +60 h"), std::string::npos) << legend;
+    EXPECT_NE(legend.find("Press (ENTER) to Continue"), std::string::npos) << legend;
+    // The longitude labels under the map are as the map has them.
+    EXPECT_EQ(t.rowText(22).substr(0, 4), "100\xF8") << t.dump();
+}
+
+TEST_F(LiveScreens, StaleAndRemovedListsOnTheDoorsClock) {
+    struct Case {
+        const char* name;
+        std::int64_t age;
+        bool stale, removed;
+    } cases[] = {
+        {"fresh", 3600, false, false},
+        {"just fresh", app::kDefaultStaleAfter, false, false},
+        {"stale", app::kDefaultStaleAfter + 1, true, false},
+        {"still shown", app::kDefaultRemoveAfter, true, false},
+        {"removed", app::kDefaultRemoveAfter + 1, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFixtureLive(c.age);
+        const std::string since = "not updated since " + app::UtcText(DoorNow() - c.age);
+        std::string sent;
+        CallerTerminal list;
+        ItemE(list, "quit", &sent);
+        const std::string plain = galeview::testing::PlainText(sent);
+        EXPECT_EQ(plain.find(since) != std::string::npos, c.stale) << plain;
+        EXPECT_EQ(plain.find(app::kLiveUnavailable) != std::string::npos, c.removed) << plain;
+        EXPECT_EQ(plain.find("AL09ACT.DAT   Hurricane Isaias") != std::string::npos, !c.removed) << plain;
+        EXPECT_NE(plain.find("Cat 5  ANDREW.92"), std::string::npos);  // the sysop's own lines stay
+
+        CallerTerminal map;
+        ItemE(map, "AL09ACT.DAT", &sent);
+        if (c.removed) {
+            EXPECT_NE(sent.find("Sorry, that file is not found."), std::string::npos);
+        } else {
+            EXPECT_NE(map.rowText(1).find(c.stale ? "HURRICANE ISAIAS (CAT 3), NOT UPDATED SINCE" : "HURRICANE ISAIAS (CAT 3), 120 MPH"),
+                      std::string::npos)
+                << map.dump();
+        }
+        // The main menu names the storm only while the list is fresh.
+        FakePlatform fp;
+        const std::string menu = RunTour(fp, {});
+        EXPECT_EQ(menu.find("Active now: HURRICANE ISAIAS (Cat 3) \xC4 C to track, E to see") != std::string::npos,
+                  !c.stale)
+            << galeview::testing::PlainText(menu);
+    }
+}
+
+TEST_F(LiveScreens, TheMenuLineStandsInTheRowTheMenuLeavesEmpty) {
+    FakePlatform before;
+    const std::string plain = RunTour(before, {});
+    WriteFixtureLive(3600);
+    FakePlatform fp;
+    const std::string withLine = RunTour(fp, {});
+    CallerTerminal a, b;
+    a.feed(plain);
+    b.feed(withLine);
+    for (int row = 1; row <= 22; ++row) EXPECT_EQ(a.rowText(row), b.rowText(row)) << row;
+    const std::string line = "Active now: HURRICANE ISAIAS (Cat 3) \xC4 C to track, E to see";
+    EXPECT_EQ(b.rowText(23).find(line), (80 - line.size()) / 2) << b.dump();  // centred
+    EXPECT_EQ(b.cursorRow(), 21);  // the menu's prompt waits where it did
+}
+
+TEST_F(LiveScreens, ItemBNamesTheStormTheUpdateSet) {
+    WriteFixtureLive(3600);
+    std::ofstream("sysop.cfg", std::ios::binary) << "80.21\r\n25.78\r\n87.60\r\n27.00\r\n";
+    FakePlatform fp;
+    const std::string sent = RunTour(fp, {"b", "\r"});  // the caller hangs up at the map
+    CallerTerminal t;
+    t.feed(sent);
+    // Under the map, left of the pause; the map's marks as before.
+    EXPECT_EQ(t.rowText(23).find("H: Hurricane Isaias (Cat 3), fix of 5 Oct 12 UTC"), 1u) << t.dump();
+    EXPECT_NE(t.rowText(23).find("Press (ENTER) to Continue"), std::string::npos) << t.dump();
+    EXPECT_EQ(t.cell(14, 13).ch, 'H') << t.dump();  // 27.0N 87.6W
+    EXPECT_EQ(t.cell(15, 20).ch, 'X') << t.dump();  // the sysop at 25.78N 80.21W
 }
