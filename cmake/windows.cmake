@@ -8,6 +8,8 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 add_compile_options(-ffunction-sections -fdata-sections $<$<CONFIG:Release,RelWithDebInfo>:-Os>)
 # Windows 10 and later: AF_UNIX sockets, the console's virtual terminal mode.
 add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE)
+# M_PI and the other constants of <cmath>, which glibc gives by default.
+add_compile_definitions(_USE_MATH_DEFINES)
 
 find_library(ZLIB_LIBRARY NAMES libz.a REQUIRED)
 find_path(ZLIB_INCLUDE_DIR zlib.h REQUIRED)

@@ -134,7 +134,8 @@ public:
     virtual Waiter& waiter() = 0;
     // The sysop's console, also offered to monitors.
     virtual SysopConsole& console() = 0;
-    virtual MonitorOffer& monitor() = 0;
+    // Null when this system offers no session to monitors.
+    virtual MonitorOffer* monitor() = 0;
     // From now on, ended(signal number) is called from a wait or sleep once
     // one of signals came.
     virtual void serveEndSignals(EndSignals& signals, std::function<void(int signo)> ended) = 0;

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/windows/interactive_shell.h"
 #include "platform/windows/wait_handle.h"
 
 namespace galeview::platform {
@@ -33,7 +34,9 @@ std::wstring Interpreter() {
 
 }  // namespace
 
-ShellResult RunInteractiveShell(int terminalFd) {
+ShellResult RunInteractiveShell(int terminalFd) { return windows::RunInteractiveShellUntil(terminalFd, nullptr); }
+
+ShellResult windows::RunInteractiveShellUntil(int terminalFd, HANDLE wake) {
     DWORD mode = 0;
     if (terminalFd == -1 || !::GetConsoleMode(windows::HandleOfFd(terminalFd), &mode)) return ShellResult::kNoTerminal;
     const std::wstring program = Interpreter();
@@ -48,7 +51,13 @@ ShellResult RunInteractiveShell(int terminalFd) {
     ShellResult result = ShellResult::kFailed;
     if (started) {
         ::CloseHandle(pi.hThread);
-        ::WaitForSingleObject(pi.hProcess, INFINITE);
+        const HANDLE both[2] = {pi.hProcess, wake};
+        if (::WaitForMultipleObjects(wake ? 2 : 1, both, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
+            // The session is to end: the shell is hung up, and the door
+            // takes the event from its next wait.
+            ::TerminateProcess(pi.hProcess, 1);
+            ::WaitForSingleObject(pi.hProcess, 5000);
+        }
         ::CloseHandle(pi.hProcess);
         result = ShellResult::kRan;
     }

@@ -11,11 +11,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <utility>
+#include <vector>
 
+#include "platform/monitor_client.h"
 #include "platform/text.h"
 #include "platform/windows/console_events.h"
 #include "platform/windows/event_waiter.h"
 #include "platform/windows/handle_line.h"
+#include "platform/windows/interactive_shell.h"
 #include "platform/windows/wait_handle.h"
 #include "platform/windows/win_console.h"
 
@@ -186,16 +189,11 @@ public:
         const HANDLE h = OsHandle(fd);
         if (IsConsole(h)) events.keepConsoleMode(h);
     }
-    windows::ConsoleEvents events;
-};
-
-// Monitors attach over the POSIX backend's Unix-domain sockets; this
-// backend does not offer the session to them.
-class NoMonitors final : public MonitorOffer {
-public:
-    std::string offer(const std::string&, int, Summary) override {
-        return "the sysop's monitor is not available on Windows";
+    ShellProcess shell() override {
+        const HANDLE wake = events.event();
+        return [wake](int terminalFd) { return windows::RunInteractiveShellUntil(terminalFd, wake); };
     }
+    windows::ConsoleEvents events;
 };
 
 class WindowsSessionMachine final : public SessionMachine {
@@ -203,7 +201,8 @@ public:
     WindowsSessionMachine(Line& line, SysopConsole& console) : waiter_(line, console), console_(console) {}
     Waiter& waiter() override { return waiter_; }
     SysopConsole& console() override { return console_; }
-    MonitorOffer& monitor() override { return monitors_; }
+    // Sessions are not offered to monitors on Windows.
+    MonitorOffer* monitor() override { return nullptr; }
     void serveEndSignals(EndSignals& signals, std::function<void(int signo)> ended) override {
         windows::ConsoleEvents& events = static_cast<WindowsEndSignals&>(signals).events;
         waiter_.watch(events.event(), [&events, ended = std::move(ended)] {
@@ -214,7 +213,6 @@ public:
 private:
     windows::EventWaiter waiter_;
     SysopConsole& console_;
-    NoMonitors monitors_;
 };
 
 }  // namespace
@@ -354,12 +352,76 @@ std::string MonitorDirectory(const std::string& dir) {
     return (std::filesystem::temp_directory_path() / "galeview").string();
 }
 
+std::string PrepareMonitorDirectory(const std::string&) { return "the sysop's monitor is not available on Windows"; }
+
+std::string InspectMonitorDirectory(const std::string& dir, bool* missing) {
+    const DWORD attrs = ::GetFileAttributesW(std::filesystem::path(dir).c_str());
+    if (missing) *missing = attrs == INVALID_FILE_ATTRIBUTES;
+    if (attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY)) return dir + " is not a directory";
+    return {};
+}
+
 }  // namespace monitor
+
+bool DescriptorIsOpen(int fd) {
+    // On Windows the BBS names handles: a handle of this process, or a
+    // descriptor of the C runtime.
+    DWORD flags = 0;
+    if (fd == -1) return false;
+    if (::GetHandleInformation(windows::HandleOfFd(fd), &flags)) return true;
+    return fd >= 0 && ::_get_osfhandle(fd) != -1;
+}
+
+PathKind KindOfPath(const std::string& path) {
+    // A COM port by its name ("COM3", "\\.\COM3") is a device Windows
+    // knows by name alone; asking about it opens nothing.
+    std::string name = path;
+    if (name.rfind("\\\\.\\", 0) == 0) name = name.substr(4);
+    if (Upper(name).rfind("COM", 0) == 0 && name.size() > 3 && name.find_first_not_of("0123456789", 3) == std::string::npos) {
+        char target[512];
+        return ::QueryDosDeviceA(name.c_str(), target, sizeof target) ? PathKind::kCharDevice : PathKind::kMissing;
+    }
+    const DWORD attrs = ::GetFileAttributesW(std::filesystem::path(path).c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES) return PathKind::kMissing;
+    return (attrs & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::kDirectory : PathKind::kOther;
+}
+
+bool DirectoryWritable(const std::string& dir) {
+    // Whether this user's token is granted adding files to the directory by
+    // its security descriptor: asked, not tried.
+    const std::wstring wdir = std::filesystem::path(dir).wstring();
+    const DWORD attrs = ::GetFileAttributesW(wdir.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    const SECURITY_INFORMATION what = OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    DWORD needed = 0;
+    ::GetFileSecurityW(wdir.c_str(), what, nullptr, 0, &needed);
+    if (needed == 0) return false;
+    std::vector<unsigned char> sd(needed);
+    if (!::GetFileSecurityW(wdir.c_str(), what, sd.data(), needed, &needed)) return false;
+    HANDLE process = nullptr, token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY, &process)) return false;
+    const BOOL duplicated = ::DuplicateToken(process, SecurityImpersonation, &token);
+    ::CloseHandle(process);
+    if (!duplicated) return false;
+    GENERIC_MAPPING mapping{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
+    DWORD access = FILE_ADD_FILE | FILE_DELETE_CHILD;
+    ::MapGenericMask(&access, &mapping);
+    PRIVILEGE_SET privileges{};
+    DWORD privilegesSize = sizeof privileges, granted = 0;
+    BOOL allowed = FALSE;
+    const BOOL checked = ::AccessCheck(sd.data(), token, access, &mapping, &privileges, &privilegesSize, &granted, &allowed);
+    ::CloseHandle(token);
+    return checked && allowed;
+}
 
 int ListMonitoredNodes(const std::string&, std::FILE* out) {
     std::fputs("galeview: the sysop's monitor is not available on Windows\n", out);
     return 1;
 }
+
+int ListMonitors(const std::string& base, std::FILE* out) { return ListMonitoredNodes(base, out); }
+
+int AttachMonitorNode(const std::string& base, const std::string&, int node) { return AttachMonitor(base, node); }
 
 int AttachMonitor(const std::string&, int) {
     std::fputs("galeview: the sysop's monitor is not available on Windows\n", stderr);
