@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 # toolchain's emulator (wine for Windows).
 CROSS_TARGETS ?= windows-x64 windows-x86
 
-.PHONY: all deps build cross run test bench fuzz clean
+.PHONY: all deps build cross dist run test bench fuzz clean
 
 all: build
 
@@ -23,6 +23,17 @@ cross: deps
 	@set -e; for t in $(CROSS_TARGETS); do \
 	  cmake -S . -B build-$$t -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/$$t.cmake $(CMAKE_FLAGS) >/dev/null; \
 	  cmake --build build-$$t -j $(JOBS); \
+	done
+
+# Release archives in dist/, one per target (scripts/dist.sh): a zip for
+# each Windows target, built Release.
+DIST_TARGETS ?= windows-x64 windows-x86
+dist: deps
+	@set -e; for t in $(DIST_TARGETS); do \
+	  cmake -S . -B build-dist-$$t -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/$$t.cmake -DCMAKE_BUILD_TYPE=Release \
+	    -DGALEVIEW_TESTS=OFF $(CMAKE_FLAGS) >/dev/null; \
+	  cmake --build build-dist-$$t -j $(JOBS) --target galeview galeview-update; \
+	  scripts/dist.sh $$t build-dist-$$t; \
 	done
 
 run: build
@@ -43,4 +54,4 @@ fuzz: deps
 	@FUZZ_SECONDS=$${FUZZ_SECONDS:-60} scripts/run-fuzz.sh
 
 clean:
-	rm -rf $(BUILD) $(addprefix build-,$(CROSS_TARGETS))
+	rm -rf $(BUILD) $(addprefix build-,$(CROSS_TARGETS)) $(addprefix build-dist-,$(DIST_TARGETS)) dist

@@ -32,7 +32,7 @@ protected:
     void SetUp() override {
         DoorDirTest::SetUp();
         logged.clear();
-        fp.door.sys.monitor = &machine->monitor();
+        fp.door.sys.monitor = machine->monitor();
         fp.door.systemLog = keep;
         fp.door.session.NodeNumber = 5;
         fp.door.session.CallerName = "ANN OAKES";

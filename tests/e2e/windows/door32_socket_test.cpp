@@ -121,7 +121,12 @@ private:
     std::string escape_;
 };
 
-TEST(WindowsDoor, Door32SocketHandleSessionFromMenuToGoodbye) {
+// How the BBS starts the door: the program itself, or a .cmd file of the
+// sysop's (cmd.exe), through which the socket's handle must pass.
+class WindowsDoor : public ::testing::TestWithParam<bool> {};
+
+TEST_P(WindowsDoor, Door32SocketHandleSessionFromMenuToGoodbye) {
+    const bool throughCmd = GetParam();
     WSADATA wsa;
     ASSERT_EQ(::WSAStartup(MAKEWORD(2, 2), &wsa), 0);
     // The BBS's listener and the caller's connection, on the loopback.
@@ -153,9 +158,18 @@ TEST(WindowsDoor, Door32SocketHandleSessionFromMenuToGoodbye) {
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdInput = si.hStdOutput = si.hStdError = nul;
-    const fs::path program = fs::absolute(GALEVIEW_BINARY);
+    const fs::path door = fs::absolute(GALEVIEW_BINARY);
     const std::wstring dropPath = (dir.path / "DOOR32.SYS").wstring();
-    std::wstring commandLine = L"\"" + program.wstring() + L"\" --dropfile \"" + dropPath + L"\"";
+    const std::wstring doorLine = L"\"" + door.wstring() + L"\" --dropfile \"" + dropPath + L"\"";
+    fs::path program = door;
+    std::wstring commandLine = doorLine;
+    if (throughCmd) {
+        wchar_t system[MAX_PATH];
+        ::GetSystemDirectoryW(system, MAX_PATH);
+        program = fs::path(system) / "cmd.exe";
+        WriteFile(dir.path / "galeview-door.cmd", "@" + fs::path(doorLine).string() + " %*\r\n");
+        commandLine = L"cmd.exe /c \"" + (dir.path / "galeview-door.cmd").wstring() + L"\"";
+    }
     PROCESS_INFORMATION pi{};
     ASSERT_TRUE(::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
                                  nullptr, dir.path.c_str(), &si, &pi))
@@ -204,5 +218,8 @@ TEST(WindowsDoor, Door32SocketHandleSessionFromMenuToGoodbye) {
     }
     EXPECT_EQ(ReadFile(dir.path / "DOOR32.SYS").find('\n'), ReadFile(dir.path / "DOOR32.SYS").find("\r\n") + 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Started, WindowsDoor, ::testing::Values(false, true),
+                         [](const auto& p) { return p.param ? "ThroughACmdFile" : "Directly"; });
 
 }  // namespace
