@@ -26,6 +26,7 @@ for program in galeview galeview-update; do
   "$strip" -o "$root/$program$exe" "$build/src/app/$program$exe"
 done
 cp -r data "$root/door"
+rm -f "$root/door/.gitattributes"
 mkdir -p "$root/docs"
 cp docs/SYSOP-GUIDE.md "$root/docs/"
 cp -r docs/screens "$root/docs/"
