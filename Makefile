@@ -5,8 +5,8 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 # Cross builds: each has a toolchain file cmake/toolchains/TARGET.cmake and
 # its build directory build-TARGET; ctest runs its programs in the
-# toolchain's emulator (wine for Windows).
-CROSS_TARGETS ?= windows-x64 windows-x86
+# toolchain's emulator (wine for Windows, qemu-user for Linux on ARM).
+CROSS_TARGETS ?= windows-x64 windows-x86 linux-arm64 linux-armhf
 
 .PHONY: all deps build cross run test bench fuzz clean
 
