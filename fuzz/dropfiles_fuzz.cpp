@@ -2,6 +2,7 @@
 // picks the format, the rest is the file.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "dropfiles/drop_files.h"
@@ -14,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
     static const DropFormat kFormats[] = {kDropPcboardSys, kDropUsersSys, kDropDoorSys, kDropCallinfo, kDropDorinfo,
                                           kDropSfdoors,    kDropUserinfo, kDropGtuser,  kDropTribbs,
-                                          kDropDoor32};
+                                          kDropDoor32,     kDropChain};
     const DropFormat format = kFormats[data[0] % (sizeof kFormats / sizeof kFormats[0])];
     Session s;
     DropKept kept;
@@ -33,14 +34,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ReadPcbUserRecord(bytes.size() > 128 ? bytes.substr(128) : bytes, s, kept);
         } else {
             (void)CheckDropBytes(format, bytes);
+            (void)RecogniseDropContent(bytes);
             ReadLineDropFile(format, bytes, s, kept, in);
         }
         CompleteSessionRecord(s);
         UpdateDerivedTimes(s, 5);
         (void)WriteLineDropFile(s, kept);
         if (format == kDropPcboardSys || format == kDropUsersSys) {
-            (void)WritePcboardSys(s, kept);
-            (void)WriteUsersSys(s, kept, in.now);
+            // The binary files go back in their own length.
+            const std::string pcb = WritePcboardSys(s, kept);
+            if (!kept.pcboardSys.empty() && pcb.size() != kept.pcboardSys.size()) std::abort();
+            const std::string users = WriteUsersSys(s, kept, in.now);
+            if (!kept.usersSys.empty() && users.size() != kept.usersSys.size()) std::abort();
             (void)WritePcbUserRecord(s, kept);
         }
     } catch (const galeview::platform::RuntimeError&) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "dropfiles/drop_files.h"
 #include "platform/numbers.h"
 #include "platform/system.h"
 #include "platform/text.h"
@@ -103,6 +104,13 @@ std::string ParseDropFile(std::string_view v) {
     return std::string(v);
 }
 
+std::string ParseDropFileFormat(std::string_view v) {
+    if (!dropfiles::DropFormatNamed(v))
+        throw CommandLineError{"--dropfile-format takes one of " + dropfiles::DropFormatList() + ", not \"" +
+                               std::string(v) + "\""};
+    return std::string(v);
+}
+
 // A node is what the status line and the drop files can hold: 1 to 32767.
 int ParseNode(std::string_view v) {
     const auto n = WholeNumber(v);
@@ -127,7 +135,9 @@ constexpr Option kOptions[] = {
     {"--sysop-terminal", true, [](std::string_view v, CommandLine& cl) { cl.sysopTerminal = ParseSysopTerminal(v); }},
     {"--dropfile", true, [](std::string_view v, CommandLine& cl) { cl.dropFile = ParseDropFile(v); }},
     {"--node", true, [](std::string_view v, CommandLine& cl) { cl.node = ParseNode(v); }},
+    {"--dropfile-format", true, [](std::string_view v, CommandLine& cl) { cl.dropFileFormat = ParseDropFileFormat(v); }},
     {"--help", false, [](std::string_view, CommandLine& cl) { cl.help = true; }},
+    {"--check", false, [](std::string_view, CommandLine& cl) { cl.check = true; }},
     {"--monitor-dir", true,
      [](std::string_view v, CommandLine& cl) {
          if (v.empty()) throw CommandLineError{"--monitor-dir needs a directory"};
@@ -258,6 +268,7 @@ std::string CommandLineHelp(std::string_view program) {
     t += "       " + std::string(program) + " [options] --dropfile DROP-FILE [--node N] [CONFIG-FILE] [/FD] [/QEMM]\n";
     t += "       " + std::string(program) + " [options] LOCAL\n";
     t += "       " + std::string(program) + " EDITOR\n";
+    t += "       " + std::string(program) + " --check [the arguments the BBS gives the door]\n";
     t += "       " + std::string(program) + " --monitor [NODE] [--monitor-dir DIR]\n";
     t += "\n";
     t += "Door words (any letter case, each a word of its own):\n";
@@ -295,8 +306,14 @@ std::string CommandLineHelp(std::string_view program) {
     t += "                terminal itself\n";
     t += "  --dropfile PATH\n";
     t += "                the drop file, in place of line 1 of the configuration file; its\n";
-    t += "                format is chosen by its name. The configuration file may then be\n";
-    t += "                left out.\n";
+    t += "                format is chosen by its name (see --dropfile-format). The\n";
+    t += "                configuration file may then be left out.\n";
+    t += "  --dropfile-format NAME\n";
+    t += "                the drop file's format, whatever the file is called: DOOR.SYS,\n";
+    t += "                DOOR32.SYS, CHAIN.TXT, DORINFO1.DEF, SFDOORS.DAT, CALLINFO.BBS,\n";
+    t += "                USERINFO.DAT, TRIBBS.SYS, GTUSER.BBS, PCBOARD.SYS or USERS.SYS (or the\n";
+    t += "                name without its extension). Without it a name that fits no format\n";
+    t += "                is read when its content is plainly one of them.\n";
     t += "  --node N      the node number, for drop files that name none; also replaces\n";
     t += "                %NODE% wherever the configuration file has it\n";
     t += "  --monitor-dir DIR\n";
@@ -305,6 +322,10 @@ std::string CommandLineHelp(std::string_view program) {
     t += "  --monitor [NODE]\n";
     t += "                run no session: list the running nodes, or attach this terminal\n";
     t += "                to NODE's local screen and keyboard; Ctrl-] detaches\n";
+    t += "  --check       with the arguments the BBS gives the door: read the configuration\n";
+    t += "                and the drop file as a session would, say what the session would\n";
+    t += "                be (or each problem and what to do), write nothing, and exit with\n";
+    t += "                the status the session's start would give\n";
     t += "  --help        print this text and exit\n";
     return t;
 }
@@ -335,6 +356,18 @@ SysopTerminalDecision DecideSysopTerminal(SysopTerminalMode mode, LineKind effec
 
 bool UseSysopTerminal(SysopTerminalMode mode, LineKind effectiveLine, int ttyFd, int lineFd) {
     return DecideSysopTerminal(mode, effectiveLine, ttyFd, lineFd).use;
+}
+
+int StartingTerminal() {
+    using platform::IsTerminal;
+    return IsTerminal(platform::kStandardInput) && IsTerminal(platform::kStandardOutput) ? platform::kStandardInput : -1;
+}
+
+LineKind SysopTerminalLineKind(const CommandLine& cl) { return cl.local || cl.editor ? LineKind::None : cl.line.kind; }
+
+bool SysopTerminalWaitsForTheLine(const CommandLine& cl) {
+    return SysopTerminalLineKind(cl) == LineKind::NotGiven && cl.sysopTerminal == SysopTerminalMode::Auto &&
+           StartingTerminal() >= 0;
 }
 
 }  // namespace galeview::doorkit

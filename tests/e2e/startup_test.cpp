@@ -82,7 +82,9 @@ TEST(Startup, TwoNodesAtOnceInOneDoorDirectory) {
 }
 
 // A start that cannot go on tells the BBS so: a non-zero status, a line in
-// PORTICO.ERR, and the drop file left as it was.
+// PORTICO.ERR with a plain sentence of what to do after it, the caller told
+// in one line when the caller's line is known (not for a local logon, nor
+// for a command line that names no line), and the drop file left as it was.
 struct FailedStartCase {
     const char* name;
     const char* dropName;
@@ -90,22 +92,29 @@ struct FailedStartCase {
     std::vector<std::string> args;
     int code;
     const char* logged;
+    const char* sentence;  // the start of the plain line after it
+    bool callerTold;
 };
 
 const FailedStartCase kFailedStarts[] = {
-    {"NoDropFile", "DOOR.SYS", nullptr, {"--line", "stdio", "--dropfile", "DOOR.SYS"}, 3, "ERROR #  53 "},
-    {"EmptyDropFile", "DOOR.SYS", "", {"--line", "stdio", "--dropfile", "DOOR.SYS"}, 3, "ERROR #  62 "},
+    {"NoDropFile", "DOOR.SYS", nullptr, {"--line", "stdio", "--dropfile", "DOOR.SYS"}, 3, "ERROR #  53 ",
+     "Galeview cannot start: the drop file DOOR.SYS is not there", true},
+    {"EmptyDropFile", "DOOR.SYS", "", {"--line", "stdio", "--dropfile", "DOOR.SYS"}, 3, "ERROR #  62 ",
+     "Galeview cannot start: the drop file DOOR.SYS is empty", true},
     {"DropFileEndsBeforeTheCallersName", "DOOR.SYS", "COM1:\r\n38400\r\n8\r\n1\r\n", {"--line", "stdio", "--dropfile", "DOOR.SYS"},
-     3, "ERROR #  62 "},
+     3, "ERROR #  62 ", "Galeview cannot start: the drop file DOOR.SYS is empty or ends before the caller's name", true},
     {"TenBytePcboardSys", "PCBOARD.SYS", "-1-1-1-1-1", {"--line", "stdio", "--dropfile", "PCBOARD.SYS"}, 3,
-     "ERROR #  62 "},
-    {"NoKnownFormat", "EXITINFO.BBS", "x\r\n", {"--line", "stdio", "--dropfile", "EXITINFO.BBS"}, 3, "ERROR #  64 "},
+     "ERROR #  62 ", "Galeview cannot start: the drop file PCBOARD.SYS is empty", true},
+    {"NoKnownFormat", "EXITINFO.BBS", "x\r\n", {"--line", "stdio", "--dropfile", "EXITINFO.BBS"}, 3, "ERROR #  64 ",
+     "Galeview cannot start: the drop file's name, EXITINFO.BBS, is of no format the door reads", true},
     {"LocalLogonWithNobodyAtTheKeyboard", "DORINFO1.DEF", "@dorinfo_local.def", {"--line", "stdio", "--dropfile", "DORINFO1.DEF"}, 3,
-     "ERROR #  68 "},
+     "ERROR #  68 ", "Galeview cannot start: the drop file", false},
     {"LineThatCannotBeOpened", "DOOR.SYS", "@doorsys_full.sys", {"--line", "tty:/dev/galeview-no-such-device", "--dropfile", "DOOR.SYS"},
-     4, "ERROR #  68 "},
-    {"NoConfigurationFile", "DOOR.SYS", nullptr, {"--line", "stdio", "missing.cfg"}, 2, "ERROR #  53 "},
-    {"BadOption", "DOOR.SYS", nullptr, {"--line", "stdio", "--node", "0"}, 2, "ERROR #  5 "},
+     4, "ERROR #  68 ", "Galeview cannot start: the caller's line, /dev/galeview-no-such-device, cannot be opened", false},
+    {"NoConfigurationFile", "DOOR.SYS", nullptr, {"--line", "stdio", "missing.cfg"}, 2, "ERROR #  53 ",
+     "Galeview cannot start: the configuration file missing.cfg is not there", true},
+    {"BadOption", "DOOR.SYS", nullptr, {"--line", "stdio", "--node", "0"}, 2, "ERROR #  5 ",
+     "Galeview cannot start: the door's command line is wrong: --node takes", false},
 };
 
 void PrintTo(const FailedStartCase& c, std::ostream* os) { *os << c.name; }
@@ -126,7 +135,16 @@ TEST_P(FailedStart, ExitsNonZeroLogsAndWritesNothing) {
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->exited);
     EXPECT_EQ(status->code, c.code);
-    EXPECT_NE(dir.read("PORTICO.ERR").find(c.logged), std::string::npos) << dir.read("PORTICO.ERR");
+    const std::string log = dir.read("PORTICO.ERR");
+    const auto logged = log.find(c.logged);
+    ASSERT_NE(logged, std::string::npos) << log;
+    // The sentence is the next line, a line of its own.
+    const auto next = log.find("\r\n", logged);
+    ASSERT_NE(next, std::string::npos) << log;
+    EXPECT_EQ(log.compare(next + 2, std::string_view(c.sentence).size(), c.sentence), 0) << log;
+    EXPECT_NE(log.find("What to do: ", next), std::string::npos) << log;
+    EXPECT_EQ(door.output().find("The door cannot start now; the sysop has been told.") != std::string::npos, c.callerTold)
+        << door.output();
     if (c.dropBytes) {
         EXPECT_EQ(dir.read(c.dropName), before);
     }
@@ -272,3 +290,83 @@ TEST(Startup, ConnectBackLeavesTheStartingTerminalAlone) {
     EXPECT_EQ(status->code, 0);
     EXPECT_EQ(door.localOutput().find('\x1b'), std::string::npos) << door.localOutput();  // no screen drawn there
 }
+
+// A drop file the BBS names its own way (Synchronet's XTRN.DAT): read as the
+// format its lines plainly are, or as the format the sysop names, and written
+// back under its own name with only the session's lines new. A file of no
+// such shape is refused with a message that names it and every format read.
+struct NamedByTheBbsCase {
+    const char* name;
+    const char* fixture;  // in dropfiles/
+    std::vector<std::pair<int, const char*>> lines;  // lines replaced (from 1)
+    const char* as;
+    std::vector<std::string> extra;  // arguments before --dropfile
+    const char* caller;              // null: the start is refused
+    int minutesLine;                 // the line of minutes (or seconds) left; 0: none checked
+};
+
+void PrintTo(const NamedByTheBbsCase& c, std::ostream* os) { *os << c.name; }
+
+class NamedByTheBbs : public ::testing::TestWithParam<NamedByTheBbsCase> {};
+
+TEST_P(NamedByTheBbs, StartsAsItsFormatOrIsRefusedInWords) {
+    const NamedByTheBbsCase& c = GetParam();
+    DoorDir dir(std::string("named-") + c.name);
+    dir.copyFixture(std::string("dropfiles/") + c.fixture, "fixture");
+    auto lines = linesOf(dir.read("fixture"));
+    for (const auto& [n, text] : c.lines) lines[static_cast<std::size_t>(n - 1)] = text;
+    std::filesystem::create_directory(dir.path() / "node1");
+    dir.write(std::string("node1/") + c.as, joined(lines));
+    const std::string before = dir.read(std::string("node1/") + c.as);
+
+    RunOptions o = DoorRunIn(dir, {"--line", "fd:3"});
+    for (const auto& a : c.extra) o.args.push_back(a);
+    o.args.insert(o.args.end(), {"--dropfile", std::string("node1/") + c.as});
+    o.line = RunOptions::Line::Socket;
+    o.env = {{"TERM", "xterm"}};
+    BinaryRunner door(o);
+    if (!c.caller) {
+        const auto status = door.waitExit(15s);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(status->code, 3);
+        EXPECT_NE(dir.read("PORTICO.ERR").find("ERROR #  64 "), std::string::npos);
+        for (const char* said : {"node1/", "DOOR32.SYS or CHAIN.TXT", "--dropfile-format"})
+            EXPECT_NE(door.localOutput().find(said), std::string::npos) << said << "\n" << door.localOutput();
+        EXPECT_EQ(dir.read(std::string("node1/") + c.as), before);
+        return;
+    }
+    ReachMenu(door);
+    // The sysop's status line names the caller and the minutes the file gave.
+    ASSERT_TRUE(door.readUntil([&](std::string_view) { return door.localOutput().find(c.caller) != std::string::npos; }))
+        << door.localOutput().size();
+    door.write("i");
+    const auto status = door.waitExit(10s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->code, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "PORTICO.ERR"));
+    const std::string after = dir.read(std::string("node1/") + c.as);
+    if (after == before) return;
+    // Only the time left may have changed, by the minute a slow run may cross.
+    const auto back = linesOf(after);
+    ASSERT_EQ(back.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (static_cast<int>(i + 1) != c.minutesLine) {
+            EXPECT_EQ(back[i], lines[i]) << "line " << i + 1;
+        }
+    }
+}
+
+const NamedByTheBbsCase kNamedByTheBbs[] = {
+    // Synchronet's "GAP (original) DOOR.SYS (31 lines)", on a socket (COM0:).
+    {"DoorSys31AsXtrnDat", "doorsys_31.sys", {{1, "COM0:"}}, "XTRN.DAT", {}, "JOHN Q CALLER", 19},
+    {"Door32AsXtrnDat", "door32.sys", {}, "XTRN.DAT", {}, "Stormy", 9},
+    {"ChainTxtAsXtrnDat", "chain.txt", {}, "XTRN.DAT", {}, "STORMY", 16},
+    {"DorinfoAsXtrnDat", "dorinfo1.def", {{4, "COM0"}}, "XTRN.DAT", {}, "ANN LEE", 12},
+    {"SysopNamesTheFormat", "chain.txt", {}, "INFO.DAT", {"--dropfile-format", "chain"}, "STORMY", 16},
+    // The sysop's word wins over a name that fits another format.
+    {"SysopNamesAFormatTheNameDoesNotSay", "chain.txt", {}, "DOOR.SYS", {"--dropfile-format", "CHAIN.TXT"}, "STORMY", 16},
+    {"NoShapeOfAnyFormat", "doorsys_31.sys", {{4, "node one"}}, "XTRN.DAT", {}, nullptr, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Startup, NamedByTheBbs, ::testing::ValuesIn(kNamedByTheBbs),
+                         [](const ::testing::TestParamInfo<NamedByTheBbsCase>& p) { return std::string(p.param.name); });
