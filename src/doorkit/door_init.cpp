@@ -1,6 +1,7 @@
 #include "doorkit/door_init.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 
@@ -62,7 +63,10 @@ namespace {
 DoorConfig readConfig(const std::string& path, const EnvLookup& env, std::optional<int> node) {
     const auto located = LocateConfiguredFile(path);
     if (!located) throw platform::RuntimeError{53, "configuration file not found"};
-    const auto text = platform::ReadWholeFile(*located);
+    const auto text = platform::ReadWholeFile(*located, kConfigFileCap);
+    if (!text && (errno == platform::kNotRegularFile || errno == platform::kOverCap))
+        throw platform::RuntimeError{platform::ErrorNumberForErrno(errno),
+                                     "configuration file " + platform::ReadFailureText(*located, errno, kConfigFileCap)};
     if (!text) throw platform::RuntimeError{53, "configuration file cannot be read"};
     auto config = ParseDoorConfig(*text, env, node);
     if (!config) throw platform::RuntimeError{62, "configuration file has fewer than four lines"};
@@ -84,6 +88,7 @@ DoorConfig startConfig(Door& d, const platform::CommandLine& cl, const EnvLookup
         try {
             config = readConfig(cl.configPath, env, cl.node);
         } catch (const platform::RuntimeError& e) {
+            if (e.number == 75) d.diagnostic(e.detail);  // no file to read: say what is there instead
             d.screen.clear(1, 1, 23, platform::kScreenCols, 0x07);
             ErrorTrap(d, e.number, kLineStartup, kExitUsage);
         }
