@@ -23,7 +23,7 @@
 #include <string>
 
 #include "platform/monitor_protocol.h"
-#include "platform/monitor_socket.h"
+#include "platform/posix/monitor_socket.h"
 #include "support/binary_runner.h"
 #include "support/door_dir.h"
 

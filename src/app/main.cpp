@@ -18,16 +18,16 @@
 #include "doorkit/exit_status.h"
 #include "doorkit/signal_end.h"
 #include "platform/command_line.h"
-#include "platform/curses_console.h"
+#include "platform/posix/curses_console.h"
 #include "platform/chosen_line.h"
-#include "platform/line_stack.h"
+#include "platform/posix/line_stack.h"
 #include "platform/monitor_client.h"
-#include "platform/monitor_console.h"
-#include "platform/monitor_socket.h"
-#include "platform/poll_waiter.h"
-#include "platform/signal_watch.h"
+#include "platform/posix/monitor_console.h"
+#include "platform/posix/monitor_socket.h"
+#include "platform/posix/poll_waiter.h"
+#include "platform/posix/signal_watch.h"
 #include "platform/system_log.h"
-#include "platform/tcp_line.h"
+#include "platform/posix/tcp_line.h"
 
 using namespace galeview;
 

@@ -18,7 +18,7 @@
 #include "platform/ansi_device.h"
 #include "platform/clock.h"
 #include "platform/line.h"
-#include "platform/monitor_console.h"
+#include "platform/posix/monitor_console.h"
 #include "platform/line_choice.h"
 #include "platform/runtime_error.h"
 #include "platform/shell.h"

@@ -7,7 +7,7 @@
 #include <charconv>
 
 #include "platform/numbers.h"
-#include "platform/tcp_line.h"
+#include "platform/posix/tcp_line.h"
 #include "platform/text.h"
 
 namespace galeview::platform {

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/curses_console.h"
+#include "platform/posix/curses_console.h"
 #include "platform/text_screen.h"
 
 using galeview::platform::Cell;

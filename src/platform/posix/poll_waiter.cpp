@@ -1,4 +1,4 @@
-#include "platform/poll_waiter.h"
+#include "platform/posix/poll_waiter.h"
 
 #include <poll.h>
 #include <time.h>

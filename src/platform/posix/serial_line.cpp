@@ -1,4 +1,4 @@
-#include "platform/serial_line.h"
+#include "platform/posix/serial_line.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "platform/monitor_protocol.h"
-#include "platform/monitor_socket.h"
-#include "platform/poll_waiter.h"
+#include "platform/posix/monitor_socket.h"
+#include "platform/posix/poll_waiter.h"
 #include "platform/sysop_console.h"
 
 namespace galeview::platform {

@@ -1,4 +1,4 @@
-#include "platform/tcp_line.h"
+#include "platform/posix/tcp_line.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -13,7 +13,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/descriptor_line.h"
+#include "platform/posix/descriptor_line.h"
 #include "platform/text.h"
 
 namespace galeview::platform {

@@ -1,4 +1,4 @@
-#include "platform/descriptor_line.h"
+#include "platform/posix/descriptor_line.h"
 
 #include <fcntl.h>
 #include <netinet/in.h>

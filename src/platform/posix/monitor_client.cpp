@@ -10,9 +10,9 @@
 #include <optional>
 #include <stdexcept>
 
-#include "platform/curses_console.h"
+#include "platform/posix/curses_console.h"
 #include "platform/monitor_protocol.h"
-#include "platform/monitor_socket.h"
+#include "platform/posix/monitor_socket.h"
 #include "platform/shell.h"
 
 namespace galeview::platform {

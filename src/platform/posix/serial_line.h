@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/descriptor_line.h"
+#include "platform/posix/descriptor_line.h"
 #include "platform/line.h"
 
 namespace galeview::platform {

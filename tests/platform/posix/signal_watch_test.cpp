@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include "platform/null_line.h"
-#include "platform/poll_waiter.h"
-#include "platform/signal_watch.h"
+#include "platform/posix/poll_waiter.h"
+#include "platform/posix/signal_watch.h"
 #include "platform/sysop_console.h"
 
 using namespace galeview::platform;

@@ -1,4 +1,4 @@
-#include "platform/monitor_console.h"
+#include "platform/posix/monitor_console.h"
 
 #include <poll.h>
 #include <sys/socket.h>

@@ -1,4 +1,4 @@
-#include "platform/sysop_keys.h"
+#include "platform/posix/sysop_keys.h"
 
 #define NCURSES_NOMACROS 1
 #include <curses.h>

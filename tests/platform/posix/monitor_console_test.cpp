@@ -1,6 +1,6 @@
 // The session's side of the monitor on real Unix sockets in a temporary
 // directory, driven by the real waiter.
-#include "platform/monitor_console.h"
+#include "platform/posix/monitor_console.h"
 
 #include <gtest/gtest.h>
 

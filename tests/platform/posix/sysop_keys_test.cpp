@@ -1,6 +1,6 @@
 // The sysop's keys: terminal input (curses key codes and raw bytes) to the
 // PC form the door kit reads.
-#include "platform/sysop_keys.h"
+#include "platform/posix/sysop_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "platform/line_stack.h"
+#include "platform/posix/line_stack.h"
 
 #include <unistd.h>
 
 #include <utility>
 
 #include "platform/charset_line.h"
-#include "platform/descriptor_line.h"
+#include "platform/posix/descriptor_line.h"
 #include "platform/null_line.h"
-#include "platform/tcp_line.h"
+#include "platform/posix/tcp_line.h"
 #include "platform/telnet_line.h"
 
 namespace galeview::platform {

@@ -1,7 +1,7 @@
 // The sysop's terminal on a real terminal: the demo program draws a known
 // screen through CursesConsole inside a detached tmux session; the test reads
 // the pane back (text and colours), types keys and reads the demo's key log.
-#include "platform/curses_console.h"
+#include "platform/posix/curses_console.h"
 #include "support/tmux_session.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 
 #include "platform/line.h"
 #include "platform/line_choice.h"
-#include "platform/serial_line.h"
+#include "platform/posix/serial_line.h"
 
 namespace galeview::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/curses_console.h"
+#include "platform/posix/curses_console.h"
 
 #define NCURSES_NOMACROS 1
 #include <curses.h>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
-#include "platform/sysop_keys.h"
+#include "platform/posix/sysop_keys.h"
 
 namespace galeview::platform {
 

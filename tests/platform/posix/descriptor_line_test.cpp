@@ -1,5 +1,5 @@
-#include "platform/descriptor_line.h"
-#include "platform/poll_waiter.h"
+#include "platform/posix/descriptor_line.h"
+#include "platform/posix/poll_waiter.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Connect-back to a port on the loopback, and TCP_NODELAY on socket lines.
-#include "platform/tcp_line.h"
+#include "platform/posix/tcp_line.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -8,7 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "platform/descriptor_line.h"
+#include "platform/posix/descriptor_line.h"
 
 namespace galeview::platform {
 namespace {
