@@ -3,8 +3,12 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# Cross builds: each has a toolchain file cmake/toolchains/TARGET.cmake and
+# its build directory build-TARGET; ctest runs its programs in the
+# toolchain's emulator (wine for Windows).
+CROSS_TARGETS ?= windows-x64 windows-x86
 
-.PHONY: all deps build run test bench fuzz clean
+.PHONY: all deps build cross run test bench fuzz clean
 
 all: build
 
@@ -15,11 +19,20 @@ build: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
+cross: deps
+	@set -e; for t in $(CROSS_TARGETS); do \
+	  cmake -S . -B build-$$t -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/$$t.cmake $(CMAKE_FLAGS) >/dev/null; \
+	  cmake --build build-$$t -j $(JOBS); \
+	done
+
 run: build
 	cd data && ../$(BUILD)/src/app/galeview LOCAL
 
-test: build
+test: build cross
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@set -e; for t in $(CROSS_TARGETS); do \
+	  echo "== $$t"; ctest --test-dir build-$$t --output-on-failure -j $(JOBS); \
+	done
 	@scripts/run-fuzz.sh
 
 # The benchmark table (a few minutes; BENCH_ARGS=--quick for a short run).
@@ -30,4 +43,4 @@ fuzz: deps
 	@FUZZ_SECONDS=$${FUZZ_SECONDS:-60} scripts/run-fuzz.sh
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(addprefix build-,$(CROSS_TARGETS))

@@ -4,7 +4,9 @@
 set -euo pipefail
 packages=(build-essential cmake pkg-config libncurses-dev libvterm-dev libtelnet-dev
           libcurl4-openssl-dev zlib1g-dev ca-certificates
-          libgtest-dev libgmock-dev libbenchmark-dev clang tmux ansilove python3)
+          libgtest-dev libgmock-dev libbenchmark-dev clang tmux ansilove python3
+          g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest
+          wine wine64 wine32:i386 zip)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -12,5 +14,7 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
+# wine32 (for the Windows x86 programs under wine) is an i386 package.
+dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
 $sudo apt-get update
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"

@@ -97,8 +97,12 @@ void Run(doorkit::Door& door, const platform::CommandLine& cl) {
         // nobody can, and the caller would only wait longer for the first byte.
         if (door.sys.console.interactive()) doorkit::DelaySeconds(door, 2);
     }
+    const bool reportHeld = cl.qemm || door.sys.console.interactive();
 
     doorkit::DoorInit(door, cl, doorkit::ProcessEnvironment());
+    // A sysop's terminal found only once the drop file named the line shows
+    // the report now, for the same pause.
+    if (!reportHeld && !cl.editor && door.sys.console.interactive()) doorkit::DelaySeconds(door, 2);
     doorkit::OfferToMonitors(door, cl.monitorDir);
     doorkit::FlushInput(door, 0);
 

@@ -18,6 +18,7 @@
 #include "doorkit/exit_status.h"
 #include "doorkit/signal_end.h"
 #include "platform/command_line.h"
+#include "platform/chosen_console.h"
 #include "platform/posix/curses_console.h"
 #include "platform/chosen_line.h"
 #include "platform/posix/line_stack.h"
@@ -44,14 +45,14 @@ std::unique_ptr<platform::ChosenLine> makeLine(const platform::CommandLine& cl) 
     });
 }
 
-// The sysop's view on the terminal the door was started from, unless that
-// terminal is the caller's line; otherwise the local screen lives in memory.
-std::unique_ptr<platform::SysopConsole> makeConsole(const platform::CommandLine& cl, const platform::Line& line) {
-    using platform::LineKind;
-    const LineKind kind = cl.local || cl.editor ? LineKind::None : cl.line.kind;
-    const bool onStdio = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
-    if (onStdio && platform::UseSysopTerminal(cl.sysopTerminal, kind, STDIN_FILENO,
-                                              kind == LineKind::Fd ? cl.line.fd : line.pollFd())) {
+// The terminal the door was started from, when standard input and output
+// both are one; -1 otherwise.
+int startTerminal() { return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO) ? STDIN_FILENO : -1; }
+
+// The sysop's view on the terminal the door was started from, when the
+// decision says so; otherwise the local screen lives in memory.
+std::unique_ptr<platform::SysopConsole> consoleFor(const platform::SysopTerminalDecision& decision) {
+    if (decision.use) {
         try {
             return std::make_unique<platform::CursesConsole>(stdin, stdout);
         } catch (const std::exception& e) {
@@ -59,6 +60,27 @@ std::unique_ptr<platform::SysopConsole> makeConsole(const platform::CommandLine&
         }
     }
     return std::make_unique<platform::HeadlessConsole>();
+}
+
+// The line kind the sysop's terminal is decided for.
+platform::LineKind consoleLineKind(const platform::CommandLine& cl) {
+    return cl.local || cl.editor ? platform::LineKind::None : cl.line.kind;
+}
+
+// Whether the sysop's terminal can only be decided once the drop file is
+// read: no line on the command line, so a DOOR32.SYS may still put the
+// caller on the very terminal the door was started on.
+bool consoleWaitsForTheLine(const platform::CommandLine& cl) {
+    return consoleLineKind(cl) == platform::LineKind::NotGiven &&
+           cl.sysopTerminal == platform::SysopTerminalMode::Auto && startTerminal() >= 0;
+}
+
+// The sysop's console decided now, from the command line alone.
+std::unique_ptr<platform::SysopConsole> makeConsole(const platform::CommandLine& cl, const platform::Line& line) {
+    using platform::LineKind;
+    const LineKind kind = consoleLineKind(cl);
+    return consoleFor(platform::DecideSysopTerminal(cl.sysopTerminal, kind, startTerminal(),
+                                                    kind == LineKind::Fd ? cl.line.fd : line.pollFd()));
 }
 
 // `galeview --update ...`: the live-storm update is a program of its own,
@@ -133,7 +155,18 @@ int main(int argc, char** argv) {
 
     platform::SystemClock clock;
     auto line = makeLine(cl);
-    auto console = makeConsole(cl, *line);
+    // Decided at once, or (see consoleWaitsForTheLine) none until start-up
+    // knows the caller's line.
+    const bool consoleWaits = consoleWaitsForTheLine(cl);
+    platform::ChosenConsole* waiting = nullptr;
+    std::unique_ptr<platform::SysopConsole> console;
+    if (consoleWaits) {
+        auto chosen = std::make_unique<platform::ChosenConsole>();
+        waiting = chosen.get();
+        console = std::move(chosen);
+    } else {
+        console = makeConsole(cl, *line);
+    }
     if (cl.editor && !console->interactive()) {
         // The editor works on the sysop's terminal alone; without one it could never be used.
         std::fputs("galeview: EDITOR needs a terminal for the sysop\n", stderr);
@@ -148,6 +181,15 @@ int main(int argc, char** argv) {
     // With the caller on standard input and output, standard error is the
     // caller's screen too: the door's own diagnostics must not go there.
     door.stderrIsCaller = cl.line.kind == platform::LineKind::Stdio;
+    if (waiting) {
+        // Until the line is known, standard error may be the caller's screen.
+        door.stderrIsCaller = true;
+        door.sys.settleConsole = [&door, waiting, &cl](const platform::LineChoice& c) {
+            const int lineFd = c.kind == platform::LineKind::Fd ? c.fd : -1;
+            waiting->settle(consoleFor(platform::DecideSysopTerminal(cl.sysopTerminal, c.kind, startTerminal(), lineFd)));
+            door.stderrIsCaller = c.kind == platform::LineKind::Stdio;
+        };
+    }
     // A signal is input like any other: the door notices it whenever it
     // waits or sleeps, and ends the session from there.
     waiter.watch(signals.fd(), [&] {

@@ -95,7 +95,7 @@ void RunMainMenu(Gale& g) {
             // Anything else (digits, cursor words, other keys) asks again.
             // A key that ran no item is no answer of its own: an Enter right
             // after a move of the bar runs the item now under it.
-            if (chosen == 0) d.in.CompletedAtMs.reset();
+            if (chosen == 0) d.in.CompletedItself = false;
         }
         runItem(g, chosen);
     }

@@ -43,6 +43,10 @@ struct Services {
     // learns (from the drop file) what the line really is. Empty when the
     // line is fixed, as in most tests.
     std::function<void(const platform::LineChoice&)> chooseLine{};
+    // Decides the sysop's console once start-up knows the caller's line (a
+    // terminal the door was started on may turn out to be the caller's).
+    // Empty when the console was fixed before the session began.
+    std::function<void(const platform::LineChoice&)> settleConsole{};
 };
 
 // The kit's own idea of the cursor and the constant strings of output.
@@ -69,9 +73,9 @@ struct InputState {
     // The last answer is a cursor word ("UP" ...) from the caller's terminal,
     // not from the sysop's keyboard.
     bool CallerCursor = false;
-    // When the last answer ended by itself at its length (monotonic ms): an
-    // Enter typed straight after it still belongs to it. Cleared by the next input.
-    std::optional<std::int64_t> CompletedAtMs;
+    // The last answer ended by itself at its length: an Enter typed ahead with
+    // it, before the next prompt went out, still belongs to it. Cleared by the next input.
+    bool CompletedItself = false;
 };
 
 // Ends the session: thrown by the routines that never return (DoorExit,

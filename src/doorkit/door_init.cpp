@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "doorkit/door_exit.h"
 #include "doorkit/drop_io.h"
@@ -133,16 +135,19 @@ void namesFromDropFile(dropfiles::Session& s) {
 
 // DOOR32.SYS names the caller's line itself: comm type 2 is a telnet
 // socket the BBS handed over, 1 a serial line, both by their handle; a
-// handle of 0 or less is a door on standard input and output. A line named
-// on the command line always wins. Returns false when the line cannot be
-// told apart from the sysop's terminal (no handle, and the sysop's terminal
-// is on standard input and output).
-bool lineFromDoor32(Door& d, const platform::CommandLine& cl) {
+// handle of 0 or less is a door on standard input and output (the terminal
+// there is then the caller's, never the sysop's). A line named on the
+// command line always wins. The line the session will have goes into
+// *chosen. Returns false when the line cannot be told apart from the
+// sysop's terminal (no handle, and the sysop's terminal was already taken
+// on standard input and output, as --sysop-terminal on does).
+bool lineFromDoor32(Door& d, const platform::CommandLine& cl, platform::LineChoice* chosen) {
     using platform::LineKind;
     const auto& s = d.session;
+    *chosen = cl.line;
     if (s.DropType != dropfiles::kDropDoor32 || cl.line.kind != LineKind::NotGiven || !d.sys.chooseLine) return true;
     if (s.CommType != 1 && s.CommType != 2) return true;  // a local logon: no line
-    platform::LineChoice c = cl.line;                      // --charset and --telnet stay
+    platform::LineChoice& c = *chosen;                     // --charset and --telnet stay
     if (s.CommHandle > 0) {
         c.kind = LineKind::Fd;
         c.fd = static_cast<int>(s.CommHandle);
@@ -202,10 +207,12 @@ void DoorInit(Door& d, const platform::CommandLine& cl, const EnvLookup& env) {
     using platform::LineKind;
     d.lineNamed = cl.line.kind == LineKind::Stdio || cl.line.kind == LineKind::Fd || cl.line.kind == LineKind::Tty ||
                   cl.line.kind == LineKind::Tcp;
-    if (!lineFromDoor32(d, cl)) {
+    platform::LineChoice chosen;
+    if (!lineFromDoor32(d, cl, &chosen)) {
         LocalLine(d, "DOOR32.SYS gives no handle for the caller's line; name it with --line.", 0x07);
         EndStartup(d, kErrNoLine, kExitNoLine);
     }
+    if (d.sys.settleConsole) d.sys.settleConsole(chosen);
     if (d.lineNamed && s.LocalMode == 1 && platform::ReadNumber(s.SpeedWithoutPort) > 0) {
         // BBS packages that hand the caller over on a descriptor often write
         // COM0 into the drop file; a real speed there is a caller, not a
@@ -282,6 +289,57 @@ void discardAnswer(Door& d) {
     }
 }
 
+// A cursor-position answer's column: "ESC [ row ; col R" read from the line
+// for up to waitMs. Bytes before its "[" are dropped; nullopt when none came
+// whole in time.
+std::optional<int> answeredColumn(Door& d, std::int64_t waitMs) {
+    auto& line = d.sys.line;
+    const std::int64_t deadline = d.sys.clock.monotonicMs() + waitMs;
+    enum { kBefore, kRow, kCol } at = kBefore;
+    int col = 0;
+    for (int taken = 0; taken < 64;) {
+        if (!line.charsWaiting()) {
+            const std::int64_t left = deadline - d.sys.clock.monotonicMs();
+            if (left <= 0) return std::nullopt;
+            d.sys.waiter.wait(std::chrono::milliseconds(left));
+            continue;
+        }
+        ++taken;
+        const int c = line.readChar();
+        if (c == '[') {
+            at = kRow;
+            col = 0;
+        } else if (at == kRow && c == ';') {
+            at = kCol;
+        } else if (at == kCol && c >= '0' && c <= '9' && col < 1000) {
+            col = col * 10 + (c - '0');
+        } else if (at == kCol && c == 'R') {
+            return col;
+        } else if (at != kBefore && !(c >= '0' && c <= '9')) {
+            at = kBefore;  // not an answer after all
+        }
+    }
+    return std::nullopt;
+}
+
+// The caller's charset, when the line leaves it to the door. At the start of
+// the row, a character that is two bytes in UTF-8 (the cent sign, one column
+// wide everywhere), then a cursor-position query: a UTF-8 terminal draws one
+// character and answers column 2, a terminal of code page 437 draws the two
+// bytes as two characters and answers column 3. The cells the probe drew
+// are blanked again. It goes out ahead of what the door has gathered for
+// the caller so far, which then goes in the charset found. A terminal that
+// does not answer is taken for code page 437.
+void probeCharset(Door& d) {
+    auto& line = d.sys.line;
+    line.flushInput();
+    line.send("\r\xC2\xA2\x1b[6n");
+    const std::optional<int> col = answeredColumn(d, 2000);
+    line.decideCharset(col == 2);
+    const int drawn = col && *col >= 2 && *col <= 3 ? *col - 1 : 2;
+    line.send("\r" + std::string(static_cast<std::size_t>(drawn), ' ') + "\r");
+}
+
 }  // namespace
 
 void DetectAnsi(Door& d) {
@@ -290,6 +348,7 @@ void DetectAnsi(Door& d) {
         return;
     }
     auto& line = d.sys.line;
+    if (line.charsetUndecided()) probeCharset(d);
     for (int attempt = 0; attempt < 2; ++attempt) {
         line.flushInput();
         // The query goes out at once, after what came before it.

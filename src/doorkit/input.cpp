@@ -240,9 +240,9 @@ void InputField(Door& d, const InputArgs& a) {
     in.LastKey.clear();
     in.CallerCursor = false;
     // Whether the previous answer completed itself, and whether this input's
-    // prompt has gone out: it has at the latest when the loop first waits, so
-    // a key read before that was typed before the caller could see it.
-    std::optional<std::int64_t> completedAt = std::exchange(in.CompletedAtMs, std::nullopt);
+    // prompt has gone out: it goes out when the loop first waits, so a key read
+    // before that had already been received when this input began.
+    bool afterCompleted = std::exchange(in.CompletedItself, false);
     bool promptOut = false;
     const std::int32_t start = ClockSeconds(d);
     in.LastKeyTime = start;
@@ -302,13 +302,12 @@ void InputField(Door& d, const InputArgs& a) {
         if (loc.size() == 1) ch = static_cast<unsigned char>(loc[0]);
         else if (rem) ch = rem->ch;
 
-        if (completedAt && ch >= 0) {
-            // The first key of this answer: an Enter straight after the last
-            // answer completed itself is that answer's, not this one's.
-            const bool straightAfter =
-                !promptOut || d.sys.clock.monotonicMs() - *completedAt <= kEnterAfterCompletionMs;
-            completedAt.reset();
-            if (ch == '\r' && straightAfter) ch = -1;
+        if (afterCompleted && ch >= 0) {
+            // The first key of this answer: an Enter typed ahead with the last
+            // answer, which completed itself, is that answer's, not this one's.
+            // Once the prompt is out, an Enter is this answer's however soon.
+            afterCompleted = false;
+            if (ch == '\r' && !promptOut) ch = -1;
         }
 
         if (ch == '\b') {
@@ -375,7 +374,7 @@ void InputField(Door& d, const InputArgs& a) {
                     }
                 }
                 if (a.maxLen > 0 && total() >= a.maxLen && a.autoReturn == 1) {
-                    in.CompletedAtMs = d.sys.clock.monotonicMs();
+                    in.CompletedItself = true;
                     finish();
                     return;
                 }

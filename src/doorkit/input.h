@@ -42,9 +42,8 @@ inline constexpr int kMaxWrappedLines = 20;
 
 // An answer that ends by itself at its length leaves the Enter a typist adds
 // out of habit behind. That Enter is dropped when it is the next input's
-// first key and was typed before that input's prompt went out, or within this
-// many milliseconds of the completing key.
-inline constexpr std::int64_t kEnterAfterCompletionMs = 1500;
+// first key and had already been received when that input began, before its
+// prompt went out. An Enter that comes once the prompt is out always counts.
 
 void InputField(Door& d, const InputArgs& a);
 

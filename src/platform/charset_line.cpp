@@ -53,6 +53,11 @@ std::optional<std::uint8_t> Utf8Reader::feed(std::uint8_t b) {
     return std::nullopt;  // a lead byte, or a stray continuation or 0xF8-0xFF
 }
 
+void CharsetLine::decideCharset(bool utf8) {
+    if (mode_ != Mode::kUndecided) return;
+    mode_ = utf8 ? Mode::kUtf8 : Mode::kCp437;
+}
+
 void CharsetLine::flushInput() {
     data_.clear();
     pos_ = 0;
@@ -69,6 +74,10 @@ bool CharsetLine::charsWaiting() {
         chunk.clear();
         pullInner(chunk, kChunk);
         if (chunk.empty()) return false;
+        if (mode_ != Mode::kUtf8) {
+            data_ = std::move(chunk);
+            return true;
+        }
         for (const char c : chunk)
             if (auto b = reader_.feed(static_cast<std::uint8_t>(c))) data_ += static_cast<char>(*b);
         if (!data_.empty()) return true;
@@ -81,7 +90,8 @@ int CharsetLine::readChar() {
 }
 
 void CharsetLine::send(std::string_view bytes) {
-    inner().send(writer_.encode(bytes));
+    if (mode_ != Mode::kUtf8) inner().send(bytes);
+    else inner().send(writer_.encode(bytes));
     passEvent();
 }
 

@@ -10,6 +10,10 @@
 // Input: the caller's UTF-8 becomes the matching CP437 byte; a character
 // CP437 lacks is dropped, and a sequence split across reads waits until it
 // is whole.
+//
+// With --charset auto the layer starts undecided and passes bytes both ways
+// as they are, until the door has probed the caller's terminal and decides
+// for UTF-8 or CP437 (which then stays a pass-through).
 #pragma once
 
 #include <cstdint>
@@ -52,14 +56,21 @@ private:
 
 class CharsetLine final : public LayeredLine {
 public:
-    explicit CharsetLine(std::unique_ptr<Line> inner) : LayeredLine(std::move(inner)) {}
+    enum class Mode : std::uint8_t { kUtf8, kCp437, kUndecided };
+
+    explicit CharsetLine(std::unique_ptr<Line> inner, Mode mode = Mode::kUtf8)
+        : LayeredLine(std::move(inner)), mode_(mode) {}
 
     void flushInput() override;
     bool charsWaiting() override;
     int readChar() override;
     void send(std::string_view bytes) override;
+    bool charsetUndecided() override { return mode_ == Mode::kUndecided; }
+    void decideCharset(bool utf8) override;
+    Mode mode() const { return mode_; }
 
 private:
+    Mode mode_;
     Utf8Writer writer_;
     Utf8Reader reader_;
     std::string data_;  // CP437 bytes for the door

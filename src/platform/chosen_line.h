@@ -43,6 +43,10 @@ public:
     void send(std::string_view bytes) override;
     bool carrierLost() override;
     int pollFd() const override;
+    bool charsetUndecided() override { return stack_ && stack_->charsetUndecided(); }
+    void decideCharset(bool utf8) override {
+        if (stack_) stack_->decideCharset(utf8);
+    }
 
 private:
     // Passes a carrier-loss event of the stack on to this line's own.

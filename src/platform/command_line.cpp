@@ -78,7 +78,8 @@ Charset ParseCharset(std::string_view v) {
     const std::string u = Upper(v);
     if (u == "CP437") return Charset::Cp437;
     if (u == "UTF8" || u == "UTF-8") return Charset::Utf8;
-    throw CommandLineError{"--charset takes cp437 or utf8, not \"" + std::string(v) + "\""};
+    if (u == "AUTO") return Charset::Auto;
+    throw CommandLineError{"--charset takes cp437, utf8 or auto, not \"" + std::string(v) + "\""};
 }
 
 void ParseCom(std::string_view v, CommandLine& cl) {
@@ -278,10 +279,11 @@ std::string CommandLineHelp(std::string_view program) {
     t += "  --telnet      the line speaks telnet: the door answers option negotiation, takes\n";
     t += "                telnet commands out of the caller's input and doubles byte 255; it\n";
     t += "                offers echo, suppress-go-ahead and binary mode as the session starts\n";
-    t += "  --charset cp437|utf8\n";
+    t += "  --charset cp437|utf8|auto\n";
     t += "                the caller's character set: cp437 (the default) sends the PC's bytes\n";
     t += "                as they are; utf8 sends every character as UTF-8 and reads the\n";
-    t += "                caller's UTF-8 keys\n";
+    t += "                caller's UTF-8 keys; auto tries the caller's terminal at start and\n";
+    t += "                uses utf8 or cp437 as it finds it\n";
     t += "  --allow-remote\n";
     t += "                let --line tcp: connect to another machine\n";
     t += "  --com N=PATH  the device of COM port N (default /dev/ttyS0 for COM1, /dev/ttyS1\n";
@@ -289,7 +291,8 @@ std::string CommandLineHelp(std::string_view program) {
     t += "  --sysop-terminal auto|on|off\n";
     t += "                show the local screen and take the sysop's keys on the controlling\n";
     t += "                terminal. auto (the default): yes, unless the caller's line is stdio\n";
-    t += "                or that terminal is the caller's line\n";
+    t += "                (a DOOR32.SYS with no handle included), a connect-back port, or that\n";
+    t += "                terminal itself\n";
     t += "  --dropfile PATH\n";
     t += "                the drop file, in place of line 1 of the configuration file; its\n";
     t += "                format is chosen by its name. The configuration file may then be\n";
@@ -319,15 +322,27 @@ bool SameTerminal(int a, int b) {
     return sa.st_rdev == sb.st_rdev;
 }
 
-bool UseSysopTerminal(SysopTerminalMode mode, LineKind effectiveLine, int ttyFd, int lineFd) {
+SysopTerminalDecision DecideSysopTerminal(SysopTerminalMode mode, LineKind effectiveLine, int ttyFd, int lineFd) {
+    const bool tty = ttyFd >= 0 && ::isatty(ttyFd);
     switch (mode) {
-        case SysopTerminalMode::On: return ttyFd >= 0;
-        case SysopTerminalMode::Off: return false;
+        case SysopTerminalMode::On:
+            if (ttyFd < 0) return {false, "--sysop-terminal on, but standard input and output are not a terminal"};
+            return {true, "--sysop-terminal on"};
+        case SysopTerminalMode::Off: return {false, "--sysop-terminal off"};
         case SysopTerminalMode::Auto: break;
     }
-    if (ttyFd < 0 || !::isatty(ttyFd)) return false;
-    if (effectiveLine == LineKind::Stdio) return false;
-    return !SameTerminal(ttyFd, lineFd);
+    if (!tty) return {false, "standard input and output are not a terminal"};
+    if (effectiveLine == LineKind::Stdio)
+        return {false, "the caller is on standard input and output, so that terminal is the caller's"};
+    if (effectiveLine == LineKind::Tcp)
+        return {false, "the caller comes through a port the BBS opened (connect-back); the terminal the door runs on "
+                       "is the BBS's, not a sysop's (--sysop-terminal on takes it anyway)"};
+    if (SameTerminal(ttyFd, lineFd)) return {false, "the terminal the door runs on is the caller's line itself"};
+    return {true, "standard input and output are a terminal that is not the caller's line"};
+}
+
+bool UseSysopTerminal(SysopTerminalMode mode, LineKind effectiveLine, int ttyFd, int lineFd) {
+    return DecideSysopTerminal(mode, effectiveLine, ttyFd, lineFd).use;
 }
 
 }  // namespace galeview::platform

@@ -79,9 +79,18 @@ std::string CommandLineHelp(std::string_view program);
 // The device of COM port n: the path given with --com, else /dev/ttyS(n-1).
 std::string ComDevicePath(const CommandLine& cl, int com);
 
-// Whether the controlling terminal should show the sysop's view. With Auto:
-// yes when there is such a terminal, unless the caller's line is stdio or the
-// terminal is the line itself (lineFd, or -1 when the line has no descriptor).
+// Whether the terminal the door was started on (ttyFd, standard input, or
+// -1 when standard input and output are not both a terminal) shows the
+// sysop's view, and why, in words. With Auto: yes when there is such a
+// terminal, unless the caller's line is stdio, a connect-back port (the BBS
+// relays the caller through its own server, and the terminal it runs the
+// door on is its own), or the terminal itself (lineFd, or -1 when the line
+// has no descriptor yet).
+struct SysopTerminalDecision {
+    bool use = false;
+    std::string why;
+};
+SysopTerminalDecision DecideSysopTerminal(SysopTerminalMode mode, LineKind effectiveLine, int ttyFd, int lineFd);
 bool UseSysopTerminal(SysopTerminalMode mode, LineKind effectiveLine, int ttyFd, int lineFd);
 
 // True when both descriptors are the same terminal device.

@@ -26,6 +26,8 @@ public:
     void close() override { inner_->close(); }
     bool carrierLost() override { return inner_->carrierLost(); }
     int pollFd() const override { return inner_->pollFd(); }
+    bool charsetUndecided() override { return inner_->charsetUndecided(); }
+    void decideCharset(bool utf8) override { inner_->decideCharset(utf8); }
 
     Line& inner() { return *inner_; }
 

@@ -42,6 +42,13 @@ public:
 
     // The descriptor a waiter polls for input, or -1.
     virtual int pollFd() const { return -1; }
+    // With the charset left to the door (--charset auto): true until the door
+    // has told the line what the caller's terminal reads. Until then bytes
+    // pass both ways as they are.
+    virtual bool charsetUndecided() { return false; }
+    // The door's finding: the caller's terminal reads UTF-8 (true) or code
+    // page 437 (false), from now on.
+    virtual void decideCharset(bool /*utf8*/) {}
 
     // The carrier-loss event: raised when charsWaiting() or send() notices a
     // lost carrier while the line is open and the event is armed; taken (and

@@ -21,6 +21,7 @@ enum class LineKind {
 enum class Charset {
     Cp437,  // as they are
     Utf8,   // text as UTF-8, controls as they are
+    Auto,   // one or the other, as the door finds the caller's terminal at start
 };
 
 struct LineChoice {

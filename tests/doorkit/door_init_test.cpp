@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "doorkit/door_init.h"
+#include "support/caller_terminal.h"
 #include "support/fake_platform.h"
 
 using namespace galeview;
@@ -70,5 +71,50 @@ TEST(FlushInput, WhichSelectsTheKeyboards) {
         doorkit::FlushInput(fp.door, which);
         EXPECT_EQ(fp.line.charsWaiting(), which == 2) << which;
         EXPECT_EQ(fp.console.readKey().empty(), which != 1) << which;
+    }
+}
+
+// With the charset left to the door, a cent sign (two bytes of UTF-8) and a
+// cursor-position query go out first at the start of the row: a terminal
+// that moved one column reads UTF-8, two columns or no answer is code page
+// 437. The probe's cells are blanked again on either kind of terminal, and
+// what the door had gathered follows in the charset found.
+TEST(DetectAnsi, CharsetLeftToTheDoorIsFoundByTheProbe) {
+    using Encoding = galeview::testing::CallerTerminal::Encoding;
+    struct Case {
+        const char* name;
+        const char* answer;  // nullptr: the terminal stays silent
+        Encoding terminal;
+        bool utf8;
+        const char* erase;
+    } cases[] = {
+        {"UTF-8 terminal", "\x1b[5;2R", Encoding::Utf8, true, "\r \r"},
+        {"CP437 terminal", "\x1b[5;3R", Encoding::Cp437, false, "\r  \r"},
+        {"an answer behind a stray key", "x\x1b[5;2R", Encoding::Utf8, true, "\r \r"},
+        {"a silent terminal", nullptr, Encoding::Cp437, false, "\r  \r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform fp;
+        fp.line.charsetLeftToDoor = true;
+        fp.door.session.AnsiOn = 0;
+        fp.door.sendRemote("\x1b[5;1HDetecting Graphics..");  // gathered, not yet sent
+        if (c.answer) {
+            fp.line.type(c.answer, 50);
+            fp.line.type("\x1b[5;21R", 120);  // the answer to the ANSI query
+        }
+        doorkit::DetectAnsi(fp.door);
+        EXPECT_EQ(fp.line.decidedUtf8, c.utf8);
+        EXPECT_EQ(fp.door.session.AnsiOn, c.answer ? -1 : 0);
+        const std::string sent = fp.line.sent();
+        const std::string probe = std::string("\r\xC2\xA2\x1b[6n") + c.erase;
+        EXPECT_EQ(galeview::testing::Escaped(sent.substr(0, probe.size())), galeview::testing::Escaped(probe));
+
+        galeview::testing::CallerTerminal term(25, 80, c.terminal);
+        term.feed(sent);
+        EXPECT_EQ(term.rowText(5).substr(0, 24), "Detecting Graphics..    ") << term.dump();
+        term.feed("\x1b[2J");
+        term.feed(std::string("\x1b[5;1H") + sent.substr(0, probe.size()));
+        EXPECT_EQ(term.rowText(5), std::string(80, ' ')) << term.dump();
     }
 }

@@ -136,7 +136,8 @@ TEST(InputField, CrLfAndCrNulAreOneEnter) {
 
 // An answer of at most two that completes itself, then the next question
 // (asked at nextAtMs, or at once): the Enter a typist adds out of habit is the
-// first answer's when it comes before the next prompt or within 1.5 s.
+// first answer's when it had come before the next prompt went out; once the
+// prompt is out, an Enter answers it however soon it comes.
 TEST(InputField, EnterRightAfterASelfCompletingAnswerBelongsToIt) {
     struct Case {
         const char* name;
@@ -148,8 +149,9 @@ TEST(InputField, EnterRightAfterASelfCompletingAnswerBelongsToIt) {
         {"Enter typed with the answer", {{"12\r", 1000}}, 0, "12", "-1"},
         {"Enter typed with it, then the next answer", {{"12\r", 1000}, {"34\r", 5000}}, 0, "12", "34"},
         {"Enter before the next prompt, 2 s late", {{"12", 1000}, {"\r", 3000}}, 4000, "12", "-1"},
-        {"Enter 1.4 s after, the prompt already out", {{"12", 1000}, {"\r", 2400}}, 0, "12", "-1"},
-        {"Enter 1.6 s after answers the next question", {{"12", 1000}, {"\r", 2600}}, 0, "12", ""},
+        {"Enter 0.2 s after, the prompt already out", {{"12", 1000}, {"\r", 1200}}, 0, "12", ""},
+        {"Enter 1.4 s after, the prompt already out", {{"12", 1000}, {"\r", 2400}}, 0, "12", ""},
+        {"Enter 1 ms after, the prompt already out", {{"12", 1000}, {"\r", 1001}}, 0, "12", ""},
         {"a letter first, then Enter", {{"12x\r", 1000}}, 0, "12", "x"},
         {"two Enters: the second is the next answer", {{"12\r\r", 1000}}, 0, "12", ""},
         {"an answer ended by Enter owns no more", {{"1\r\r", 1000}}, 0, "1", ""},

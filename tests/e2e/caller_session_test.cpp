@@ -175,6 +175,52 @@ TEST(CallerSession, TrackAHurricaneWorkedExample) {
     door.kill(SIGTERM);
 }
 
+// The Enter a caller types once a prompt is on the screen always counts, how
+// soon after the last answer it comes; only an Enter already sent with a
+// self-completing answer, before the next prompt, is that answer's.
+TEST(CallerSession, AnEnterAtAPromptCountsAndOneTypedAheadDoesNot) {
+    DoorDir dir("enter");
+    dir.copyFixture("dropfiles/doorsys_full.sys", "DOOR.SYS");
+    dir.configure("DOOR.SYS");
+    BinaryRunner door(DoorRunIn(dir, {"--line", "stdio", "door.cfg"}));
+    ReachMenu(door);
+    const auto& t = door.terminal();
+
+    // H turns the page to the first of the frequencies; Enter 0.2 s after it
+    // is on the screen turns the next one.
+    door.write("h");
+    ASSERT_TRUE(waitFor(door, "Hurricanes by the month")) << t.dump();
+    ASSERT_TRUE(waitFor(door, "Press (ENTER) to Continue")) << t.dump();
+    const std::string firstPage = t.dump();
+    door.readFor(200ms);
+    door.write("\r");
+    ASSERT_TRUE(door.readUntil([&](std::string_view) { return !shows(door, "Hurricanes by the month"); }, 5s))
+        << "Enter at the prompt was dropped\n" << t.dump();
+    EXPECT_NE(t.dump(), firstPage);
+    for (int page = 0; page < 6 && !shows(door, kMenuPrompt); ++page) {
+        if (shows(door, "Press (ENTER) to Continue")) door.write("\r");
+        door.readUntil([&](std::string_view) { return shows(door, kMenuPrompt); }, 2s);
+    }
+    ASSERT_TRUE(shows(door, kMenuPrompt)) << t.dump();
+
+    // The wave item: "12" completes the forward speed, and the Enter sent in
+    // the same write must not answer the latitude.
+    door.write("g");
+    for (auto [keys, next] : {std::pair{"n", "Which Pressure Unit"}, {"i", "Which Speed Unit"},
+                              {"n", "Radius to Maximum WindSpeed"}, {"20\r", "Central Pressure"},
+                              {"28\r", "Forward Speed of Hurricane"}}) {
+        door.write(keys);
+        ASSERT_TRUE(waitFor(door, next)) << "after " << keys << "\n" << t.dump();
+    }
+    door.write("12\r");
+    ASSERT_TRUE(waitFor(door, "Latitude of Hurricane Center (DEGREES)")) << t.dump();
+    door.readFor(1000ms);
+    EXPECT_EQ(door.output().find("LATITUDE OF HURRICANE CENTER"), std::string::npos) << t.dump();
+    door.write("25\r");
+    EXPECT_TRUE(waitFor(door, "LATITUDE OF HURRICANE CENTER")) << t.dump();
+    door.kill(SIGTERM);
+}
+
 // A session that changes nothing gives each drop file back as it was read:
 // every line with its own break, every byte, but the minutes left and used
 // (which a minute of the clock may change) and the stamps of the call.

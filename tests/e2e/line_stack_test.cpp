@@ -207,3 +207,37 @@ TEST(LineStack, Utf8CallerSeesTheStormAndTheBoxes) {
         EXPECT_EQ(t.glyph(row, col), U'\u00a7') << row << "," << col << "\n" << t.dump();
     door.kill(SIGTERM);
 }
+
+// One entry for callers of both kinds: with --charset auto the door tries
+// the caller's terminal at start, and a UTF-8 terminal and a terminal of
+// code page 437 each see the menu's frame and the storm's symbols right.
+TEST(LineStack, AutoCharsetServesUtf8AndCp437Terminals) {
+    for (const bool utf8 : {true, false}) {
+        SCOPED_TRACE(utf8 ? "UTF-8 terminal" : "CP437 terminal");
+        DoorDir dir(utf8 ? "auto-utf8" : "auto-cp437");
+        dir.copyFixture("dropfiles/doorsys_full.sys", "DOOR.SYS");
+        dir.configure("DOOR.SYS");
+        RunOptions o;
+        o.args = {"--line", "stdio", "--charset", "auto", "door.cfg"};
+        o.workDir = dir.str();
+        o.utf8Terminal = utf8;
+        BinaryRunner door(o);
+        const auto& t = door.terminal();
+        ReachMenu(door);
+        EXPECT_GE(door.cursorQueries(), 2);  // the probe's and the ANSI detection's
+        EXPECT_EQ(t.glyph(4, 23), U'\u2554') << t.dump();  // ╔
+        EXPECT_EQ(t.glyph(4, 24), U'\u2550') << t.dump();  // ═
+        // The PC's frame byte goes out as it is only to the CP437 terminal.
+        EXPECT_EQ(door.output().find("\xc9\xcd") != std::string::npos, !utf8);
+        EXPECT_EQ(door.output().find("\u2554\u2550") != std::string::npos, utf8);
+
+        typeWorkedExample(door, {"85.60\r", "34.54\r", "80.00\r", "25.00\r", "Andrew\r", "75\r"});
+        door.write("2");
+        ASSERT_TRUE(door.readUntil(
+            [&](std::string_view) { return t.glyph(16, 21) == U'\u00a7' && t.glyph(21, 11) != U' '; }, 15s))
+            << t.dump();
+        for (auto [row, col] : {std::pair{17, 19}, {18, 17}, {19, 15}, {20, 13}, {21, 11}})
+            EXPECT_EQ(t.glyph(row, col), U'\u00a7') << row << "," << col << "\n" << t.dump();
+        door.kill(SIGTERM);
+    }
+}

@@ -232,3 +232,43 @@ TEST(Startup, Door32TelnetSocketHandedOver) {
     EXPECT_EQ(status->code, 0);
     EXPECT_NE(dir.read("DOOR32.SYS").find("Harbor Lights BBS v2"), std::string::npos);
 }
+
+// A BBS that runs every door on a terminal of its own and writes DOOR32.SYS
+// with comm type 2 and no handle (-1 or 0) has the caller on that terminal:
+// with no --line the door takes standard input and output for the caller's
+// line and never draws its local screen there.
+TEST(Startup, Door32WithoutHandleIsTheCallerOnStandardInputAndOutput) {
+    for (const char* handle : {"-1", "0"}) {
+        SCOPED_TRACE(handle);
+        DoorDir dir(std::string("door32-stdio") + handle);
+        dir.write("DOOR32.SYS", std::string("2\r\n") + handle +
+                                    "\r\n38400\r\nHarbor Lights BBS v2\r\n12\r\nAnn Lee\r\nannie\r\n30\r\n45\r\n1\r\n4\r\n");
+        BinaryRunner door(DoorRunIn(dir, {"--dropfile", "DOOR32.SYS"}));
+        ReachMenu(door);
+        door.write("i");
+        const auto status = door.waitExit(10s);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(status->code, 0);
+        EXPECT_EQ(door.output().find("Initializing System Set-Up"), std::string::npos);  // the local report stays local
+        EXPECT_NE(door.output().find("Thank you for using"), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "PORTICO.ERR")) << dir.read("PORTICO.ERR");
+    }
+}
+
+// A connect-back port: the terminal the door was started on is the BBS's
+// (one it runs every door on, whose output nobody sees), so the door draws
+// nothing there and the caller is not kept waiting for a report nobody reads.
+TEST(Startup, ConnectBackLeavesTheStartingTerminalAlone) {
+    DoorDir dir("connect-back-tty");
+    dir.copyFixture("dropfiles/doorsys_full.sys", "DOOR.SYS");
+    RunOptions o = DoorRunIn(dir, {"--dropfile", "DOOR.SYS"});
+    o.line = RunOptions::Line::ConnectBack;
+    o.env = {{"TERM", "xterm"}};
+    BinaryRunner door(o);
+    ReachMenu(door);
+    door.write("i");
+    const auto status = door.waitExit(10s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->code, 0);
+    EXPECT_EQ(door.localOutput().find('\x1b'), std::string::npos) << door.localOutput();  // no screen drawn there
+}

@@ -108,5 +108,37 @@ TEST(CharsetLine, ASequenceSplitAcrossReadsWaitsUntilWhole) {
     EXPECT_TRUE(line.takeCarrierEvent());
 }
 
+// Left to the door: bytes pass both ways as they are until it decides; then
+// the charset found holds.
+TEST(CharsetLine, UndecidedPassesBytesUntilTheDoorDecides) {
+    for (const bool utf8 : {true, false}) {
+        SCOPED_TRACE(utf8 ? "decided UTF-8" : "decided CP437");
+        testing::VirtualClock clock;
+        auto inner = std::make_unique<testing::ScriptedLine>(clock);
+        auto* wire = inner.get();
+        CharsetLine layer(std::move(inner), CharsetLine::Mode::kUndecided);
+        std::uint16_t irq = 0;
+        ASSERT_TRUE(layer.open(1, irq, 3, 0));
+        ASSERT_TRUE(layer.charsetUndecided());
+
+        layer.send("\r\xc2\xa2\x1b[6n");
+        EXPECT_EQ(Escaped(wire->takeSent()), Escaped("\r\xc2\xa2\x1b[6n"));
+        wire->type("\x1b[1;2R\xc3\xa9");
+        std::string in;
+        while (layer.charsWaiting()) in += static_cast<char>(layer.readChar());
+        EXPECT_EQ(Escaped(in), Escaped("\x1b[1;2R\xc3\xa9"));
+
+        layer.decideCharset(utf8);
+        layer.decideCharset(!utf8);  // the first decision stands
+        EXPECT_FALSE(layer.charsetUndecided());
+        layer.send("\x15\xcd");
+        EXPECT_EQ(Escaped(wire->takeSent()), Escaped(utf8 ? "\u00a7\u2550" : "\x15\xcd"));
+        wire->type("\xc3\xa9");
+        in.clear();
+        while (layer.charsWaiting()) in += static_cast<char>(layer.readChar());
+        EXPECT_EQ(Escaped(in), Escaped(utf8 ? "\x82" : "\xc3\xa9"));
+    }
+}
+
 }  // namespace
 }  // namespace galeview::platform

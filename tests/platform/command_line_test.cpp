@@ -248,6 +248,12 @@ TEST(CommandLine, SysopTerminalChoice) {
     EXPECT_FALSE(UseSysopTerminal(SysopTerminalMode::Auto, LineKind::None, -1, -1));
     EXPECT_TRUE(UseSysopTerminal(SysopTerminalMode::On, LineKind::Stdio, slave, -1));
     EXPECT_FALSE(UseSysopTerminal(SysopTerminalMode::Off, LineKind::None, slave, -1));
+    // A connect-back port: the terminal is the BBS's (a pty it runs every door on), not a sysop's.
+    EXPECT_FALSE(UseSysopTerminal(SysopTerminalMode::Auto, LineKind::Tcp, slave, -1));
+    EXPECT_TRUE(UseSysopTerminal(SysopTerminalMode::On, LineKind::Tcp, slave, -1));
+    // The serial line a drop file names, with the sysop at the terminal.
+    EXPECT_TRUE(UseSysopTerminal(SysopTerminalMode::Auto, LineKind::NotGiven, slave, -1));
+    EXPECT_FALSE(UseSysopTerminal(SysopTerminalMode::On, LineKind::Fd, -1, otherSlave));
 
     for (int fd : {master, slave, other, otherSlave, dupSlave}) ::close(fd);
 }

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,13 @@ public:
     bool refuseOpen = false;
     // The earliest pending arrival time, or -1.
     std::int64_t nextArrivalMs() const;
+    // The charset is the door's to find (as with --charset auto), and what it found.
+    bool charsetLeftToDoor = false;
+    std::optional<bool> decidedUtf8;
+    bool charsetUndecided() override { return charsetLeftToDoor && !decidedUtf8; }
+    void decideCharset(bool utf8) override {
+        if (charsetUndecided()) decidedUtf8 = utf8;
+    }
 
     bool open(int port, std::uint16_t& irq, int flow, int fossil) override;
     void close() override { open_ = false; }

@@ -26,6 +26,8 @@ std::unique_ptr<Line> BuildLineStack(const LineChoice& choice, SerialLine::Devic
     }
     if (choice.telnet) line = std::make_unique<TelnetLine>(std::move(line), choice.telnetOffer);
     if (choice.charset == Charset::Utf8) line = std::make_unique<CharsetLine>(std::move(line));
+    if (choice.charset == Charset::Auto)
+        line = std::make_unique<CharsetLine>(std::move(line), CharsetLine::Mode::kUndecided);
     return line;
 }
 

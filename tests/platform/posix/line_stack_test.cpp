@@ -51,6 +51,23 @@ TEST(LineStack, TelnetUnderCharsetOnADescriptor) {
     ::close(pair[1]);
 }
 
+TEST(LineStack, AutoCharsetLeavesTheChoiceToTheDoor) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    auto line = BuildLineStack({.kind = LineKind::Fd, .fd = pair[0], .telnet = true, .charset = Charset::Auto},
+                               [](int) { return std::string(); });
+    EXPECT_TRUE(line->charsetUndecided());  // asked through the telnet layer's top
+    line->decideCharset(true);
+    EXPECT_FALSE(line->charsetUndecided());
+    std::uint16_t irq = 0;
+    ASSERT_TRUE(line->open(1, irq, 3, 0));
+    line->send("\x15");
+    EXPECT_EQ(ReadSome(pair[1]), "\xc2\xa7");
+    line->close();
+    ::close(pair[0]);
+    ::close(pair[1]);
+}
+
 TEST(LineStack, NoLineTakesNoLayers) {
     auto line = BuildLineStack({.kind = LineKind::None, .telnet = true, .charset = Charset::Utf8},
                                [](int) { return std::string(); });
