@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "support/binary_runner.h"
@@ -110,10 +111,14 @@ void SearchCities(BinaryRunner& door) {
 void SysopMap(BinaryRunner& door) {
     door.write("b");
     ASSERT_TRUE(door.waitForScreen("Press (ENTER) to Continue")) << door.terminal().dump();
-    // Enter until the pause takes it (a key typed before it is swallowed).
-    for (int tries = 0; tries < 5 && door.running(); ++tries) {
-        door.write("\r");
-        door.readUntil([&](std::string_view) { return !door.running(); }, 2s);
+    // Enter until the pause takes it (a key typed before it is swallowed);
+    // the door may end, closing the line, between two of them.
+    for (int tries = 0; tries < 5 && !door.waitExit(2s); ++tries) {
+        try {
+            door.write("\r");
+        } catch (const std::runtime_error&) {
+            break;
+        }
     }
 }
 
