@@ -155,14 +155,19 @@ int RefusalFor(mode_t mode) { return S_ISDIR(mode) ? EISDIR : kNotRegularFile; }
 // set. What the name denotes is looked at before it is opened, so a device
 // is never opened at all; the open itself does not wait (a FIFO put there
 // meanwhile opens at once and is then refused) and takes no terminal.
-int OpenRegularForReading(const fs::path& path, std::size_t cap) {
+int OpenRegularForReading(const fs::path& path, std::size_t cap, Links links = Links::kFollow) {
+    const bool follow = links == Links::kFollow;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return -1;
+    if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return -1;
+    if (S_ISLNK(st.st_mode)) {
+        errno = ELOOP;
+        return -1;
+    }
     if (!S_ISREG(st.st_mode)) {
         errno = RefusalFor(st.st_mode);
         return -1;
     }
-    const int fd = OpenRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    const int fd = OpenRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | (follow ? 0 : O_NOFOLLOW));
     if (fd < 0) return -1;
     int err = 0;
     if (::fstat(fd, &st) != 0) err = errno;
@@ -180,6 +185,7 @@ int OpenRegularForReading(const fs::path& path, std::size_t cap) {
 
 std::string ReadFailureText(const fs::path& path, int err, std::size_t cap) {
     if (err == kOverCap) return "is longer than " + std::to_string(cap) + " bytes";
+    if (err == ELOOP) return "is a symbolic link";
     if (err == kNotRegularFile || err == EISDIR) {
         struct stat st {};
         const char* kind = ::stat(path.c_str(), &st) == 0 ? KindOf(st.st_mode) : "";
@@ -188,8 +194,8 @@ std::string ReadFailureText(const fs::path& path, int err, std::size_t cap) {
     return std::strerror(err);
 }
 
-std::optional<std::string> ReadWholeFile(const fs::path& path, std::size_t cap) {
-    FileReader file(path, cap);
+std::optional<std::string> ReadWholeFile(const fs::path& path, std::size_t cap, Links links) {
+    FileReader file(path, cap, links);
     if (!file.isOpen()) {
         errno = file.error();
         return std::nullopt;
@@ -214,8 +220,8 @@ std::optional<std::string> ReadWholeFile(const fs::path& path, std::size_t cap) 
     return out;
 }
 
-FileReader::FileReader(const fs::path& path, std::size_t cap) : cap_(cap) {
-    fd_ = OpenRegularForReading(path, cap);
+FileReader::FileReader(const fs::path& path, std::size_t cap, Links links) : cap_(cap) {
+    fd_ = OpenRegularForReading(path, cap, links);
     if (fd_ < 0) error_ = errno;
 }
 
@@ -251,15 +257,35 @@ long FileReader::read(char* buf, std::size_t n) {
     return static_cast<long>(got);
 }
 
+namespace {
+bool ReplaceFile(const fs::path& path, std::string_view bytes, int* errnoOut, const WriteStep& write, Links links);
+}  // namespace
+
 bool ReplaceFileAtomically(const fs::path& path, std::string_view bytes, int* errnoOut) {
     return ReplaceFileAtomically(path, bytes, errnoOut, PlainWrite);
 }
 
+bool ReplaceFileAtomically(const fs::path& path, std::string_view bytes, int* errnoOut, Links links) {
+    return ReplaceFile(path, bytes, errnoOut, PlainWrite, links);
+}
+
 bool ReplaceFileAtomically(const fs::path& path, std::string_view bytes, int* errnoOut, const WriteStep& write) {
-    // Through a symbolic link, the file it names is the one replaced.
+    return ReplaceFile(path, bytes, errnoOut, write, Links::kFollow);
+}
+
+namespace {
+
+bool ReplaceFile(const fs::path& path, std::string_view bytes, int* errnoOut, const WriteStep& write, Links links) {
+    // Through a symbolic link, the file it names is the one replaced; or the
+    // link is refused. (The rename itself never goes through a link: it
+    // puts the new file in the link's place.)
     fs::path target = path;
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (links == Links::kRefuse) {
+            SetErr(errnoOut, ELOOP);
+            return false;
+        }
         std::error_code ec;
         const fs::path real = fs::canonical(path, ec);
         if (!ec) target = real;
@@ -328,8 +354,11 @@ bool ReplaceFileAtomically(const fs::path& path, std::string_view bytes, int* er
     return true;
 }
 
-bool AppendToFile(const fs::path& path, std::string_view bytes, int* errnoOut) {
-    const int fd = OpenRetrying(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666);
+}  // namespace
+
+bool AppendToFile(const fs::path& path, std::string_view bytes, int* errnoOut, Links links) {
+    const int fd =
+        OpenRetrying(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | (links == Links::kRefuse ? O_NOFOLLOW : 0), 0666);
     if (fd < 0) {
         SetErr(errnoOut, errno);
         return false;
@@ -435,13 +464,14 @@ FileLock::Result FileLock::tryTake(const fs::path& lockFile, int* errnoOut) {
     return lock(lockFile, LOCK_EX | LOCK_NB, errnoOut);
 }
 
-FileLock::Result FileLock::take(const fs::path& lockFile, int* errnoOut) {
-    return lock(lockFile, LOCK_EX, errnoOut);
+FileLock::Result FileLock::take(const fs::path& lockFile, int* errnoOut, Links links) {
+    return lock(lockFile, LOCK_EX, errnoOut, links);
 }
 
-FileLock::Result FileLock::lock(const fs::path& lockFile, int operation, int* errnoOut) {
+FileLock::Result FileLock::lock(const fs::path& lockFile, int operation, int* errnoOut, Links links) {
     release();
-    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const int fd =
+        ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (links == Links::kRefuse ? O_NOFOLLOW : 0), 0644);
     if (fd < 0) {
         if (errnoOut) *errnoOut = errno;
         return Result::kFailed;
