@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "fuzz_util.h"
-#include "platform/command_line.h"
+#include "doorkit/command_line.h"
 
-using namespace galeview::platform;
+using namespace galeview::doorkit;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string> words(1);

@@ -2,6 +2,7 @@
 // picks the format, the rest is the file.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "dropfiles/drop_files.h"
@@ -39,8 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         UpdateDerivedTimes(s, 5);
         (void)WriteLineDropFile(s, kept);
         if (format == kDropPcboardSys || format == kDropUsersSys) {
-            (void)WritePcboardSys(s, kept);
-            (void)WriteUsersSys(s, kept, in.now);
+            // The binary files go back in their own length.
+            const std::string pcb = WritePcboardSys(s, kept);
+            if (!kept.pcboardSys.empty() && pcb.size() != kept.pcboardSys.size()) std::abort();
+            const std::string users = WriteUsersSys(s, kept, in.now);
+            if (!kept.usersSys.empty() && users.size() != kept.usersSys.size()) std::abort();
             (void)WritePcbUserRecord(s, kept);
         }
     } catch (const galeview::platform::RuntimeError&) {

@@ -1,7 +1,8 @@
 // Round trip of the line formats through a session that changed nothing:
-// what was written once is written again byte for byte, and a file already
-// in the shape its format writes comes back byte for byte, read as the same
-// record. The first byte picks the format, the rest is the file.
+// every file comes back byte for byte and reads again as the same record;
+// through one that took a minute, the file keeps its lines (none added or
+// dropped) and the bytes past the table. The first byte picks the format,
+// the rest is the file.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -41,14 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const DropFormat format = kFormats[data[0] % (sizeof kFormats / sizeof kFormats[0])];
     const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
     const Pass first = readAndWrite(format, bytes);
+    if (first.written != bytes) std::abort();
     const Pass second = readAndWrite(format, first.written);
-    // What was written back is written back byte for byte.
-    if (second.written != first.written) std::abort();
-    // A file the rules do not reshape (no line added or dropped, nothing
-    // past the table) comes back itself, and so reads as the same record.
-    const std::size_t linesBefore = SplitLines(bytes, 999).size();
-    const std::size_t linesAfter = SplitLines(first.written, 999).size();
-    if (linesAfter == linesBefore && first.kept.rest.empty() && first.written != bytes) std::abort();
-    if (first.written == bytes && second.s != first.s) std::abort();
+    if (second.s != first.s) std::abort();
+
+    // A minute taken and the level raised: the same lines, the same tail.
+    Pass changed = first;
+    changed.s.TimeLeft = static_cast<std::int16_t>(changed.s.TimeLeft > 0 ? changed.s.TimeLeft - 1 : 0);
+    changed.s.MinutesInDoor = 1;
+    if (changed.s.SecurityLevel < 1000000) changed.s.SecurityLevel += 1;
+    const std::string written = WriteLineDropFile(changed.s, changed.kept).value_or("");
+    if (SplitLines(written, 999).size() != SplitLines(bytes, 999).size()) std::abort();
+    const std::string& rest = first.kept.rest;
+    if (written.size() < rest.size() || written.compare(written.size() - rest.size(), rest.size(), rest) != 0)
+        std::abort();
     return 0;
 }

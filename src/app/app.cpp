@@ -76,7 +76,7 @@ void AppErrorHandler(doorkit::Door& d, bool qemm, int number, int line) {
     doorkit::ErrorTrap(d, number, line);
 }
 
-void Run(doorkit::Door& door, const platform::CommandLine& cl) {
+void Run(doorkit::Door& door, const doorkit::CommandLine& cl) {
     door.session.DoorTitle = kDoorTitle;
     door.session.DoorVersion = kDoorVersion;
     door.IdleLimit = kIdleLimit;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "doorkit/door.h"
-#include "platform/command_line.h"
+#include "doorkit/command_line.h"
 
 namespace galeview::app {
 
@@ -23,6 +23,6 @@ std::vector<std::string> SystemReportLines();
 [[noreturn]] void AppErrorHandler(doorkit::Door& d, bool qemm, int number, int line);
 
 // Runs the door for the command line; ends only through SessionEnd.
-[[noreturn]] void Run(doorkit::Door& door, const platform::CommandLine& cl);
+[[noreturn]] void Run(doorkit::Door& door, const doorkit::CommandLine& cl);
 
 }  // namespace galeview::app

@@ -1,8 +1,6 @@
 // galeview: the hurricane-tracking door. Takes the command line apart, sets
 // up the machine's services (clock, the caller's line, the sysop's terminal)
 // and runs the door; every end of the session comes back here.
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,22 +11,17 @@
 #include <vector>
 
 #include "app/app.h"
+#include "doorkit/command_line.h"
 #include "doorkit/door.h"
 #include "doorkit/error_trap.h"
 #include "doorkit/exit_status.h"
 #include "doorkit/signal_end.h"
-#include "platform/command_line.h"
 #include "platform/chosen_console.h"
-#include "platform/posix/curses_console.h"
 #include "platform/chosen_line.h"
-#include "platform/posix/line_stack.h"
+#include "platform/line_stack.h"
 #include "platform/monitor_client.h"
-#include "platform/posix/monitor_console.h"
-#include "platform/posix/monitor_socket.h"
-#include "platform/posix/poll_waiter.h"
-#include "platform/posix/signal_watch.h"
+#include "platform/system.h"
 #include "platform/system_log.h"
-#include "platform/posix/tcp_line.h"
 
 using namespace galeview;
 
@@ -36,25 +29,28 @@ namespace {
 
 // The caller's line the command line asks for, built when it is first
 // opened, so that start-up can still choose another. A local session never has one.
-std::unique_ptr<platform::ChosenLine> makeLine(const platform::CommandLine& cl) {
+std::unique_ptr<platform::ChosenLine> makeLine(const doorkit::CommandLine& cl) {
     platform::LineChoice choice = cl.line;
     if (cl.local || cl.editor) choice.kind = platform::LineKind::None;
     return std::make_unique<platform::ChosenLine>(choice, [cl](const platform::LineChoice& c) {
         // The COM port the drop file names, on the device the sysop mapped it to.
-        return platform::BuildLineStack(c, [cl](int port) { return platform::ComDevicePath(cl, port); });
+        return platform::BuildLineStack(c, [cl](int port) { return doorkit::ComDevicePath(cl, port); });
     });
 }
 
 // The terminal the door was started from, when standard input and output
 // both are one; -1 otherwise.
-int startTerminal() { return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO) ? STDIN_FILENO : -1; }
+int startTerminal() {
+    using platform::IsTerminal;
+    return IsTerminal(platform::kStandardInput) && IsTerminal(platform::kStandardOutput) ? platform::kStandardInput : -1;
+}
 
 // The sysop's view on the terminal the door was started from, when the
 // decision says so; otherwise the local screen lives in memory.
-std::unique_ptr<platform::SysopConsole> consoleFor(const platform::SysopTerminalDecision& decision) {
+std::unique_ptr<platform::SysopConsole> consoleFor(const doorkit::SysopTerminalDecision& decision) {
     if (decision.use) {
         try {
-            return std::make_unique<platform::CursesConsole>(stdin, stdout);
+            return platform::OpenSysopTerminal();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "galeview: the sysop's terminal cannot be used (%s); running without it\n", e.what());
         }
@@ -63,23 +59,23 @@ std::unique_ptr<platform::SysopConsole> consoleFor(const platform::SysopTerminal
 }
 
 // The line kind the sysop's terminal is decided for.
-platform::LineKind consoleLineKind(const platform::CommandLine& cl) {
+platform::LineKind consoleLineKind(const doorkit::CommandLine& cl) {
     return cl.local || cl.editor ? platform::LineKind::None : cl.line.kind;
 }
 
 // Whether the sysop's terminal can only be decided once the drop file is
 // read: no line on the command line, so a DOOR32.SYS may still put the
 // caller on the very terminal the door was started on.
-bool consoleWaitsForTheLine(const platform::CommandLine& cl) {
+bool consoleWaitsForTheLine(const doorkit::CommandLine& cl) {
     return consoleLineKind(cl) == platform::LineKind::NotGiven &&
-           cl.sysopTerminal == platform::SysopTerminalMode::Auto && startTerminal() >= 0;
+           cl.sysopTerminal == doorkit::SysopTerminalMode::Auto && startTerminal() >= 0;
 }
 
 // The sysop's console decided now, from the command line alone.
-std::unique_ptr<platform::SysopConsole> makeConsole(const platform::CommandLine& cl, const platform::Line& line) {
+std::unique_ptr<platform::SysopConsole> makeConsole(const doorkit::CommandLine& cl, const platform::Line& line) {
     using platform::LineKind;
     const LineKind kind = consoleLineKind(cl);
-    return consoleFor(platform::DecideSysopTerminal(cl.sysopTerminal, kind, startTerminal(),
+    return consoleFor(doorkit::DecideSysopTerminal(cl.sysopTerminal, kind, startTerminal(),
                                                     kind == LineKind::Fd ? cl.line.fd : line.pollFd()));
 }
 
@@ -87,11 +83,9 @@ std::unique_ptr<platform::SysopConsole> makeConsole(const platform::CommandLine&
 // galeview-update beside this one, so that its HTTP and TLS libraries never
 // load into a caller's session. It gets the same arguments.
 int RunUpdateProgram(char** argv) {
-    std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    const std::string program = ((ec ? std::filesystem::path(argv[0]) : self).parent_path() / "galeview-update").string();
-    ::execv(program.c_str(), argv);
-    std::fprintf(stderr, "galeview: cannot run %s: %s\n", program.c_str(), std::strerror(errno));
+    const std::filesystem::path program = platform::ThisProgram(argv[0]).parent_path() / "galeview-update";
+    const int err = platform::RunInstead(program, argv);
+    std::fprintf(stderr, "galeview: cannot run %s: %s\n", program.string().c_str(), std::strerror(err));
     return 127;
 }
 
@@ -114,16 +108,16 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::string_view(argv[i]) == "--update") return RunUpdateProgram(argv);
     }
-    platform::CommandLine cl;
+    doorkit::CommandLine cl;
     try {
-        cl = platform::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const platform::CommandLineError& e) {
+        cl = doorkit::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const doorkit::CommandLineError& e) {
         std::fprintf(stderr, "galeview: %s\nTry 'galeview --help'.\n", e.message.c_str());
         logStartupFailure(kErrCommandLine);
         return doorkit::kExitUsage;
     }
     if (cl.help) {
-        std::fputs(platform::CommandLineHelp("galeview").c_str(), stdout);
+        std::fputs(doorkit::CommandLineHelp("galeview").c_str(), stdout);
         std::fputs("\nLive storms: galeview --update [--source URL] [--set-sysop-storm] [DOOR-DIR]\n"
                    "(galeview --update --help tells more)\n", stdout);
         return 0;
@@ -148,10 +142,10 @@ int main(int argc, char** argv) {
 
     // Taken before the line or the sysop's terminal change any terminal
     // settings, so that an exit at once (a second signal) can put them back.
-    platform::SignalWatch signals;
-    signals.keepTerminal(STDIN_FILENO);
-    signals.keepTerminal(STDOUT_FILENO);
-    if (cl.line.kind == platform::LineKind::Fd) signals.keepTerminal(cl.line.fd);
+    const auto signals = platform::CatchEndSignals();
+    signals->keepTerminal(platform::kStandardInput);
+    signals->keepTerminal(platform::kStandardOutput);
+    if (cl.line.kind == platform::LineKind::Fd) signals->keepTerminal(cl.line.fd);
 
     platform::SystemClock clock;
     auto line = makeLine(cl);
@@ -173,10 +167,10 @@ int main(int argc, char** argv) {
         logStartupFailure(kErrCommandLine);
         return doorkit::kExitUsage;
     }
-    platform::PollWaiter waiter(*line, *console);
     // The sysop's console is offered to monitors too, once the node is known.
-    platform::MonitorConsole monitored(*console, waiter);
-    doorkit::Door door({clock, waiter, *line, monitored, platform::RunInteractiveShell, &monitored});
+    const auto machine = platform::MakeSessionMachine(*line, *console);
+    doorkit::Door door({clock, machine->waiter(), *line, machine->console(), platform::RunInteractiveShell,
+                        &machine->monitor()});
     door.sys.chooseLine = [&line](const platform::LineChoice& c) { line->choose(c); };
     // With the caller on standard input and output, standard error is the
     // caller's screen too: the door's own diagnostics must not go there.
@@ -186,15 +180,13 @@ int main(int argc, char** argv) {
         door.stderrIsCaller = true;
         door.sys.settleConsole = [&door, waiting, &cl](const platform::LineChoice& c) {
             const int lineFd = c.kind == platform::LineKind::Fd ? c.fd : -1;
-            waiting->settle(consoleFor(platform::DecideSysopTerminal(cl.sysopTerminal, c.kind, startTerminal(), lineFd)));
+            waiting->settle(consoleFor(doorkit::DecideSysopTerminal(cl.sysopTerminal, c.kind, startTerminal(), lineFd)));
             door.stderrIsCaller = c.kind == platform::LineKind::Stdio;
         };
     }
     // A signal is input like any other: the door notices it whenever it
     // waits or sleeps, and ends the session from there.
-    waiter.watch(signals.fd(), [&] {
-        if (const int signo = signals.take()) doorkit::EndForSignal(door, signo);
-    });
+    machine->serveEndSignals(*signals, [&door](int signo) { doorkit::EndForSignal(door, signo); });
     try {
         app::Run(door, cl);
     } catch (const doorkit::SessionEnd& end) {

@@ -18,7 +18,7 @@
 #include "platform/ansi_device.h"
 #include "platform/clock.h"
 #include "platform/line.h"
-#include "platform/posix/monitor_console.h"
+#include "platform/system.h"
 #include "platform/line_choice.h"
 #include "platform/runtime_error.h"
 #include "platform/shell.h"
@@ -38,7 +38,7 @@ struct Services {
     // Runs the sysop's shell on the terminal (a test puts in a stand-in).
     platform::ShellProcess shell = platform::RunInteractiveShell;
     // The console again, when it offers the session to sysop's monitors (null: it does not).
-    platform::MonitorConsole* monitor = nullptr;
+    platform::MonitorOffer* monitor = nullptr;
     // Replaces the caller's line before it is first opened, when start-up
     // learns (from the drop file) what the line really is. Empty when the
     // line is fixed, as in most tests.

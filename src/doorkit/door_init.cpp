@@ -84,7 +84,7 @@ constexpr int kErrNoLine = 68;           // the caller's line could not be opene
 
 // The configuration file, or (with --dropfile and no configuration file)
 // an empty one that --dropfile completes.
-DoorConfig startConfig(Door& d, const platform::CommandLine& cl, const EnvLookup& env) {
+DoorConfig startConfig(Door& d, const doorkit::CommandLine& cl, const EnvLookup& env) {
     DoorConfig config;
     if (!cl.configPath.empty()) {
         try {
@@ -141,7 +141,7 @@ void namesFromDropFile(dropfiles::Session& s) {
 // *chosen. Returns false when the line cannot be told apart from the
 // sysop's terminal (no handle, and the sysop's terminal was already taken
 // on standard input and output, as --sysop-terminal on does).
-bool lineFromDoor32(Door& d, const platform::CommandLine& cl, platform::LineChoice* chosen) {
+bool lineFromDoor32(Door& d, const doorkit::CommandLine& cl, platform::LineChoice* chosen) {
     using platform::LineKind;
     const auto& s = d.session;
     *chosen = cl.line;
@@ -166,7 +166,7 @@ bool lineFromDoor32(Door& d, const platform::CommandLine& cl, platform::LineChoi
 
 }  // namespace
 
-void DoorInit(Door& d, const platform::CommandLine& cl, const EnvLookup& env) {
+void DoorInit(Door& d, const doorkit::CommandLine& cl, const EnvLookup& env) {
     auto& s = d.session;
     if (platform::GetDosVersion().major < 3) {
         d.screen.clear(1, 1, 23, platform::kScreenCols, 0x07);

@@ -7,7 +7,7 @@
 
 #include "doorkit/door.h"
 #include "doorkit/door_config.h"
-#include "platform/command_line.h"
+#include "doorkit/command_line.h"
 
 namespace galeview::doorkit {
 
@@ -15,7 +15,7 @@ namespace galeview::doorkit {
 // session clocks, the local start or the configuration file and drop file,
 // the record's completion, the status line and the caller's line with its
 // carrier watch. Returns with the session record filled, or ends the program.
-void DoorInit(Door& d, const platform::CommandLine& cl, const EnvLookup& env);
+void DoorInit(Door& d, const doorkit::CommandLine& cl, const EnvLookup& env);
 
 // Sets the constants and clocks of a new session: CrLf, EscChar, TimeAdjust,
 // DoorStartMinute, LastKeyTime, ArrowKeys and the cursor state.

@@ -1,6 +1,6 @@
 #include "doorkit/monitor_link.h"
 
-#include "platform/posix/monitor_socket.h"
+#include "platform/system.h"
 
 #include <string>
 

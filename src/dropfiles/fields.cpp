@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "dropfiles/drop_files.h"
 #include "platform/numbers.h"
 
 namespace galeview::dropfiles {
@@ -51,6 +52,21 @@ std::string FieldText(const FieldRef& f, const Session& s) {
 std::string KeptNumberText(std::string_view line, bool wide) {
     double v = platform::ReadNumber(line);
     return wide ? std::to_string(platform::ToInt32Clamped(v)) : std::to_string(platform::ToInt16Clamped(v));
+}
+
+int MinutesTakenBySession(const Session& s, const DropKept& kept) {
+    return kept.asRead ? kept.asRead->TimeLeft - s.TimeLeft : 0;
+}
+
+std::string SecondsLeftAfter(std::string_view line, int minutesTaken) {
+    const std::string digits = Trim(line);
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return std::string(line);
+    const long long was = std::stoll(digits);
+    long long left = was - 60LL * minutesTaken;
+    if (left < 0) left = 0;
+    if (was <= 32767 && left > 32767) left = 32767;
+    return std::to_string(left);
 }
 
 std::string HourMinute(const platform::LocalTime& now) { return Left(platform::timeText(now), 5); }

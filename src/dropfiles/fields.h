@@ -14,6 +14,8 @@
 
 namespace galeview::dropfiles {
 
+struct DropKept;
+
 using TextField = std::string Session::*;
 using Int16Field = std::int16_t Session::*;
 using Int32Field = std::int32_t Session::*;
@@ -49,6 +51,17 @@ long long FieldNumber(const FieldRef& f, const Session& s);
 
 // The number a kept line held, as a writer puts it back ("kept number").
 std::string KeptNumberText(std::string_view line, bool wide);
+
+// The minutes this session took off the caller's time left: the time left
+// of the record as read less the time left now (negative when the sysop gave
+// time). 0 without the record as read.
+int MinutesTakenBySession(const Session& s, const DropKept& kept);
+
+// A line holding the caller's seconds left, after the session took minutes
+// off them: the number less 60 a minute, never below 0 and, when the BBS kept
+// it within 16 bits, never above 32767. A line that holds no plain number is
+// given back as it was.
+std::string SecondsLeftAfter(std::string_view line, int minutesTaken);
 
 // Current time of day as "hh:mm" and today as "mm-dd-yy".
 std::string HourMinute(const platform::LocalTime& now);

@@ -31,13 +31,20 @@ void colourForGrOrRip(std::string_view, Session& s) {
 bool hasMainDir(const Session& s, const DropKept&) { return !s.MainDir.empty(); }
 bool hasBothDirs(const Session& s, const DropKept&) { return !s.MainDir.empty() && !s.GenDir.empty(); }
 
+// Line 18 holds the seconds left: they go down with the minutes the session
+// took, so lines 18 and 19 still agree.
+std::string doorSysSecondsLeft(const Session& s, const DropKept& kept) {
+    return SecondsLeftAfter(KeptLine(kept, 18), MinutesTakenBySession(s, kept));
+}
+
 void doorSysFinish(Session& s, const DropInputs& in) {
     PortNumberRule(s);
     if (s.LogonTime.empty()) LogonNow(s, in.now);
 }
 
-// The file ends after line 32 without a main directory, after line 33
-// without a GEN directory (the engine stops at the first failed condition).
+// A record built by hand ends after line 32 without a main directory, after
+// line 33 without a GEN directory (the engine stops at the first failed
+// condition); a file read is written back with the lines it had.
 constexpr LineSpec kDoorSys[] = {
     Txt(1, &S::ComPortText).then_(localPortText),
     Txt(2, &S::BaudRate).writing(Out::kKept),
@@ -56,7 +63,7 @@ constexpr LineSpec kDoorSys[] = {
     Num(15, &S::SecurityLevel),
     Num(16, &S::TimesOn),
     Txt(17, &S::LastCallDate).then_(dashedDate),
-    Txt(18, &S::SecondsLeft),
+    Txt(18, &S::SecondsLeft).writtenBy(doorSysSecondsLeft),
     Num(19, &S::MinutesLeft).writes(&S::TimeLeft),
     Txt(20, &S::GraphicsText).reading(In::kUpper).then_(colourForGrOrRip),
     Num(21, &S::PageLength),
@@ -178,9 +185,36 @@ void mnpCorrects(std::string_view v, Session& s) {
     if (v.find("MNP") != std::string_view::npos) s.ErrorCorrecting = -1;
 }
 
+// Line 9 is written in the unit the file used for it. Most packages put the
+// caller's minutes on there; others put the seconds left, which is line 5's
+// minutes times 60 and the odd seconds (cut at 32767). Seconds go down with
+// the minutes the session took; minutes on go up by the minutes spent in the
+// door. A record built by hand gets the minutes used.
+bool holdsSecondsLeft(const DropKept& kept) {
+    auto number = [](const std::string& line) -> long long {
+        const std::string t = Trim(line);
+        if (t.empty() || t.size() > 9 || t.find_first_not_of("0123456789") != std::string::npos) return -1;
+        return std::stoll(t);
+    };
+    const long long seconds = number(KeptLine(kept, 9)), minutes = number(KeptLine(kept, 5));
+    if (seconds < 0 || minutes < 0) return false;
+    return seconds / 60 == minutes || (seconds == 32767 && minutes >= 32767 / 60);
+}
+
+std::string callinfoLine9(const Session& s, const DropKept& kept) {
+    if (!kept.asRead) return std::to_string(s.MinutesUsed);
+    if (holdsSecondsLeft(kept)) return SecondsLeftAfter(KeptLine(kept, 9), MinutesTakenBySession(s, kept));
+    const std::string was = Trim(KeptLine(kept, 9));
+    if (was.empty() || was.size() > 9 || was.find_first_not_of("0123456789") != std::string::npos)
+        return KeptLine(kept, 9);
+    return std::to_string(std::stoll(was) + s.MinutesInDoor - kept.asRead->MinutesInDoor);
+}
+
 void callinfoFinish(Session& s, const DropInputs&) { s.LocalDisplay = -1; }
 
-// Lines 31 to 36 are written even when the file had none (as empty lines).
+// A record built by hand gets all 36 lines (31 to 36 empty when it has no
+// values for them); a file read keeps the lines it had (31 from some
+// packages).
 constexpr LineSpec kCallinfo[] = {
     Txt(1, &S::CallerName),
     Kept(2).then_(speedFromCode).writtenBy(speedCodeLine),
@@ -190,7 +224,7 @@ constexpr LineSpec kCallinfo[] = {
     Txt(6, &S::GraphicsText).then_(colourForColor),
     Txt(7, &S::Password),
     Num(8, &S::UserRecord).then_(SysopWhenRecordOne),
-    Num(9, &S::MinutesUsed),
+    Num(9, &S::MinutesUsed).writtenBy(callinfoLine9),
     Kept(10),
     Kept(11).then_(LogonTimeFromFirstFive),
     Txt(12, &S::Conferences),

@@ -230,6 +230,14 @@ void splitSysopName(std::string_view, Session& s) {
 
 void ansiFlagSaysAnsi(std::string_view, Session& s) { s.DropSaysAnsi = s.AnsiOn; }
 
+// The caller's ANSI setting is the BBS's: what the session found out about
+// the terminal (or turned off for the goodbye) is not written over it. A
+// record built by hand says what it holds.
+std::string tribbsAnsiLine(const Session& s, const DropKept& kept) {
+    if (kept.asRead) return KeptLine(kept, 6);
+    return s.AnsiOn == -1 ? "Y" : "N";
+}
+
 void tribbsFinish(Session& s, const DropInputs& in) {
     s.LocalDisplay = -1;
     LogonNow(s, in.now);
@@ -243,7 +251,7 @@ constexpr LineSpec kTribbs[] = {
     Txt(3, &S::Password),
     Num(4, &S::SecurityLevel),
     Txt(5, &S::ExpertMode).reading(In::kTrimmed),
-    Flag(6, &S::AnsiOn).then_(ansiFlagSaysAnsi),
+    Flag(6, &S::AnsiOn).then_(ansiFlagSaysAnsi).writtenBy(tribbsAnsiLine),
     Num(7, &S::MinutesLeft).writes(&S::TimeLeft),
     Txt(8, &S::HomePhone),
     Txt(9, &S::City),

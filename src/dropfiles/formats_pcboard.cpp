@@ -149,9 +149,12 @@ constexpr ByteSpec kUserRecord[] = {
 
 const Session* asReadOf(const DropKept& kept) { return kept.asRead ? &*kept.asRead : nullptr; }
 
-// A record written back over the first bytes of the file, the rest as read.
+// A record written back over the first bytes of the file, the rest as read,
+// in the file's own length: a file shorter than the record (read with its
+// missing bytes as zeros) stays as short.
 std::string withTail(std::string record, std::string_view file) {
     if (file.size() > record.size()) record += file.substr(record.size());
+    if (!file.empty()) record.resize(file.size());
     return record;
 }
 
@@ -176,9 +179,12 @@ DropReadResult ReadUsersSys(std::string_view usersSys, std::string_view pcboardS
     ReadRecord(kPcboardSys, RecordOf(pcboardSys, kPcboardSysSize), s);
     if (s.BaudRate.empty()) return DropReadResult::kNoConnectSpeed;
 
-    // The version in the header says how long the record is.
+    // The version in the header says whether the alias follows the record,
+    // and the file has to hold it: some packages write a recent version with
+    // the 258-byte record alone.
     std::string head = RecordOf(usersSys, kUsersSysSize);
-    const bool withAlias = LittleEndian(std::string_view(head).substr(0, 2)) >= 1500;
+    const bool withAlias =
+        LittleEndian(std::string_view(head).substr(0, 2)) >= 1500 && usersSys.size() >= kUsersSysAliasSize;
     kept.usersSys = std::string(usersSys);
     kept.usersSysLength = withAlias ? kUsersSysAliasSize : kUsersSysSize;
     ReadRecord(kUsersSys, RecordOf(usersSys, kept.usersSysLength), s);
@@ -211,7 +217,17 @@ std::string WritePcbUserRecord(const Session& s, const DropKept& kept) {
 
 std::string WritePcboardSys(const Session& s, const DropKept& kept) {
     std::string record = RecordOf(kept.pcboardSys, kPcboardSysSize);
-    WriteRecord(kPcboardSys, record, s, {}, asReadOf(kept));
+    // The minutes used go on from what the BBS wrote by the minutes spent in
+    // the door, away from 0 (some packages store them negative), rather than
+    // being counted again from the logon time.
+    Session out = s;
+    if (kept.asRead) {
+        const int was = kept.pcboardSys.size() >= 56 ? LittleEndian(std::string_view(kept.pcboardSys).substr(54, 2))
+                                                      : kept.asRead->MinutesUsed;
+        const int spent = s.MinutesInDoor - kept.asRead->MinutesInDoor;
+        out.MinutesUsed = platform::ToInt16Clamped(was < 0 ? was - spent : was + spent);
+    }
+    WriteRecord(kPcboardSys, record, out, {}, asReadOf(kept));
     return withTail(std::move(record), kept.pcboardSys);
 }
 

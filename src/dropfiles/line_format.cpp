@@ -115,47 +115,29 @@ std::string WriteLineFormat(const LineFormat& f, const Session& s, const DropKep
             break;
         }
     }
-    // A break the reader splits this file at: LF (or CR LF), or CR in a file
-    // without LF. Only the file's last line can have another (none, or the
-    // CR of a CR LF cut short).
-    const bool lfFile = firstBreak.back() == '\n';
-    auto isFull = [&](const std::string& b) { return lfFile ? !b.empty() && b.back() == '\n' : b == "\r"; };
-
-    struct Written {
-        std::string text, lineBreak;
-    };
-    std::vector<Written> rows;
-    bool endedEarly = false;
+    // The file keeps its shape: the lines it had, each with its own break,
+    // none added (a short file stays short, its padding stays) and none
+    // dropped, then the bytes past the table. A row whose text is what it
+    // would have been for the record as read gives back the line as read.
+    std::vector<std::string> texts = kept.lines;
     for (const LineSpec& row : f.lines) {
-        if (row.when && !row.when(s, kept)) {
-            endedEarly = true;
-            break;
-        }
         const auto at = static_cast<std::size_t>(row.line - 1);
-        const bool hadLine = at < kept.lines.size();
-        std::string text = writeOne(row, s, kept);
-        if (hadLine && text == writeOne(row, *asRead, kept)) text = kept.lines[at];
-        rows.push_back({std::move(text), hadLine ? kept.breaks[at] : firstBreak});
+        if (row.line < 1 || at >= texts.size()) continue;
+        const std::string text = writeOne(row, s, kept);
+        if (text != writeOne(row, *asRead, kept)) texts[at] = text;
     }
-    if (rows.empty()) return {};
-    // A line followed by another ends with a full break; the file's last line
-    // ends as the file did (a file that ended without a break still does,
-    // unless its last line would then not read back as itself: an empty line,
-    // which without a break is no line, or one ending in CR, which would be
-    // read as a break cut short).
-    for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
-        std::string& b = rows[i].lineBreak;
-        if (!isFull(b)) b = b == "\r" ? "\r\n" : firstBreak;
-    }
-    const std::string& fileEnd = kept.breaks.empty() ? firstBreak : kept.breaks.back();
-    const bool endedShort = !isFull(fileEnd);
-    const std::string& lastText = rows.back().text;
-    const bool needsBreak = lastText.empty() || (lfFile && lastText.back() == '\r');
-    if (endedShort && !(fileEnd.empty() && needsBreak)) rows.back().lineBreak = fileEnd;
     std::string out;
-    for (const Written& r : rows) out += r.text + r.lineBreak;
-    if (!endedEarly && !endedShort) out += kept.rest;
-    return out;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        std::string lineBreak = kept.breaks[i];
+        // A last line without a break must still read back as itself: an
+        // empty one would be no line, one ending in CR a break cut short.
+        const bool lfFile = firstBreak.back() == '\n';
+        if (i + 1 == texts.size() && lineBreak.empty() && texts[i] != kept.lines[i] &&
+            (texts[i].empty() || (lfFile && texts[i].back() == '\r')))
+            lineBreak = firstBreak;
+        out += texts[i] + lineBreak;
+    }
+    return out + kept.rest;
 }
 
 }  // namespace galeview::dropfiles

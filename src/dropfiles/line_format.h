@@ -55,7 +55,7 @@ struct LineSpec {
     FieldRef outField;           // written from
     Out out = Out::kKept;
     WriteHook custom = nullptr;  // writes the line instead of the out rule
-    WriteWhen when = nullptr;    // the line (and every later one) is written only when true
+    WriteWhen when = nullptr;    // a record built by hand: the line (and every later one) only when true
 
     // Modifiers, so a table row reads as one phrase.
     constexpr LineSpec reading(In rule) const { LineSpec c = *this; c.in = rule; return c; }
@@ -108,13 +108,13 @@ SplitFile SplitLinesKept(std::string_view bytes, std::size_t maxLines);
 // Runs a format's table over a file's bytes.
 void ReadLineFormat(const LineFormat& f, std::string_view bytes, Session& s, DropKept& kept, const DropInputs& in);
 
-// The whole new file: one line per table row, up to the first row whose
-// condition fails. With the record as read kept, a row whose text is what it
-// would have been for that record gives back the line exactly as read; each
-// line keeps its own break (a line the file did not have takes the file's
-// first break), the lines past the table follow in order when the file did not
-// end early, and a file that ended without a break still does. Without it,
-// every line is written by its rule and ended by CR LF.
+// The whole new file. With the record as read kept, the file keeps its
+// shape: exactly the lines it had, each with its own break, then the bytes
+// past the table; a row whose text is what it would have been for that
+// record gives back the line exactly as read, and a row for a line the file
+// did not have writes nothing. Without it (a record built by hand), one line
+// per table row up to the first row whose condition fails, each ended by
+// CR LF.
 std::string WriteLineFormat(const LineFormat& f, const Session& s, const DropKept& kept);
 
 // The line n (from 1) as kept, or empty text when the file had no such line.

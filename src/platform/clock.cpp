@@ -1,7 +1,6 @@
 #include "platform/clock.h"
 
 #include <cstdio>
-#include <ctime>
 
 namespace galeview::platform {
 
@@ -22,21 +21,6 @@ std::string dateText(const LocalTime& t) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", t.month % 100, t.day % 100, t.year % 10000);
     return buf;
-}
-
-LocalTime SystemClock::now() const {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    std::tm tm{};
-    localtime_r(&ts.tv_sec, &tm);
-    return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-                     tm.tm_sec > 59 ? 59 : tm.tm_sec, static_cast<int>(ts.tv_nsec / 1000000)};
-}
-
-std::int64_t SystemClock::monotonicMs() const {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 }  // namespace galeview::platform

@@ -1,10 +1,9 @@
 #include "update/update.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <zlib.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -26,6 +25,16 @@ struct Failure {
     UpdateStatus status;
     std::string message;
 };
+
+// A cached deck's modification time is the feed's Last-Modified, in seconds since 1970.
+std::int64_t SecondsOf(fs::file_time_type t) {
+    const auto sys = std::chrono::file_clock::to_sys(t);
+    return std::chrono::duration_cast<std::chrono::seconds>(sys.time_since_epoch()).count();
+}
+
+fs::file_time_type FileTimeOf(std::int64_t seconds) {
+    return std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(seconds)));
+}
 
 int YearOf(std::int64_t t) {
     // The year of a time, found from the calendar arithmetic of UtcSeconds.
@@ -73,8 +82,9 @@ public:
         const fs::path cached = cache_ / deck.name;
         used_.insert(deck.name);
         std::int64_t since = -1;
-        struct stat st {};
-        if (useCache_ && ::stat(cached.c_str(), &st) == 0 && st.st_mtime > 0) since = st.st_mtime;
+        std::error_code ec;
+        const std::int64_t cachedTime = useCache_ ? SecondsOf(fs::last_write_time(cached, ec)) : 0;
+        if (!ec && cachedTime > 0) since = cachedTime;
         Fetched f = feed_.get(url, since);
         std::string raw;
         if (f.result == Fetched::Result::NotModified) {
@@ -86,9 +96,7 @@ public:
         if (f.result == Fetched::Result::Ok) {
             raw = std::move(f.body);
             if (useCache_ && platform::ReplaceFileAtomically(cached, raw, nullptr, kNoLinks)) {
-                const timespec times[2] = {{f.lastModified > 0 ? f.lastModified : 0, 0},
-                                           {f.lastModified > 0 ? f.lastModified : 0, 0}};
-                ::utimensat(AT_FDCWD, cached.c_str(), times, 0);
+                fs::last_write_time(cached, FileTimeOf(f.lastModified > 0 ? f.lastModified : 0), ec);
             }
         }
         if (!deck.gzip) return raw;
@@ -144,8 +152,8 @@ void Replace(const fs::path& dir, std::string_view name, std::string_view bytes)
 // nothing when there is none; a link, a FIFO or a device is refused.
 std::optional<std::string> ReadOwnFile(const fs::path& dir, std::string_view name) {
     const fs::path path = platform::PathFor(dir, name);
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec))) return std::nullopt;
     auto bytes = platform::ReadWholeFile(path, platform::kReadCapDefault, kNoLinks);
     if (!bytes) throw Refused(path, errno, "read");
     return bytes;
@@ -272,15 +280,14 @@ UpdateOutcome RunUpdate(const UpdateRequest& request, Feed& feed) {
 
 void LogOutcome(const fs::path& doorDir, const UpdateOutcome& outcome, std::int64_t now) {
     const time_t t = static_cast<time_t>(now);
-    tm utc{};
-    ::gmtime_r(&t, &utc);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S UTC", &utc);
+    const std::tm* utc = std::gmtime(&t);  // the update runs on one thread
+    char stamp[32] = "";
+    if (utc) std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S UTC", utc);
     std::string line = std::string(stamp) + " status " + std::to_string(outcome.status) + ": " + outcome.message + "\n";
     int err = 0;
     if (!platform::AppendToFile(doorDir / kUpdateLogFile, line, &err, kNoLinks) && err == ELOOP)
         std::fprintf(stderr, "galeview-update: %s is a symbolic link: the log line was not written through it\n",
-                     (doorDir / kUpdateLogFile).c_str());
+                     (doorDir / kUpdateLogFile).string().c_str());
 }
 
 }  // namespace galeview::update

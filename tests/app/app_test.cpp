@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "app/app.h"
-#include "platform/command_line.h"
+#include "doorkit/command_line.h"
 #include "support/door_dir_test.h"
 #include "support/fake_platform.h"
 
@@ -64,7 +64,7 @@ protected:
         galeview::testing::FakePlatform fp;
         fp.console.terminal = sysopTerminal;
         fp.door.session = {};
-        EXPECT_THROW(app::Run(fp.door, platform::ParseCommandLine(words)), doorkit::SessionEnd);
+        EXPECT_THROW(app::Run(fp.door, doorkit::ParseCommandLine(words)), doorkit::SessionEnd);
         fs::remove("DOOR.SYS");
         return fp.clock.monotonicMs();
     }

@@ -72,7 +72,7 @@ TEST_F(CutDropFile, EveryCutGivesASessionOrAClearErrorSoon) {
             const std::int64_t start = fp.clock.monotonicMs();
             int status = -1;
             try {
-                doorkit::DoorInit(fp.door, platform::ParseCommandLine({"door.cfg"}),
+                doorkit::DoorInit(fp.door, doorkit::ParseCommandLine({"door.cfg"}),
                                   [](std::string_view) { return std::optional<std::string>{}; });
             } catch (const doorkit::SessionEnd& e) {
                 status = e.exitCode;

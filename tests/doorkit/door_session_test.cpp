@@ -31,7 +31,7 @@ protected:
         fp.door.session.DoorVersion = "3.6.0";
         opensBefore_ = fp.line.opens();
         try {
-            doorkit::DoorInit(fp.door, platform::ParseCommandLine(words),
+            doorkit::DoorInit(fp.door, doorkit::ParseCommandLine(words),
                               [](std::string_view) { return std::optional<std::string>{}; });
         } catch (const doorkit::SessionEnd& e) {
             return e.exitCode;

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "doorkit/door_init.h"
 #include "platform/null_line.h"
+#include "platform/system.h"
 #include "support/door_dir_test.h"
 #include "support/fake_platform.h"
 
@@ -24,12 +26,11 @@ protected:
     FakePlatform fp;
     platform::NullLine line;
     platform::HeadlessConsole headless;
-    platform::PollWaiter waiter{line, headless};
-    platform::MonitorConsole monitor{headless, waiter};
+    std::unique_ptr<platform::SessionMachine> machine = platform::MakeSessionMachine(line, headless);
     void SetUp() override {
         DoorDirTest::SetUp();
         logged.clear();
-        fp.door.sys.monitor = &monitor;
+        fp.door.sys.monitor = &machine->monitor();
         fp.door.systemLog = keep;
         fp.door.session.NodeNumber = 5;
         fp.door.session.CallerName = "ANN OAKES";
@@ -58,7 +59,7 @@ TEST_F(MonitorLink, ASessionThatCannotOfferItselfSaysWhy) {
     std::filesystem::permissions(dir() / "open", std::filesystem::perms::all);
     fp.door.stderrIsCaller = true;  // the caller on stdio: the system log is the only place
     doorkit::OfferToMonitors(fp.door, (dir() / "open").string());
-    EXPECT_FALSE(monitor.offered());
+    EXPECT_FALSE(std::filesystem::exists(dir() / "open" / "node5.sock"));
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_NE(logged[0].find("no monitor for node 5"), std::string::npos) << logged[0];
     EXPECT_NE(logged[0].find("mode 0700"), std::string::npos) << logged[0];

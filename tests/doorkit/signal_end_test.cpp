@@ -53,7 +53,7 @@ protected:
         fixture("dropfiles/doorsys_full.sys", "door.sys");
         std::ofstream(dir() / "door.cfg") << (dir() / "door.sys").string() << "\r\nHarbor Lights\r\nAnn\r\nOakes\r\n";
         fp.door.session = {};
-        doorkit::DoorInit(fp.door, platform::ParseCommandLine({"door.cfg"}),
+        doorkit::DoorInit(fp.door, doorkit::ParseCommandLine({"door.cfg"}),
                           [](std::string_view) { return std::optional<std::string>{}; });
         fp.door.session.TimeAdjust = 20;
     }

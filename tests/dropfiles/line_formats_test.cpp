@@ -137,11 +137,12 @@ TEST(DoorSys, LineBreaksDoNotMatterAndComeBackAsRead) {
     Session sb = ReadDoor(Fixture("doorsys_full_lf.sys"), b);
     EXPECT_EQ(a.lines, b.lines);
     EXPECT_EQ(sa, sb);
-    // The LF file, without a final break, keeps both when a field changes.
+    // The LF file, without a final break, keeps both when a field changes
+    // (the seconds left on line 18 go down with the minutes on line 19).
     CompleteSessionRecord(sb);
     sb.TimeLeft = 12;
     std::string expect = Fixture("doorsys_full_lf.sys");
-    expect.replace(expect.find("\n90\n"), 4, "\n12\n");
+    expect.replace(expect.find("\n5400\n90\n"), 9, "\n720\n12\n");
     EXPECT_TRUE(SameBytes(WriteDoorSys(sb, b), expect));
 }
 
@@ -154,10 +155,10 @@ TEST(DoorSys, ShortFileReadsEmpty) {
     EXPECT_EQ(s.ErrorCorrecting, 0);
     EXPECT_EQ(s.MessagesLeft, 0);
     EXPECT_EQ(s.LogonTime, "14:30");
-    // Written back: 32 lines, the last one empty.
-    std::vector<std::string> written = SplitLines(WriteDoorSys(s, kept), 99);
-    ASSERT_EQ(written.size(), 32u);
-    EXPECT_EQ(written[31], "");
+    // Written back with the 31 lines it had.
+    CompleteSessionRecord(s);
+    s.TimeLeft = s.MinutesLeft;
+    EXPECT_TRUE(SameBytes(WriteDoorSys(s, kept), Fixture("doorsys_31.sys")));
 }
 
 TEST(DoorSys, RoundTrip) {
@@ -225,7 +226,7 @@ TEST(Callinfo, ReadsAndRoundTrips) {
     EXPECT_EQ(s.LocalDisplay, -1);
     s.TimeLeft = 12;
     s.SecurityLevel += 2;
-    s.MinutesUsed = 20;
+    s.MinutesInDoor = 5;  // line 9, the minutes on: 15 and the 5 of the door
     EXPECT_TRUE(SameBytes(WriteCallinfo(s, kept), Fixture("callinfo.expect")));
 }
 
@@ -241,8 +242,8 @@ TEST(Callinfo, PortZeroAndShortFile) {
     ReadCallinfo(Fixture("callinfo_30.bbs"), t, kept, Inputs());
     EXPECT_EQ(t.NodeNumber, 1);
     EXPECT_EQ(t.LockedRate, "");
-    // All 36 lines are written, the missing ones empty.
-    EXPECT_EQ(SplitLines(WriteCallinfo(t, kept), 99).size(), 36u);
+    // Written back with the 30 lines it had.
+    EXPECT_EQ(SplitLines(WriteCallinfo(t, kept), 99).size(), 30u);
 
     Session u;
     ReadCallinfo(WithLine(Fixture("callinfo.bbs"), 35, "0"), u, kept, Inputs());

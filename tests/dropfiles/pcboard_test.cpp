@@ -21,6 +21,7 @@ void PlaySession(Session& s) {
     CompleteSessionRecord(s);
     s.TimeLeft = 12;
     s.MinutesUsed = 20;
+    s.MinutesInDoor = 15;  // the 5 minutes used the file gave, and these
     s.SecurityLevel = 21;
     s.TimeAdjust = 10;
     s.PrinterOn = -1;
@@ -128,7 +129,7 @@ TEST(PcboardSys, ShortAndLongFiles) {
     EXPECT_EQ(s.BaudRate, "24");
     EXPECT_EQ(s.UserRecord, 0);
     EXPECT_EQ(s.CallerName, "");
-    EXPECT_EQ(WritePcboardSys(s, kept).size(), 128u);
+    EXPECT_EQ(WritePcboardSys(s, kept).size(), 20u);  // and goes back as short
     EXPECT_EQ(ReadPcboardSys("", s, kept), DropReadResult::kNoConnectSpeed);
 
     // A longer record from a package that emulates the format: the first 128
@@ -183,12 +184,12 @@ TEST(UsersSys, AliasFlagAndMissingPcboardSys) {
     EXPECT_EQ(s.Alias, "");
     EXPECT_EQ(ReadUsersSys(Fixture("users_1500.sys"), Fixture("pcboard.sys").substr(0, 127), s, kept),
               DropReadResult::kNoPcboardSys);
-    // A USERS.SYS cut short reads zeros and is written back at full length.
+    // A USERS.SYS cut short reads zeros and goes back in its own length.
     Session t;
     ASSERT_EQ(ReadUsersSys(Fixture("users_1499.sys").substr(0, 100), Fixture("pcboard.sys"), t, kept),
               DropReadResult::kReadOk);
     EXPECT_EQ(t.HomePhone, "");
-    EXPECT_EQ(WriteUsersSys(t, kept, kExit).size(), 258u);
+    EXPECT_EQ(WriteUsersSys(t, kept, kExit).size(), 100u);
 }
 
 TEST(UserRecord, DatesAndLimits) {

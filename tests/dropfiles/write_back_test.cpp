@@ -16,52 +16,56 @@ using galeview::dropfiles::test::WithLineText;
 
 namespace {
 
-// What the format's own rules do to a file's shape even when nothing changed.
-enum class Shape {
-    kSame,
-    kGrowTo32,   // DOOR.SYS: lines 1 to 32 are always written
-    kGrowTo36,   // CALLINFO.BBS: all 36 lines are written, the node (1) on line 35
-    kFirst32,    // DOOR.SYS without a main directory ends after line 32
-};
-
-std::string Shaped(const std::string& bytes, Shape shape) {
-    switch (shape) {
-        case Shape::kSame: return bytes;
-        case Shape::kGrowTo32: return WithLineText(bytes, 32, "");
-        case Shape::kGrowTo36: return WithLineText(WithLineText(bytes, 36, ""), 35, "1");
-        case Shape::kFirst32: {
-            SplitFile f = SplitLinesKept(bytes, 32);
-            std::string out;
-            for (std::size_t i = 0; i < f.lines.size(); ++i) out += f.lines[i] + f.breaks[i];
-            return out;
-        }
-    }
-    return bytes;
-}
-
 struct LineCase {
     const char* fixture;
     const char* path;
     int levelLine;  // 0: the format has none
     int timeLine;
-    bool blankNumbers;  // written with a leading blank
-    Shape shape;
+    bool blankNumbers;   // written with a leading blank
+    int secondsLine = 0;  // the line that holds the seconds left; 0: none
+    std::size_t cutAfter = 0;  // the file cut after this many lines; 0: whole
 };
 
+// Every fixture, and the shapes real packages give them: short variants,
+// padding, files cut short.
 const LineCase kLineCases[] = {
-    {"doorsys_full.sys", "/bbs/DOOR.SYS", 15, 19, false, Shape::kSame},
-    {"doorsys_full_lf.sys", "/bbs/DOOR.SYS", 15, 19, false, Shape::kSame},
-    {"doorsys_nomain.sys", "/bbs/DOOR.SYS", 15, 19, false, Shape::kFirst32},
-    {"doorsys_31.sys", "/bbs/DOOR.SYS", 15, 19, false, Shape::kGrowTo32},
-    {"callinfo.bbs", "/bbs/CALLINFO.BBS", 4, 5, false, Shape::kSame},
-    {"callinfo_30.bbs", "/bbs/CALLINFO.BBS", 4, 5, false, Shape::kGrowTo36},
-    {"dorinfo1.def", "/bbs/DORINFO1.DEF", 11, 12, true, Shape::kSame},
-    {"dorinfo_local.def", "/bbs/DORINFO1.DEF", 11, 12, true, Shape::kSame},
-    {"sfdoors.dat", "/bbs/SFDOORS.DAT", 11, 7, false, Shape::kSame},
-    {"sfdoors19.dat", "/bbs/SFDOORS.DAT", 10, 6, false, Shape::kSame},
-    {"tribbs.sys", "/bbs/TRIBBS.SYS", 4, 7, false, Shape::kSame},
-    {"userinfo.dat", "/bbs/USERINFO.DAT", 0, 8, false, Shape::kSame},
+    {"doorsys_full.sys", "/bbs/DOOR.SYS", 15, 19, false, 18},
+    {"doorsys_full_lf.sys", "/bbs/DOOR.SYS", 15, 19, false, 18},
+    {"doorsys_nomain.sys", "/bbs/DOOR.SYS", 15, 19, false, 18},
+    {"doorsys_31.sys", "/bbs/DOOR.SYS", 15, 19, false, 18},
+    {"doorsys_31_padded52.sys", "/bbs/DOOR.SYS", 15, 19, false, 18},
+    {"doorsys_cut20.sys", "/bbs/DOOR.SYS", 15, 19, false, 18},
+    {"doorsys_full.sys", "/bbs/DOOR.SYS", 15, 19, false, 18, 12},
+    {"doorsys_full.sys", "/bbs/DOOR.SYS", 15, 19, false, 18, 18},
+    {"doorsys_full.sys", "/bbs/DOOR.SYS", 15, 19, false, 18, 33},
+    {"doorsys_full.sys", "/bbs/DOOR.SYS", 15, 19, false, 18, 45},
+    {"callinfo.bbs", "/bbs/CALLINFO.BBS", 4, 5, false},
+    {"callinfo_30.bbs", "/bbs/CALLINFO.BBS", 4, 5, false},
+    {"callinfo_31.bbs", "/bbs/CALLINFO.BBS", 4, 5, false},
+    {"callinfo_seconds.bbs", "/bbs/CALLINFO.BBS", 4, 5, false, 9},
+    {"dorinfo1.def", "/bbs/DORINFO1.DEF", 11, 12, true},
+    {"dorinfo_local.def", "/bbs/DORINFO1.DEF", 11, 12, true},
+    {"sfdoors.dat", "/bbs/SFDOORS.DAT", 11, 7, false},
+    {"sfdoors19.dat", "/bbs/SFDOORS.DAT", 10, 6, false},
+    {"tribbs.sys", "/bbs/TRIBBS.SYS", 4, 7, false},
+    {"tribbs_lf.sys", "/bbs/TRIBBS.SYS", 4, 7, false},
+    {"tribbs_onename.sys", "/bbs/TRIBBS.SYS", 4, 7, false},
+    {"userinfo.dat", "/bbs/USERINFO.DAT", 0, 8, false},
+    {"door32.sys", "/bbs/DOOR32.SYS", 8, 9, false},
 };
+
+std::string CaseBytes(const LineCase& c) {
+    const std::string bytes = Fixture(c.fixture);
+    if (c.cutAfter == 0) return bytes;
+    SplitFile f = SplitLinesKept(bytes, c.cutAfter);
+    std::string out;
+    for (std::size_t i = 0; i < f.lines.size(); ++i) out += f.lines[i] + f.breaks[i];
+    return out;
+}
+
+std::string CaseName(const LineCase& c) {
+    return std::string(c.fixture) + (c.cutAfter ? " cut after line " + std::to_string(c.cutAfter) : "");
+}
 
 // Reads a fixture as the door does (USERINFO.DAT after its DOOR.SYS).
 Session ReadFixture(const LineCase& c, const std::string& bytes, DropKept& kept) {
@@ -76,39 +80,48 @@ Session ReadFixture(const LineCase& c, const std::string& bytes, DropKept& kept)
 
 TEST(WriteBack, EveryLineFixtureComesBackAsRead) {
     for (const auto& c : kLineCases) {
-        SCOPED_TRACE(c.fixture);
-        const std::string bytes = Fixture(c.fixture);
+        SCOPED_TRACE(CaseName(c));
+        const std::string bytes = CaseBytes(c);
         DropKept kept;
         Session s = ReadFixture(c, bytes, kept);
         Session unchanged = s;
         EndUnchanged(unchanged);
         const std::string written = *WriteLineDropFile(unchanged, kept);
-        EXPECT_TRUE(SameBytes(written, Shaped(bytes, c.shape)));
+        EXPECT_TRUE(SameBytes(written, bytes));
 
         // Read again and written again: the same record, the same bytes.
         DropKept again;
         Session t = ReadFixture(c, written, again);
         EndUnchanged(t);
-        if (c.shape == Shape::kSame) {
-            EXPECT_EQ(t, unchanged);
-        }
+        EXPECT_EQ(t, unchanged);
         EXPECT_TRUE(SameBytes(*WriteLineDropFile(t, again), written));
     }
 }
 
 TEST(WriteBack, TimeUsedAndLevelChangeOnlyTheirLines) {
     for (const auto& c : kLineCases) {
-        SCOPED_TRACE(c.fixture);
-        const std::string bytes = Fixture(c.fixture);
+        SCOPED_TRACE(CaseName(c));
+        const std::string bytes = CaseBytes(c);
+        const std::size_t lines = SplitLines(bytes, 999).size();
         DropKept kept;
         Session s = ReadFixture(c, bytes, kept);
         CompleteSessionRecord(s);
+        const int taken = s.MinutesLeft - 12;
         s.TimeLeft = 12;
         s.SecurityLevel += 2;
         const std::string blank = c.blankNumbers ? " " : "";
-        std::string expect = WithLineText(Shaped(bytes, c.shape), c.timeLine, blank + "12");
-        if (c.levelLine) expect = WithLineText(expect, c.levelLine, blank + std::to_string(s.SecurityLevel));
-        EXPECT_TRUE(SameBytes(*WriteLineDropFile(s, kept), expect));
+        // Only the lines the file has change; a file cut before them stays as it was.
+        auto present = [&](int line) { return line > 0 && static_cast<std::size_t>(line) <= lines; };
+        std::string expect = bytes;
+        if (present(c.timeLine)) expect = WithLineText(expect, c.timeLine, blank + "12");
+        if (present(c.levelLine)) expect = WithLineText(expect, c.levelLine, blank + std::to_string(s.SecurityLevel));
+        if (present(c.secondsLine)) {
+            const int seconds = std::stoi(SplitLines(bytes, 999)[static_cast<std::size_t>(c.secondsLine - 1)]);
+            expect = WithLineText(expect, c.secondsLine, std::to_string(seconds - 60 * taken));
+        }
+        const std::string written = *WriteLineDropFile(s, kept);
+        EXPECT_TRUE(SameBytes(written, expect));
+        EXPECT_EQ(SplitLines(written, 999).size(), lines);
     }
 }
 
@@ -138,18 +151,15 @@ TEST(WriteBack, LinesPastTheTableAndEmptyKeptLinesKeepTheirPlaces) {
 }
 
 TEST(WriteBack, AFileCutShortEndsAsItDid) {
+    const std::string l31 = Fixture("doorsys_31.sys");
     struct Case {
         const char* name;
         std::string bytes;
-        std::string expect;  // after a session that changed nothing
     } cases[] = {
-        // The CR of the last CR LF is there, its LF is not: line 32 is added
-        // after a whole break, and the file ends with the CR again.
-        {"cut inside CR LF", Fixture("doorsys_31.sys").substr(0, Fixture("doorsys_31.sys").size() - 1),
-         Fixture("doorsys_31.sys") + "\r"},
-        // No break at all after line 31: line 32 is empty, so it keeps one.
-        {"no final break", Fixture("doorsys_31.sys").substr(0, Fixture("doorsys_31.sys").size() - 2),
-         Fixture("doorsys_31.sys") + "\r\n"},
+        // The CR of the last CR LF is there, its LF is not.
+        {"cut inside CR LF", l31.substr(0, l31.size() - 1)},
+        // No break at all after line 31.
+        {"no final break", l31.substr(0, l31.size() - 2)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,13 +168,67 @@ TEST(WriteBack, AFileCutShortEndsAsItDid) {
         ReadDoorSys(c.bytes, s, kept, Inputs());
         EXPECT_EQ(kept.lines.back(), "2048");  // the CR is no part of the text
         EndUnchanged(s);
-        const std::string written = WriteDoorSys(s, kept);
-        EXPECT_TRUE(SameBytes(written, c.expect));
-        Session t;
-        DropKept again;
-        ReadDoorSys(written, t, again, Inputs());
-        EndUnchanged(t);
-        EXPECT_TRUE(SameBytes(WriteDoorSys(t, again), written));
+        EXPECT_TRUE(SameBytes(WriteDoorSys(s, kept), c.bytes));
+        // A changed last line ends as the file did.
+        s.MaxDailyDownloadK = 99;
+        EXPECT_TRUE(SameBytes(WriteDoorSys(s, kept), WithLineText(c.bytes, 31, "99")));
+    }
+}
+
+TEST(WriteBack, TheAnsiFlagOfTribbsSysIsTheBbss) {
+    // The goodbye turns ANSI off, and the terminal may answer otherwise than
+    // the file says: line 6 goes back as the BBS wrote it.
+    struct Case {
+        const char* fixture;
+        const char* flag;  // made line 6 first
+        std::int16_t ansiAtEnd;
+    } cases[] = {{"tribbs.sys", "Y", 0}, {"tribbs_lf.sys", "Y", 0}, {"tribbs.sys", "N", -1}, {"tribbs.sys", "y ", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " line 6 '" + c.flag + "'");
+        const std::string bytes = WithLineText(Fixture(c.fixture), 6, c.flag);
+        Session s;
+        DropKept kept;
+        ReadTribbs(bytes, s, kept, Inputs());
+        EndUnchanged(s);
+        s.AnsiOn = c.ansiAtEnd;
+        EXPECT_TRUE(SameBytes(WriteTribbs(s, kept), bytes));
+    }
+}
+
+TEST(WriteBack, CallinfoLine9KeepsTheUnitOfItsFile) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int timeLeft;      // at the end
+        int minutesInDoor;
+        const char* line9;  // written
+    } cases[] = {
+        // Seconds left (line 5's minutes times 60 and some): down with the minutes taken.
+        {"seconds, nothing taken", Fixture("callinfo_seconds.bbs"), 45, 0, "2700"},
+        {"seconds, one minute", Fixture("callinfo_seconds.bbs"), 44, 1, "2640"},
+        {"seconds, the sysop gave ten", Fixture("callinfo_seconds.bbs"), 55, 0, "3300"},
+        {"seconds with the odd ones", WithLineText(Fixture("callinfo_seconds.bbs"), 9, "2759"), 40, 5, "2459"},
+        {"seconds cut at 32767", WithLineText(WithLineText(Fixture("callinfo_seconds.bbs"), 5, "600"), 9, "32767"),
+         590, 10, "32167"},
+        {"seconds never below 0", Fixture("callinfo_seconds.bbs"), 0, 50, "0"},
+        // Minutes on: up by the minutes spent in the door.
+        {"minutes on, nothing spent", Fixture("callinfo_31.bbs"), 45, 0, "3"},
+        {"minutes on, two spent", Fixture("callinfo_31.bbs"), 43, 2, "5"},
+        {"minutes on, 36 lines", Fixture("callinfo.bbs"), 40, 5, "20"},
+        {"not a number", WithLineText(Fixture("callinfo_31.bbs"), 9, "n/a"), 40, 5, "n/a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        DropKept kept;
+        ReadCallinfo(c.bytes, s, kept, Inputs());
+        EndUnchanged(s);
+        s.TimeLeft = static_cast<std::int16_t>(c.timeLeft);
+        s.MinutesInDoor = static_cast<std::int16_t>(c.minutesInDoor);
+        s.MinutesUsed = 856;  // what the clock says since line 11's time: never written
+        const std::string written = WriteCallinfo(s, kept);
+        EXPECT_EQ(SplitLines(written, 99).at(8), c.line9);
+        EXPECT_EQ(SplitLines(written, 99).size(), SplitLines(c.bytes, 99).size());
     }
 }
 
@@ -220,6 +284,24 @@ TEST(WriteBack, PcboardFamilyKeepsEveryByteItDidNotChange) {
     EXPECT_TRUE(SameBytes(WritePcboardSys(s, kept), pcbExpect));
     EXPECT_TRUE(SameBytes(WritePcbUserRecord(s, kept), recExpect));
 
+    // Minutes used go on from the file's value by the minutes in the door,
+    // whatever the clock says since the logon time; stored negative, they
+    // go further below 0.
+    for (const char* used : {"\x05\x00", "\xfb\xff"}) {
+        std::string file = Fixture("pcboard.sys");
+        file.replace(54, 2, std::string(used, 2));
+        Session m;
+        DropKept mkept;
+        ASSERT_EQ(ReadPcboardSys(file, m, mkept), DropReadResult::kReadOk);
+        EndUnchanged(m);
+        m.MinutesUsed = 700;
+        EXPECT_TRUE(SameBytes(WritePcboardSys(m, mkept), file));
+        m.MinutesInDoor = 2;
+        std::string expect = file;
+        expect.replace(54, 2, used[0] == '\x05' ? std::string("\x07\x00", 2) : std::string("\xf9\xff", 2));
+        EXPECT_TRUE(SameBytes(WritePcboardSys(m, mkept), expect));
+    }
+
     // USERS.SYS whose user file could not be reached: the expiration day it
     // holds is kept; only the stamps of the call (39, 134) are new.
     std::string users = Fixture("users_1500.sys");
@@ -232,6 +314,20 @@ TEST(WriteBack, PcboardFamilyKeepsEveryByteItDidNotChange) {
     usersExpect[39] = '\x01';
     usersExpect.replace(134, 6, "11:45 ");
     EXPECT_TRUE(SameBytes(WriteUsersSys(u, ukept, kExit), usersExpect));
+
+    // A recent version with the 258-byte record alone: no alias is read or
+    // added, and the file keeps its length.
+    const std::string noAlias = Fixture("users_1530_noalias.sys");
+    Session n;
+    DropKept nkept;
+    ASSERT_EQ(ReadUsersSys(noAlias, Fixture("pcboard.sys"), n, nkept), DropReadResult::kReadOk);
+    EXPECT_EQ(nkept.usersSysLength, 258u);
+    EXPECT_EQ(n.Alias, "");
+    EndUnchanged(n);
+    std::string noAliasExpect = noAlias;
+    noAliasExpect[39] = '\x01';
+    noAliasExpect.replace(134, 6, "11:45 ");
+    EXPECT_TRUE(SameBytes(WriteUsersSys(n, nkept, kExit), noAliasExpect));
 }
 
 TEST(CheckDropBytes, EmptyShortAndUnknownFiles) {

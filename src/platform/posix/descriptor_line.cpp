@@ -14,7 +14,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/command_line.h"
+#include "platform/system.h"
 
 namespace galeview::platform {
 namespace {

@@ -22,12 +22,12 @@
 #include "platform/posix/monitor_socket.h"
 #include "platform/posix/poll_waiter.h"
 #include "platform/sysop_console.h"
+#include "platform/system.h"
 
 namespace galeview::platform {
 
-class MonitorConsole final : public SysopConsole {
+class MonitorConsole final : public SysopConsole, public MonitorOffer {
 public:
-    using Summary = std::function<monitor::NodeSummary()>;
 
     MonitorConsole(SysopConsole& inner, PollWaiter& waiter) : inner_(inner), waiter_(waiter) {}
     ~MonitorConsole() override;
@@ -36,7 +36,7 @@ public:
 
     // Starts offering the session as node in dir (see monitor_socket.h).
     // summary answers a monitor's list. Returns "" or why it cannot be offered.
-    std::string offer(const std::string& dir, int node, Summary summary);
+    std::string offer(const std::string& dir, int node, Summary summary) override;
     bool offered() const { return listener_.fd >= 0; }
     const std::string& socketPath() const { return listener_.path; }
     // Monitors attached now.

@@ -13,10 +13,9 @@
 #include <string>
 #include <vector>
 
-namespace galeview::platform::monitor {
+#include "platform/system.h"  // MonitorDirectory: dir when given, else the default above
 
-// The directory to use: dir when given, else the default above.
-std::string MonitorDirectory(const std::string& dir);
+namespace galeview::platform::monitor {
 
 // Creates dir (0700) when missing, and checks it: a real directory (not a
 // link), owned by this user, with no access for group or others. Returns an

@@ -12,22 +12,9 @@
 #include <string_view>
 
 #include "platform/layered_line.h"
+#include "platform/system.h"  // IsLoopbackHost, ConnectTcp
 
 namespace galeview::platform {
-
-// How long a connect may take before the port counts as not there.
-inline constexpr std::chrono::milliseconds kConnectTimeout{10000};
-
-// True when host names this machine's loopback without a name lookup:
-// "localhost", an IPv4 address in 127.0.0.0/8, or ::1 (also as
-// ::ffff:127.x.y.z).
-bool IsLoopbackHost(std::string_view host);
-
-// Connects to host:port. Returns the connected socket (close-on-exec,
-// TCP_NODELAY set), or -1 with error saying why. Without allowRemote, only
-// addresses on the loopback are tried, whatever the name resolves to.
-int ConnectTcp(const std::string& host, int port, bool allowRemote, std::string& error,
-               std::chrono::milliseconds timeout = kConnectTimeout);
 
 // The caller's line over a connection the door made (a socket it owns and
 // closes when the line goes). A socket of -1 is a connection that could not

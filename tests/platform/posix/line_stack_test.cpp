@@ -1,5 +1,5 @@
 // The stack built from a choice, in its order: backend, telnet, charset.
-#include "platform/posix/line_stack.h"
+#include "platform/line_stack.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

@@ -1,16 +1,16 @@
-#include "platform/command_line.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
+#include "doorkit/command_line.h"
 
 #include <algorithm>
 #include <charconv>
 
 #include "platform/numbers.h"
-#include "platform/posix/tcp_line.h"
+#include "platform/system.h"
 #include "platform/text.h"
 
-namespace galeview::platform {
+namespace galeview::doorkit {
+
+using namespace platform;
+
 namespace {
 
 
@@ -311,19 +311,11 @@ std::string CommandLineHelp(std::string_view program) {
 
 std::string ComDevicePath(const CommandLine& cl, int com) {
     if (auto it = cl.comPaths.find(com); it != cl.comPaths.end()) return it->second;
-    return "/dev/ttyS" + std::to_string(com > 0 ? com - 1 : 0);
-}
-
-bool SameTerminal(int a, int b) {
-    if (a < 0 || b < 0) return false;
-    struct stat sa {}, sb {};
-    if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return false;
-    if (!S_ISCHR(sa.st_mode) || !S_ISCHR(sb.st_mode)) return false;
-    return sa.st_rdev == sb.st_rdev;
+    return DefaultComDevice(com);
 }
 
 SysopTerminalDecision DecideSysopTerminal(SysopTerminalMode mode, LineKind effectiveLine, int ttyFd, int lineFd) {
-    const bool tty = ttyFd >= 0 && ::isatty(ttyFd);
+    const bool tty = IsTerminal(ttyFd);
     switch (mode) {
         case SysopTerminalMode::On:
             if (ttyFd < 0) return {false, "--sysop-terminal on, but standard input and output are not a terminal"};
@@ -345,4 +337,4 @@ bool UseSysopTerminal(SysopTerminalMode mode, LineKind effectiveLine, int ttyFd,
     return DecideSysopTerminal(mode, effectiveLine, ttyFd, lineFd).use;
 }
 
-}  // namespace galeview::platform
+}  // namespace galeview::doorkit

@@ -1,4 +1,4 @@
-#include "platform/command_line.h"
+#include "doorkit/command_line.h"
 
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
-namespace galeview::platform {
+namespace galeview::doorkit {
+
+using namespace platform;
+
 namespace {
 
 using Words = std::vector<std::string>;
@@ -259,4 +262,4 @@ TEST(CommandLine, SysopTerminalChoice) {
 }
 
 }  // namespace
-}  // namespace galeview::platform
+}  // namespace galeview::doorkit

@@ -17,7 +17,7 @@
 
 #include "platform/line_choice.h"
 
-namespace galeview::platform {
+namespace galeview::doorkit {
 
 // --sysop-terminal: whether the controlling terminal shows the local screen.
 enum class SysopTerminalMode { Auto, On, Off };
@@ -29,7 +29,7 @@ struct CommandLineError {
 
 struct CommandLine {
     // The machine's options.
-    LineChoice line;
+    platform::LineChoice line;
     std::map<int, std::string> comPaths;  // --com N=PATH
     SysopTerminalMode sysopTerminal = SysopTerminalMode::Auto;
     bool help = false;
@@ -76,7 +76,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args);
 // The text --help prints: every option of the machine and the door's words.
 std::string CommandLineHelp(std::string_view program);
 
-// The device of COM port n: the path given with --com, else /dev/ttyS(n-1).
+// The device of COM port n: the path given with --com, else the system's
+// own device for it (/dev/ttyS(n-1) on Linux).
 std::string ComDevicePath(const CommandLine& cl, int com);
 
 // Whether the terminal the door was started on (ttyFd, standard input, or
@@ -90,10 +91,7 @@ struct SysopTerminalDecision {
     bool use = false;
     std::string why;
 };
-SysopTerminalDecision DecideSysopTerminal(SysopTerminalMode mode, LineKind effectiveLine, int ttyFd, int lineFd);
-bool UseSysopTerminal(SysopTerminalMode mode, LineKind effectiveLine, int ttyFd, int lineFd);
+SysopTerminalDecision DecideSysopTerminal(SysopTerminalMode mode, platform::LineKind effectiveLine, int ttyFd, int lineFd);
+bool UseSysopTerminal(SysopTerminalMode mode, platform::LineKind effectiveLine, int ttyFd, int lineFd);
 
-// True when both descriptors are the same terminal device.
-bool SameTerminal(int a, int b);
-
-}  // namespace galeview::platform
+}  // namespace galeview::doorkit

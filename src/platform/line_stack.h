@@ -1,5 +1,5 @@
-// Builds the caller's line from its description: the backend (descriptor,
-// serial device, TCP connection, or none), then the telnet filter when the
+// Builds the caller's line from its description: the system's own line
+// (descriptor, serial device, TCP connection), or none, then the telnet filter when the
 // line speaks telnet, then the charset layer when the caller's terminal
 // wants UTF-8. The door kit sits on top and sees CP437 bytes only.
 #pragma once
@@ -8,12 +8,12 @@
 
 #include "platform/line.h"
 #include "platform/line_choice.h"
-#include "platform/posix/serial_line.h"
+#include "platform/system.h"
 
 namespace galeview::platform {
 
 // The stack for choice. comPath names the device of a COM port; it is used
 // when the choice leaves the line to the drop file's COM port (NotGiven).
-std::unique_ptr<Line> BuildLineStack(const LineChoice& choice, SerialLine::DevicePathFor comPath);
+std::unique_ptr<Line> BuildLineStack(const LineChoice& choice, DevicePathFor comPath);
 
 }  // namespace galeview::platform

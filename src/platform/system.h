@@ -1,0 +1,116 @@
+// What the operating system provides, as the layers above the platform call it.
+//
+// Every backend folder of src/platform/ (posix/, ...) implements all of
+// these; nothing above the platform includes a system header or asks which
+// system it runs on. Descriptors are the C runtime's small integers, which
+// every supported system has for its standard input and output.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/line.h"
+#include "platform/line_choice.h"
+#include "platform/monitor_protocol.h"
+#include "platform/sysop_console.h"
+#include "platform/waiter.h"
+
+namespace galeview::platform {
+
+inline constexpr int kStandardInput = 0;
+inline constexpr int kStandardOutput = 1;
+
+// --- this process
+
+// True when fd is a terminal.
+bool IsTerminal(int fd);
+// True when descriptors a and b are the same terminal device.
+bool SameTerminal(int a, int b);
+// The path of the running program; argv0 when the system cannot tell.
+std::filesystem::path ThisProgram(const char* argv0);
+// Runs program in place of this process with the arguments argv (null-ended).
+// Returns only when it could not, with the errno of why.
+int RunInstead(const std::filesystem::path& program, char** argv);
+
+// --- the caller's line
+
+// The device of COM port n when the sysop mapped none (n from 1).
+std::string DefaultComDevice(int com);
+// The device path of COM port n, for a line that learns its port when opened.
+using DevicePathFor = std::function<std::string(int port)>;
+// The system's own line for a choice, before telnet or charset layers: the
+// standard streams, an inherited descriptor, a serial device, a connected
+// socket. Never called for LineKind::None.
+std::unique_ptr<Line> MakeSystemLine(const LineChoice& choice, DevicePathFor comPath);
+
+// How long a connect may take before the port counts as not there.
+inline constexpr std::chrono::milliseconds kConnectTimeout{10000};
+
+// True when host names this machine's loopback without a name lookup:
+// "localhost", an IPv4 address in 127.0.0.0/8, or ::1 (also as
+// ::ffff:127.x.y.z).
+bool IsLoopbackHost(std::string_view host);
+
+// Connects to host:port for the caller's line (--line tcp:HOST:PORT).
+// Returns the connected socket (close-on-exec, TCP_NODELAY set), or -1 with
+// error saying why. Without allowRemote, only addresses on the loopback are
+// tried, whatever the name resolves to.
+int ConnectTcp(const std::string& host, int port, bool allowRemote, std::string& error,
+               std::chrono::milliseconds timeout = kConnectTimeout);
+
+
+// --- the sysop's terminal
+
+// The sysop's console on this process's terminal (standard input and
+// output). Throws std::exception when that terminal cannot be used.
+std::unique_ptr<SysopConsole> OpenSysopTerminal();
+
+// --- one session: signals, waits and the sysop's monitors
+
+// The signals (or console events) that end a session, caught from start-up
+// on. A second one while the first is being dealt with exits at once, with
+// the kept terminals put back as they were found.
+class EndSignals {
+public:
+    virtual ~EndSignals() = default;
+    // Keeps fd's terminal settings to put back on such an exit.
+    virtual void keepTerminal(int fd) = 0;
+};
+std::unique_ptr<EndSignals> CatchEndSignals();
+
+// The session's side of the sysop's monitors.
+class MonitorOffer {
+public:
+    using Summary = std::function<monitor::NodeSummary()>;
+    virtual ~MonitorOffer() = default;
+    // Lets monitors attach to this session as node, in the monitor
+    // directory dir: "" when it does, else why it cannot.
+    virtual std::string offer(const std::string& dir, int node, Summary summary) = 0;
+};
+namespace monitor {
+// The directory monitors and sessions meet in: dir when given (the command
+// line's), else the system's default for this user.
+std::string MonitorDirectory(const std::string& dir);
+}  // namespace monitor
+
+// The machine of one session, made on its line and sysop's console: the
+// waiter on both, the console as the sysop's monitors see it too, and the
+// end signals served from the waits.
+class SessionMachine {
+public:
+    virtual ~SessionMachine() = default;
+    virtual Waiter& waiter() = 0;
+    // The sysop's console, also offered to monitors.
+    virtual SysopConsole& console() = 0;
+    virtual MonitorOffer& monitor() = 0;
+    // From now on, ended(signal number) is called from a wait or sleep once
+    // one of signals came.
+    virtual void serveEndSignals(EndSignals& signals, std::function<void(int signo)> ended) = 0;
+};
+std::unique_ptr<SessionMachine> MakeSessionMachine(Line& line, SysopConsole& console);
+
+}  // namespace galeview::platform
