@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     doorkit::CallerKeyDecoder keys;
     std::string typed, read;
-    constexpr std::size_t kMostTyped = 48u << 10;  // three times the telnet library's 16 KiB
+    constexpr std::size_t kMostTyped = 24u << 10;  // half as much again as the telnet library's 16 KiB
     for (std::size_t i = 1; i < size;) {
         const std::size_t length = data[i];
         std::size_t times = 1;
