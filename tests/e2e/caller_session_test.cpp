@@ -297,6 +297,8 @@ const WriteBackCase kWriteBackCases[] = {
     {"sfdoors19", "sfdoors19.dat", "SFDOORS.DAT", nullptr, nullptr, {6}, {}},
     {"userinfo", "userinfo.dat", "USERINFO.DAT", "doorsys_full.sys", "DOOR.SYS", {8}, {}},
     {"door32", "door32.sys", "DOOR32.SYS", nullptr, nullptr, {9}, {}},
+    {"chain", "chain.txt", "CHAIN.TXT", nullptr, nullptr, {16}, {}},
+    {"chain_lf", "chain_lf.txt", "chain.txt", nullptr, nullptr, {16}, {}},
     {"pcboard", "pcboard.sys", "PCBOARD.SYS", nullptr, nullptr, {}, {{54, 56}, {109, 111}}},
     // No PCBOARD.DAT: the user file cannot be reached, and USERS.SYS keeps
     // the expiration day it holds.
