@@ -146,7 +146,8 @@ TEST(CallerSession, TrackAHurricaneWorkedExample) {
         ASSERT_TRUE(waitFor(door, next)) << "after " << keys << "\n" << t.dump();
     };
     // Each answer once its question is on the caller's screen.
-    answer("c", "What is YOUR Longitude");
+    ASSERT_NO_FATAL_FAILURE(StartTypedEntry(door));
+    ASSERT_TRUE(waitFor(door, "What is YOUR Longitude")) << t.dump();
     answer("85.60\r", "What is YOUR Latitude");
     answer("34.54\r", "What is the STORM Longitude");
     answer("80.00\r", "What is the STORM Latitude");
