@@ -34,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ReadPcbUserRecord(bytes.size() > 128 ? bytes.substr(128) : bytes, s, kept);
         } else {
             (void)CheckDropBytes(format, bytes);
+            (void)RecogniseDropContent(bytes);
             ReadLineDropFile(format, bytes, s, kept, in);
         }
         CompleteSessionRecord(s);

@@ -108,7 +108,8 @@ TEST(DropContent, EachFormatWithALineShapeOfItsOwnIsTold) {
         {"doorsys_nomain.sys", kDropDoorSys}, {"door32.sys", kDropDoor32},    {"chain.txt", kDropChain},
         {"chain_lf.txt", kDropChain},         {"dorinfo1.def", kDropDorinfo}, {"dorinfo_local.def", kDropDorinfo},
         {"sfdoors.dat", kDropSfdoors},        {"sfdoors19.dat", kDropSfdoors}, {"callinfo.bbs", kDropCallinfo},
-        {"tribbs.sys", kDropTribbs},
+        {"tribbs.sys", kDropTribbs},          {"tribbs_lf.sys", kDropTribbs},  {"doorsys_31_padded52.sys", kDropDoorSys},
+        {"doorsys_cut20.sys", kDropDoorSys},  {"callinfo_31.bbs", kDropCallinfo}, {"callinfo_seconds.bbs", kDropCallinfo},
         // Known by their names only.
         {"userinfo.dat", kDropNone},          {"gtuser.bbs", kDropNone},      {"pcboard.sys", kDropNone},
         {"users_1500.sys", kDropNone},
