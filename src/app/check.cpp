@@ -106,7 +106,7 @@ std::string formatName(std::int16_t type) {
         {kDropPcboardSys, "PCBOARD.SYS"}, {kDropUsersSys, "USERS.SYS"},   {kDropDoorSys, "DOOR.SYS"},
         {kDropCallinfo, "CALLINFO.BBS"},  {kDropDorinfo, "DORINFOx.DEF"}, {kDropSfdoors, "SFDOORS.DAT"},
         {kDropUserinfo, "USERINFO.DAT"},  {kDropGtuser, "GTUSER.BBS"},    {kDropTribbs, "TRIBBS.SYS"},
-        {kDropDoor32, "DOOR32.SYS"},
+        {kDropDoor32, "DOOR32.SYS"},      {kDropChain, "CHAIN.TXT"},
     };
     for (const Name& n : kNames)
         if (n.type == type) return n.name;
