@@ -5,10 +5,14 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 # Cross builds: each has a toolchain file cmake/toolchains/TARGET.cmake and
 # its build directory build-TARGET; ctest runs its programs in the
-# toolchain's emulator (wine for Windows).
-CROSS_TARGETS ?= windows-x64 windows-x86
+# toolchain's emulator (wine for Windows, qemu-user for Linux on ARM).
+CROSS_TARGETS ?= windows-x64 windows-x86 linux-arm64 linux-armhf
 
-.PHONY: all deps build cross dist run test bench fuzz clean
+# Release archives (make dist): one per target, each from its build directory
+# (the native build for linux-x86_64, build-TARGET for a cross target).
+DIST_TARGETS ?= linux-x86_64 linux-arm64 linux-armhf windows-x64 windows-x86
+
+.PHONY: all deps build cross run test bench fuzz dist clean
 
 all: build
 
@@ -25,17 +29,6 @@ cross: deps
 	  cmake --build build-$$t -j $(JOBS); \
 	done
 
-# Release archives in dist/, one per target (scripts/dist.sh): a zip for
-# each Windows target, built Release.
-DIST_TARGETS ?= windows-x64 windows-x86
-dist: deps
-	@set -e; for t in $(DIST_TARGETS); do \
-	  cmake -S . -B build-dist-$$t -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/$$t.cmake -DCMAKE_BUILD_TYPE=Release \
-	    -DGALEVIEW_TESTS=OFF $(CMAKE_FLAGS) >/dev/null; \
-	  cmake --build build-dist-$$t -j $(JOBS) --target galeview galeview-update; \
-	  scripts/dist.sh $$t build-dist-$$t; \
-	done
-
 run: build
 	cd data && ../$(BUILD)/src/app/galeview LOCAL
 
@@ -50,8 +43,11 @@ test: build cross
 bench: build
 	$(BUILD)/bench/galeview_bench $(BENCH_ARGS)
 
+dist: build cross
+	@scripts/make-dist.sh $(foreach t,$(DIST_TARGETS),$(t)=$(if $(filter linux-x86_64,$(t)),$(BUILD),build-$(t)))
+
 fuzz: deps
 	@FUZZ_SECONDS=$${FUZZ_SECONDS:-60} scripts/run-fuzz.sh
 
 clean:
-	rm -rf $(BUILD) $(addprefix build-,$(CROSS_TARGETS)) $(addprefix build-dist-,$(DIST_TARGETS)) dist
+	rm -rf $(BUILD) $(addprefix build-,$(CROSS_TARGETS))
