@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -100,6 +101,43 @@ long AtOffset(int fd, bool writing, char* data, std::size_t n, std::uint64_t off
     return static_cast<long>(done);
 }
 
+// A reparse point (a symbolic link or junction) at p, when links are refused.
+bool RefusedLink(const fs::path& p, Links links) {
+    if (links == Links::kFollow) return false;
+    const DWORD attrs = ::GetFileAttributesW(p.c_str());
+    return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// Opens path for reading when it is a regular file within cap: a device
+// (NUL, CON, a COM port), a pipe or a directory is refused unread, as is a
+// link when links are refused. -1 with errno set otherwise.
+int OpenRegularForReading(const fs::path& path, std::size_t cap, Links links) {
+    const DWORD attrs = ::GetFileAttributesW(path.c_str());
+    if (attrs != INVALID_FILE_ATTRIBUTES) {
+        if (RefusedLink(path, links)) {
+            errno = ELOOP;
+            return -1;
+        }
+        if (attrs & FILE_ATTRIBUTE_DIRECTORY) {
+            errno = EISDIR;
+            return -1;
+        }
+    }
+    const int fd = Open(path, _O_RDONLY);
+    if (fd < 0) return -1;
+    int err = 0;
+    struct _stat64 st {};
+    if (::GetFileType(OsHandle(fd)) != FILE_TYPE_DISK) err = kNotRegularFile;
+    else if (::_fstat64(fd, &st) != 0) err = errno;
+    else if (static_cast<std::uintmax_t>(st.st_size) > cap) err = kOverCap;
+    if (err != 0) {
+        ::_close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
 std::optional<std::uint64_t> RecordOffset(std::int64_t index, std::size_t size) {
     if (index < 0) return std::nullopt;
     const auto max = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
@@ -121,33 +159,54 @@ fs::path PathFor(const fs::path& dir, std::string_view name) {
     return rel.is_absolute() ? rel : dir / rel;
 }
 
-std::optional<std::string> ReadWholeFile(const fs::path& path) {
-    const int fd = Open(path, _O_RDONLY);
-    if (fd < 0) return std::nullopt;
-    std::string out;
-    struct _stat64 st {};
-    if (::_fstat64(fd, &st) == 0 && (st.st_mode & _S_IFREG) && st.st_size > 0)
-        out.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[16384];
+std::string ReadFailureText(const fs::path& path, int err, std::size_t cap) {
+    if (err == kOverCap) return "is longer than " + std::to_string(cap) + " bytes";
+    if (err == ELOOP) return "is a symbolic link";
+    if (err == EISDIR) return "is a directory, not a regular file";
+    if (err == kNotRegularFile) {
+        const DWORD attrs = ::GetFileAttributesW(path.c_str());
+        return attrs == INVALID_FILE_ATTRIBUTES ? "is a device, not a regular file" : "is not a regular file";
+    }
+    return std::strerror(err);
+}
+
+std::optional<std::string> ReadWholeFile(const fs::path& path, std::size_t cap, Links links) {
+    FileReader file(path, cap, links);
+    if (!file.isOpen()) {
+        errno = file.error();
+        return std::nullopt;
+    }
+    // One byte more than the file's size tells its end from a file that
+    // has grown since (the reader holds a growing file to the cap).
+    std::string out(file.size() + 1, '\0');
+    std::size_t got = 0;
     for (;;) {
-        const int n = ::_read(fd, buf, sizeof buf);
+        const long n = file.read(out.data() + got, out.size() - got);
         if (n < 0) {
-            const int err = errno;
-            ::_close(fd);
-            errno = err;
+            errno = file.error();
             return std::nullopt;
         }
-        if (n == 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
+        got += static_cast<std::size_t>(n);
+        if (got < out.size()) break;  // a short read: the end of the file
+        out.resize(out.size() * 2);
     }
-    ::_close(fd);
+    out.resize(got);
     return out;
 }
 
-FileReader::FileReader(const fs::path& path) : fd_(Open(path, _O_RDONLY)) {}
+FileReader::FileReader(const fs::path& path, std::size_t cap, Links links) : cap_(cap) {
+    fd_ = OpenRegularForReading(path, cap, links);
+    if (fd_ < 0) error_ = errno;
+}
 
 FileReader::~FileReader() {
     if (fd_ >= 0) ::_close(fd_);
+}
+
+std::size_t FileReader::size() const {
+    if (fd_ < 0) return 0;
+    const long long n = ::_filelengthi64(fd_);
+    return n < 0 ? 0 : static_cast<std::size_t>(n);
 }
 
 long FileReader::read(char* buf, std::size_t n) {
@@ -156,14 +215,31 @@ long FileReader::read(char* buf, std::size_t n) {
     while (got < n) {
         const std::size_t want = n - got > (1u << 30) ? (1u << 30) : n - got;
         const int r = ::_read(fd_, buf + got, static_cast<unsigned int>(want));
-        if (r < 0) return -1;
+        if (r < 0) {
+            error_ = errno;
+            return -1;
+        }
         if (r == 0) break;
         got += static_cast<std::size_t>(r);
+        // A file that grows while it is read is still held to the cap.
+        if (taken_ + got > cap_) {
+            error_ = kOverCap;
+            return -1;
+        }
     }
+    taken_ += got;
     return static_cast<long>(got);
 }
 
 bool ReplaceFileAtomically(const fs::path& path, std::string_view bytes, int* errnoOut) {
+    return ReplaceFileAtomically(path, bytes, errnoOut, PlainWrite);
+}
+
+bool ReplaceFileAtomically(const fs::path& path, std::string_view bytes, int* errnoOut, Links links) {
+    if (RefusedLink(path, links)) {
+        SetErr(errnoOut, ELOOP);
+        return false;
+    }
     return ReplaceFileAtomically(path, bytes, errnoOut, PlainWrite);
 }
 
@@ -216,7 +292,11 @@ bool ReplaceFileAtomically(const fs::path& path, std::string_view bytes, int* er
     return true;
 }
 
-bool AppendToFile(const fs::path& path, std::string_view bytes, int* errnoOut) {
+bool AppendToFile(const fs::path& path, std::string_view bytes, int* errnoOut, Links links) {
+    if (RefusedLink(path, links)) {
+        SetErr(errnoOut, ELOOP);
+        return false;
+    }
     const int fd = Open(path, _O_WRONLY | _O_APPEND | _O_CREAT);
     if (fd < 0) {
         SetErr(errnoOut, errno);
@@ -321,10 +401,16 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
 // operation: 1 to try once, 0 to wait.
 FileLock::Result FileLock::tryTake(const fs::path& lockFile, int* errnoOut) { return lock(lockFile, 1, errnoOut); }
 
-FileLock::Result FileLock::take(const fs::path& lockFile, int* errnoOut) { return lock(lockFile, 0, errnoOut); }
+FileLock::Result FileLock::take(const fs::path& lockFile, int* errnoOut, Links links) {
+    return lock(lockFile, 0, errnoOut, links);
+}
 
-FileLock::Result FileLock::lock(const fs::path& lockFile, int operation, int* errnoOut) {
+FileLock::Result FileLock::lock(const fs::path& lockFile, int operation, int* errnoOut, Links links) {
     release();
+    if (RefusedLink(lockFile, links)) {
+        SetErr(errnoOut, ELOOP);
+        return Result::kFailed;
+    }
     const int fd = Open(lockFile, _O_RDWR | _O_CREAT);
     if (fd < 0) {
         SetErr(errnoOut, errno);

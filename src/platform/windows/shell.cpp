@@ -65,16 +65,4 @@ ShellResult windows::RunInteractiveShellUntil(int terminalFd, HANDLE wake) {
     return result;
 }
 
-ShellResult RunShell(SysopConsole& console, const ShellProcess& process) {
-    if (auto elsewhere = console.runShellElsewhere()) return *elsewhere;
-    if (!console.interactive()) return ShellResult::kNoTerminal;
-    struct Resume {
-        SysopConsole& c;
-        ~Resume() { c.resume(); }
-    };
-    console.suspend();
-    Resume resume{console};
-    return process(console.pollFd());
-}
-
 }  // namespace galeview::platform

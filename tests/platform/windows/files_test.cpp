@@ -79,6 +79,34 @@ TEST_F(WindowsFiles, ReplaceIsWholeOrNothingAndLeavesNoTemporary) {
     EXPECT_EQ(err, EISDIR);
 }
 
+TEST_F(WindowsFiles, OnlyRegularFilesWithinTheCapAreRead) {
+    put("DOOR.SYS", std::string(100, 'x'));
+    EXPECT_EQ(ReadWholeFile(dir / "DOOR.SYS", 100)->size(), 100u);
+    struct Case {
+        const char* what;
+        fs::path path;
+        std::size_t cap;
+        int err;
+    };
+    fs::create_directory(dir / "sub");
+    const Case cases[] = {
+        {"one byte over the cap", dir / "DOOR.SYS", 99, kOverCap},
+        {"the NUL device", "NUL", kReadCapDefault, kNotRegularFile},
+        {"a COM port's name", "\\\\.\\COM1", kReadCapDefault, -1},
+        {"a directory", dir / "sub", kReadCapDefault, EISDIR},
+        {"nothing there", dir / "missing.sys", kReadCapDefault, ENOENT},
+    };
+    for (const auto& c : cases) {
+        FileReader r(c.path, c.cap);
+        EXPECT_FALSE(r.isOpen()) << c.what;
+        if (c.err != -1) {
+            EXPECT_EQ(r.error(), c.err) << c.what;
+        }
+        EXPECT_FALSE(ReadWholeFile(c.path, c.cap)) << c.what;
+    }
+    EXPECT_EQ(ReadFailureText(dir / "DOOR.SYS", kOverCap, 99), "is longer than 99 bytes");
+}
+
 TEST_F(WindowsFiles, AppendAndRecords) {
     EXPECT_TRUE(AppendToFile(dir / "PORTICO.ERR", "one\r\n"));
     EXPECT_TRUE(AppendToFile(dir / "PORTICO.ERR", "two\r\n"));

@@ -1,0 +1,19 @@
+// The part of the sysop's shell that every system shares: the console handed
+// over and taken back around the system's own shell process.
+#include "platform/shell.h"
+
+namespace galeview::platform {
+
+ShellResult RunShell(SysopConsole& console, const ShellProcess& process) {
+    if (auto elsewhere = console.runShellElsewhere()) return *elsewhere;
+    if (!console.interactive()) return ShellResult::kNoTerminal;
+    struct Resume {
+        SysopConsole& c;
+        ~Resume() { c.resume(); }
+    };
+    console.suspend();
+    Resume resume{console};
+    return process(console.pollFd());
+}
+
+}  // namespace galeview::platform
