@@ -314,6 +314,8 @@ std::string NameOrId(const LiveStorm& storm) {
     return IsPlaceholderName(storm.name) ? StormId(storm) : storm.name;
 }
 
+std::string ShortLabel(const LiveStorm& storm) { return TitleCase(NameOrId(storm)); }
+
 std::string StormLabel(const LiveStorm& storm) {
     std::string label(ClassWords(storm));
     label += label == "Remnants" ? " of " : " ";
@@ -435,7 +437,7 @@ std::string LiveTitle(const LiveStorm& storm, std::string_view prefix) {
     const LivePosition& now = storm.observed.back();
     if (!OnMap(now)) {
         const std::string left = ", left the map, last at " + PositionText(now) + ", " + FixTimeText(now.time);
-        return Fitting(prefix, {{label, left}, {plain, left}, {TitleCase(NameOrId(storm)), left}});
+        return Fitting(prefix, {{label, left}, {plain, left}, {ShortLabel(storm), left}});
     }
     const MapTrack track = MapTrackOf(storm);
     const std::string wind = ", " + std::to_string(MilesPerHour(now.windKnots)) + " mph";
