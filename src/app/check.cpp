@@ -106,7 +106,7 @@ std::string formatName(std::int16_t type) {
         {kDropPcboardSys, "PCBOARD.SYS"}, {kDropUsersSys, "USERS.SYS"},   {kDropDoorSys, "DOOR.SYS"},
         {kDropCallinfo, "CALLINFO.BBS"},  {kDropDorinfo, "DORINFOx.DEF"}, {kDropSfdoors, "SFDOORS.DAT"},
         {kDropUserinfo, "USERINFO.DAT"},  {kDropGtuser, "GTUSER.BBS"},    {kDropTribbs, "TRIBBS.SYS"},
-        {kDropDoor32, "DOOR32.SYS"},
+        {kDropDoor32, "DOOR32.SYS"},     {kDropChain, "CHAIN.TXT"},
     };
     for (const Name& n : kNames)
         if (n.type == type) return n.name;
@@ -304,8 +304,13 @@ int RunCheck(const doorkit::CommandLine& cl, std::FILE* out) {
         rows.push_back({"Mode", "LOCAL: a session for the sysop, no drop file, no caller's line"});
     } else {
         rows.push_back({"Configuration", cl.configPath.empty() ? "none (--dropfile names the drop file)" : cl.configPath});
-        if (!door.dropFile.empty())
-            rows.push_back({"Drop file", door.dropFile + " (" + formatName(s.DropType) + ")"});
+        if (!door.dropFile.empty()) {
+            // USERINFO.DAT is read after the DOOR.SYS beside it: its type is the name's.
+            const char* how = !cl.dropFileFormat.empty() ? "named with --dropfile-format"
+                              : dropfiles::RecogniseDropFormat(s.DropPath) != dropfiles::kDropNone ? "told by its name"
+                                                                                                   : "told by what it holds";
+            rows.push_back({"Drop file", door.dropFile + " (" + formatName(s.DropType) + ", " + how + ")"});
+        }
         else if (!cl.dropFile.empty() || !s.DropPath.empty())
             rows.push_back({"Drop file", cl.dropFile.empty() ? s.DropPath : cl.dropFile});
     }

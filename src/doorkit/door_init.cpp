@@ -238,14 +238,12 @@ void DoorInit(Door& d, const doorkit::CommandLine& cl, const EnvLookup& env) {
                   "The drop file " + file + " has none of these names, and what it holds is not",
                   std::string("plainly one of them: name its format with --dropfile-format.")})
                 LocalLine(d, line, 0x07);
-            d.diagnostic("the drop file " + file + " is of no format the door can tell by its name or by what it holds (" +
-                         dropfiles::DropFormatList() + "); name its format with --dropfile-format NAME");
             DelaySeconds(d, 3);
+            // The sentence (standard error too) names every format read.
             EndStartup(d, {kErrUnknownFormat, kExitDropFile,
-                           "the drop file's name, " + config.openPath + ", is of no format the door reads",
-                           "name the drop file the BBS writes by its format (DOOR32.SYS, DOOR.SYS, DORINFOx.DEF, "
-                           "PCBOARD.SYS, USERS.SYS, CALLINFO.BBS, SFDOORS.DAT, USERINFO.DAT, GTUSER.BBS or "
-                           "TRIBBS.SYS, in any letter case)"});
+                           "the drop file " + file + " is of no format the door can tell by its name or by what it holds",
+                           "name the file by its format (" + dropfiles::DropFormatList() +
+                               ", in any letter case), or name its format with --dropfile-format NAME"});
         }
         ReadDropFile(d, config, format, env, cl.node);
         if (configLess) namesFromDropFile(s);

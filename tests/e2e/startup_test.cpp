@@ -106,7 +106,7 @@ const FailedStartCase kFailedStarts[] = {
     {"TenBytePcboardSys", "PCBOARD.SYS", "-1-1-1-1-1", {"--line", "stdio", "--dropfile", "PCBOARD.SYS"}, 3,
      "ERROR #  62 ", "Galeview cannot start: the drop file PCBOARD.SYS is empty", true},
     {"NoKnownFormat", "EXITINFO.BBS", "x\r\n", {"--line", "stdio", "--dropfile", "EXITINFO.BBS"}, 3, "ERROR #  64 ",
-     "Galeview cannot start: the drop file's name, EXITINFO.BBS, is of no format the door reads", true},
+     "Galeview cannot start: the drop file EXITINFO.BBS is of no format the door can tell by its name or by what it holds", true},
     {"LocalLogonWithNobodyAtTheKeyboard", "DORINFO1.DEF", "@dorinfo_local.def", {"--line", "stdio", "--dropfile", "DORINFO1.DEF"}, 3,
      "ERROR #  68 ", "Galeview cannot start: the drop file", false},
     {"LineThatCannotBeOpened", "DOOR.SYS", "@doorsys_full.sys", {"--line", "tty:/dev/galeview-no-such-device", "--dropfile", "DOOR.SYS"},
