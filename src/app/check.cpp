@@ -321,7 +321,8 @@ int RunCheck(const doorkit::CommandLine& cl, std::FILE* out) {
         rows.push_back({"Minutes left", std::to_string(s.MinutesLeft)});
         rows.push_back({"Security level", std::to_string(s.SecurityLevel)});
         rows.push_back({"Node", std::to_string(s.NodeNumber)});
-        rows.push_back({"BBS, sysop", s.BbsName + ", " + s.SysopFull});
+        const bool sysopNamed = s.SysopFull.find_first_not_of(' ') != std::string::npos;
+        rows.push_back({"BBS, sysop", sysopNamed ? s.BbsName + ", " + s.SysopFull : s.BbsName});
         if (s.LocalMode == 1 && !cl.local)
             rows.push_back({"Line", "none: the drop file describes a local logon, the sysop at the keyboard"});
         else

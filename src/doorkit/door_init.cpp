@@ -1,6 +1,7 @@
 #include "doorkit/door_init.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -64,7 +65,10 @@ namespace {
 DoorConfig readConfig(const std::string& path, const EnvLookup& env, std::optional<int> node) {
     const auto located = LocateConfiguredFile(path);
     if (!located) throw platform::RuntimeError{53, "configuration file not found"};
-    const auto text = platform::ReadWholeFile(*located);
+    const auto text = platform::ReadWholeFile(*located, kConfigFileCap);
+    if (!text && (errno == platform::kNotRegularFile || errno == platform::kOverCap))
+        throw platform::RuntimeError{platform::ErrorNumberForErrno(errno),
+                                     platform::ReadFailureText(*located, errno, kConfigFileCap)};
     if (!text) throw platform::RuntimeError{53, "configuration file cannot be read"};
     auto config = ParseDoorConfig(*text, env, node);
     if (!config) throw platform::RuntimeError{62, "configuration file has fewer than four lines"};
@@ -81,7 +85,10 @@ constexpr int kErrNoLine = 68;           // the caller's line could not be opene
 // The configuration file's run-time error at start-up, in words.
 StartupProblem configProblem(const std::string& path, const platform::RuntimeError& e) {
     StartupProblem p{e.number, kExitUsage, "the configuration file " + path + " cannot be read", ""};
-    if (e.number == 62) {
+    if (e.number == 75) {
+        p.what = "the configuration file " + path + " " + e.detail;
+        p.fix = "make it a plain file of a few lines";
+    } else if (e.number == 62) {
         p.what = "the configuration file " + path + " has fewer than four lines";
         p.fix = "give it four lines: the drop file's path, the BBS's name, the sysop's first name and last name "
                 "(data/galeview.cfg is an example)";

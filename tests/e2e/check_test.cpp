@@ -70,6 +70,11 @@ const CheckCase kCases[] = {
      {"--line", "stdio", "--dropfile-format", "CHAIN.TXT", "--dropfile", "XTRN.DAT"}, 0, {"XTRN.DAT (CHAIN.TXT, named with --dropfile-format)", kStarts}},
     {"ThroughTheConfigurationFile", {{"DOOR.SYS", "@doorsys_full.sys"}, {"door.cfg", "DOOR.SYS\r\nHarbor Lights\r\nAnn\r\nOakes\r\n"}},
      {"--line", "stdio", "door.cfg"}, 0, {"Configuration      door.cfg", "Harbor Lights, Ann Oakes", kStarts}},
+    // A connect-back port is named, not tried, and the terminal is not the sysop's.
+    {"ConnectBack", {{"DOOR.SYS", "@doorsys_full.sys"}}, {"--line", "tcp:127.0.0.1:2323", "--dropfile", "DOOR.SYS"}, 0,
+     {"a connection to 127.0.0.1:2323 (--line tcp:); not tried here",
+      "Sysop's terminal   no: the caller comes through a port the BBS opened", kStarts}},
+    {"Local", {}, {"LOCAL"}, 0, {"Mode               LOCAL", "Line               none: LOCAL", kStarts}},
     // DOOR32.SYS names the line itself: its comm type and handle.
     {"Door32SocketWithHandle", {{"DOOR32.SYS", door32("2", "3")}}, {"--dropfile", "DOOR32.SYS"}, 0,
      {"Caller             annie", "Line               descriptor 3 (DOOR32.SYS comm type 2, handle 3)",
