@@ -219,7 +219,9 @@ std::optional<LiveData> ReadLiveData(const std::filesystem::path& dir) {
     const auto path = platform::ResolveCaseInsensitive(dir, kLiveDataFile);
     std::error_code ec;
     if (!path || !std::filesystem::is_regular_file(*path, ec)) return std::nullopt;
-    const auto text = platform::ReadWholeFile(*path);
+    // The update writes it as a plain file; anything else (a link, a FIFO,
+    // one past the bound) is not its file and shows no live storms.
+    const auto text = platform::ReadWholeFile(*path, kMaxLiveDataBytes, platform::Links::kRefuse);
     if (!text) return std::nullopt;
     return ParseLiveData(*text);
 }
