@@ -238,12 +238,15 @@ void DoorInit(Door& d, const doorkit::CommandLine& cl, const EnvLookup& env) {
         else if (format == dropfiles::kDropNone) format = DropFormatByContent(config);
         if (format == dropfiles::kDropNone) {
             const std::string file = config.openPath;
+            const bool found = LocateConfiguredFile(file).has_value();
             for (const std::string& line :
                  {std::string(), std::string("Configuration error!  You must specify the path to one of the following:"),
                   std::string("USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,"),
                   std::string("DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, TRIBBS.SYS, DOOR32.SYS or CHAIN.TXT"),
-                  "The drop file " + file + " has none of these names, and what it holds is not",
-                  std::string("plainly one of them: name its format with --dropfile-format.")})
+                  "The drop file " + file + " has none of these names, and " +
+                      (found ? "what it holds is not" : "it cannot be found, so it"),
+                  std::string(found ? "plainly one of them: name its format with --dropfile-format."
+                                    : "cannot be told by what it holds either.")})
                 LocalLine(d, line, 0x07);
             DelaySeconds(d, 3);
             // The sentence (standard error too) names every format read.

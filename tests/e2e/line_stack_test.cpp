@@ -230,6 +230,13 @@ TEST(LineStack, AutoCharsetServesUtf8AndCp437Terminals) {
         // The PC's frame byte goes out as it is only to the CP437 terminal.
         EXPECT_EQ(door.output().find("\xc9\xcd") != std::string::npos, !utf8);
         EXPECT_EQ(door.output().find("\u2554\u2550") != std::string::npos, utf8);
+        // The UTF-8 terminal gets UTF-8 from the first byte on: what the door
+        // had drawn before the probe (the mark before "Detecting Graphics..")
+        // waited for the probe's answer.
+        if (utf8) {
+            EXPECT_EQ(door.output().find("\xfe"), std::string::npos);
+            EXPECT_NE(door.output().find("\u25a0Detecting Graphics.."), std::string::npos);
+        }
 
         typeWorkedExample(door, {"85.60\r", "34.54\r", "80.00\r", "25.00\r", "Andrew\r", "75\r"});
         door.write("2");
