@@ -58,6 +58,29 @@ using WriteStep = std::function<long(int fd, const char* data, std::size_t n)>;
 bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes, int* errnoOut,
                            const WriteStep& write);
 
+// Which file a path leads to: the same identity is the same file, wherever
+// it was renamed; a file put in its place (a new one renamed over it) has
+// another, even at the same path.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// The identity of the file at path (through symbolic links); nullopt when
+// there is none, errno saying why (ENOENT: no file there).
+std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path);
+
+// Rewrites an existing file in place, for one whose directory cannot be
+// written (so no file can be put beside it): opens it for writing, never
+// creating it, checks through the open file that it is still the file
+// expected (ESTALE when not), writes bytes from its start, cuts it to their
+// length and flushes it to disk. The owner, mode and identity stay. False
+// (errnoOut holds the reason) on any failure; a failure while writing can
+// leave the file part old, part new.
+bool RewriteFileInPlace(const std::filesystem::path& path, std::string_view bytes, const FileIdentity* expected,
+                        int* errnoOut = nullptr);
+
 // Appends bytes to a file, creating it; false on failure.
 bool AppendToFile(const std::filesystem::path& path, std::string_view bytes, int* errnoOut = nullptr);
 
