@@ -169,8 +169,9 @@ int main(int argc, char** argv) {
     }
     // The sysop's console is offered to monitors too, once the node is known.
     const auto machine = platform::MakeSessionMachine(*line, *console);
-    doorkit::Door door({clock, machine->waiter(), *line, machine->console(), platform::RunInteractiveShell,
-                        &machine->monitor()});
+    // The sysop's shell ends too when a signal asks the session to end, so
+    // that the door ends in order at once rather than when the sysop leaves.
+    doorkit::Door door({clock, machine->waiter(), *line, machine->console(), signals->shell(), &machine->monitor()});
     door.sys.chooseLine = [&line](const platform::LineChoice& c) { line->choose(c); };
     // With the caller on standard input and output, standard error is the
     // caller's screen too: the door's own diagnostics must not go there.

@@ -12,7 +12,10 @@ namespace galeview::doorkit {
 void EndForSignal(Door& d, int signo) {
     const bool hangUp = signo == SIGHUP;
     const int status = hangUp ? kExitNormal : kExitSignalBase + signo;
-    if (d.ending) throw SessionEnd{status};
+    if (d.ending) {
+        if (hangUp) return;
+        throw SessionEnd{status};
+    }
     const bool session = d.session.DropType != dropfiles::kDropNone || d.commandLineLocal;
     if (!hangUp) AppendErrorLog(d, DoorExitLogLine(status, kLineUnknown, d.sys.clock.now()));
     if (session) {

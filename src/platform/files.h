@@ -75,9 +75,10 @@ std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path);
 // written (so no file can be put beside it): opens it for writing, never
 // creating it, checks through the open file that it is still the file
 // expected (ESTALE when not), writes bytes from its start, cuts it to their
-// length and flushes it to disk. The owner, mode and identity stay. False
-// (errnoOut holds the reason) on any failure; a failure while writing can
-// leave the file part old, part new.
+// length and flushes it to disk. The owner, mode and identity stay; a signal
+// that would end the program waits until the file is whole. False (errnoOut
+// holds the reason) on any failure; a failed write (a full disk) can leave
+// the file part old, part new.
 bool RewriteFileInPlace(const std::filesystem::path& path, std::string_view bytes, const FileIdentity* expected,
                         int* errnoOut = nullptr);
 

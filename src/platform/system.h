@@ -16,6 +16,7 @@
 #include "platform/line.h"
 #include "platform/line_choice.h"
 #include "platform/monitor_protocol.h"
+#include "platform/shell.h"
 #include "platform/sysop_console.h"
 #include "platform/waiter.h"
 
@@ -72,13 +73,18 @@ std::unique_ptr<SysopConsole> OpenSysopTerminal();
 // --- one session: signals, waits and the sysop's monitors
 
 // The signals (or console events) that end a session, caught from start-up
-// on. A second one while the first is being dealt with exits at once, with
-// the kept terminals put back as they were found.
+// on until the process is gone. A second one while the first is being dealt
+// with exits at once, with the kept terminals put back as they were found;
+// a hang-up (the caller gone) is never such a second one.
 class EndSignals {
 public:
     virtual ~EndSignals() = default;
     // Keeps fd's terminal settings to put back on such an exit.
     virtual void keepTerminal(int fd) = 0;
+    // The sysop's shell as a session runs it: RunInteractiveShell, and where
+    // the system can, the shell ended (hung up) when one of these signals
+    // comes while it runs, so that the session ends at once and in order.
+    virtual ShellProcess shell() { return RunInteractiveShell; }
 };
 std::unique_ptr<EndSignals> CatchEndSignals();
 

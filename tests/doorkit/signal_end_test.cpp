@@ -111,18 +111,35 @@ TEST_F(SignalEnd, BeforeAnyDropFileNothingIsWrittenButTheSignalIsLogged) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir()), fs::directory_iterator{}), 1);
 }
 
-TEST_F(SignalEnd, ASignalDuringAnEndUnderWayEndsAtOnce) {
-    // The error screen waits two seconds for a key; a signal one second in
-    // ends the program there, with the signal's status and nothing more.
-    FakePlatform fp;
-    startSession(fp);
-    const std::string before = slurp(dir() / "door.sys");
-    const std::int64_t t0 = fp.clock.monotonicMs();
-    fp.waiter.at(t0 + 1000, [&] { doorkit::EndForSignal(fp.door, SIGTERM); });
-    EXPECT_EQ(run([&] { doorkit::ErrorTrap(fp.door, 53, doorkit::kLineApplication); }), 143);
-    EXPECT_EQ(fp.clock.monotonicMs(), t0 + 1000);
-    EXPECT_EQ(slurp(dir() / "door.sys"), before);
-    EXPECT_EQ(errorLog(), "");
+TEST_F(SignalEnd, DuringAnEndUnderWayAStopEndsAtOnceAndAHangUpChangesNothing) {
+    // The error screen waits two seconds for a key; a signal one second in.
+    // A request to stop ends the program there, with the signal's status and
+    // nothing more; a hang-up (the caller gone, which the end copes with)
+    // lets the error's own end finish: its log line, its status.
+    struct Case {
+        int signo;
+        int status;
+        std::int64_t endsAfterMs;
+        const char* logged;
+    } cases[] = {{SIGTERM, 143, 1000, ""}, {SIGHUP, doorkit::kExitRuntimeError, 2000, "Portico: ERROR #  53  in Line "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signo);
+        fs::remove(dir() / "door.sys");
+        fs::remove(dir() / "PORTICO.ERR");
+        FakePlatform fp;
+        startSession(fp);
+        const std::string before = slurp(dir() / "door.sys");
+        const std::int64_t t0 = fp.clock.monotonicMs();
+        fp.waiter.at(t0 + 1000, [&] { doorkit::EndForSignal(fp.door, c.signo); });
+        EXPECT_EQ(run([&] { doorkit::ErrorTrap(fp.door, 53, doorkit::kLineApplication); }), c.status);
+        EXPECT_EQ(fp.clock.monotonicMs(), t0 + c.endsAfterMs);
+        EXPECT_EQ(slurp(dir() / "door.sys"), before);
+        if (*c.logged == '\0') {
+            EXPECT_EQ(errorLog(), "");
+        } else {
+            EXPECT_EQ(errorLog().rfind(c.logged, 0), 0u) << errorLog();
+        }
+    }
 }
 
 TEST_F(SignalEnd, ALocalSessionEndsInOrderToo) {

@@ -1,6 +1,8 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -83,6 +85,32 @@ bool WriteAll(int fd, std::string_view bytes, const WriteStep& write) {
 }
 
 long PlainWrite(int fd, const char* data, std::size_t n) { return ::write(fd, data, n); }
+
+// Holds back every signal that can be held (all but those of a fault in the
+// program itself) while it lives, and lets through afterwards the ones that
+// came meanwhile. A handler that ends the process at once then never runs
+// between a temporary file's creation and its rename or removal. The
+// program's thread is its only one.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t all;
+        sigfillset(&all);
+        for (int s : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS}) sigdelset(&all, s);
+        held_ = ::pthread_sigmask(SIG_BLOCK, &all, &old_) == 0;
+    }
+    ~SignalsHeld() { release(); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+    void release() {
+        if (held_) ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+        held_ = false;
+    }
+
+private:
+    sigset_t old_{};
+    bool held_ = false;
+};
 
 int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
     int fd;
@@ -215,6 +243,9 @@ bool RewriteFileInPlace(const fs::path& path, std::string_view bytes, const File
     if (expected && (static_cast<std::uint64_t>(st.st_dev) != expected->device ||
                      static_cast<std::uint64_t>(st.st_ino) != expected->inode))
         return fail(ESTALE);
+    // From the first byte written to the last flushed no signal can end the
+    // program: the file is never left part old, part new by one.
+    SignalsHeld held;
     // Blocking again for the writes of a regular file.
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -249,7 +280,10 @@ bool ReplaceFileAtomically(const fs::path& path, std::string_view bytes, int* er
     const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
 
     // A new name in the same directory, so the rename is atomic; O_EXCL
-    // so another node's temporary file is never taken over.
+    // so another node's temporary file is never taken over. From its
+    // creation to its rename (or removal) no signal can end the program:
+    // one that asks for an exit at once waits until the name is gone.
+    SignalsHeld held;
     int fd = -1;
     fs::path temp;
     timespec now{};
@@ -295,6 +329,7 @@ bool ReplaceFileAtomically(const fs::path& path, std::string_view bytes, int* er
         SetErr(errnoOut, err);
         return false;
     }
+    held.release();
     // Make the rename itself last; some file systems cannot sync a
     // directory, and the new contents are in place either way.
     const int dfd = OpenRetrying(dir.c_str(), O_RDONLY | O_DIRECTORY);

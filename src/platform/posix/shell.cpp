@@ -1,7 +1,9 @@
-#include "platform/shell.h"
+#include "platform/posix/interactive_shell.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -102,6 +104,91 @@ private:
     struct sigaction oldQuit_ {};
 };
 
+// Reaps pid if it has ended (or, with block, once it does); true once reaped.
+bool reaped(pid_t pid, bool block) {
+    int status = 0;
+    pid_t r;
+    do {
+        r = ::waitpid(pid, &status, block ? 0 : WNOHANG);
+    } while (r < 0 && errno == EINTR);
+    return r == pid || (r < 0 && errno == ECHILD);
+}
+
+// A descriptor readable when pid ends, or -1 where the system has none.
+int processFd(pid_t pid) {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
+// Waits for pid to end, or for wakeFd (when not -1) to be readable, or for
+// timeoutMs (-1: no limit) to pass; true when pid has ended and is reaped.
+// wakeFd is only looked at, never read.
+bool waitForChild(pid_t pid, int wakeFd, int timeoutMs, bool& woken) {
+    woken = false;
+    const int pidfd = processFd(pid);
+    // Without a process descriptor the child is looked at every so often.
+    constexpr int kLookEveryMs = 50;
+    int left = timeoutMs;
+    bool ended = false;
+    for (;;) {
+        if (pidfd < 0 && reaped(pid, false)) {
+            ended = true;
+            break;
+        }
+        pollfd fds[2];
+        nfds_t n = 0;
+        if (pidfd >= 0) fds[n++] = {pidfd, POLLIN, 0};
+        const nfds_t wakeAt = n;
+        if (wakeFd >= 0) fds[n++] = {wakeFd, POLLIN, 0};
+        int ms = pidfd >= 0 ? left : (left < 0 ? kLookEveryMs : std::min(left, kLookEveryMs));
+        const int r = ::poll(fds, n, ms);
+        if (r < 0 && errno != EINTR) {
+            // Nothing left to wait on but the child itself.
+            ended = reaped(pid, true);
+            break;
+        }
+        if (r > 0 && pidfd >= 0 && fds[0].revents != 0) {
+            ended = reaped(pid, true);
+            break;
+        }
+        if (r > 0 && wakeFd >= 0 && (fds[wakeAt].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            woken = true;
+            break;
+        }
+        if (r == 0 && left >= 0) {
+            left -= ms;
+            if (left <= 0) break;
+        }
+    }
+    if (pidfd >= 0) ::close(pidfd);
+    return ended;
+}
+
+// How long a shell that was hung up has to end before it is killed.
+constexpr int kHangUpGraceMs = 2000;
+
+// Ends the shell as a hang-up of its terminal would: SIGHUP to the shell
+// and to the terminal's foreground job when that is not the door's own
+// group (a program the sysop runs; a shell that has not handed it on would
+// leave it), then SIGKILL to whatever has not ended within the grace time.
+void hangUpShell(pid_t pid, int terminalFd) {
+    const pid_t job = ::tcgetpgrp(terminalFd);
+    const bool ownJob = job > 0 && job != ::getpgrp();
+    for (int sig : {SIGHUP, SIGCONT}) {
+        if (ownJob) ::killpg(job, sig);
+        ::kill(pid, sig);
+    }
+    bool woken = false;
+    if (waitForChild(pid, -1, kHangUpGraceMs, woken)) return;
+    if (ownJob) ::killpg(job, SIGKILL);
+    ::kill(pid, SIGKILL);
+    reaped(pid, true);
+}
+
 // A shell with job control moves the terminal to its own process group; if
 // it did not give it back, the door's next read or write would stop it.
 void takeTerminalBack(int fd, pid_t foreground) {
@@ -116,7 +203,9 @@ void takeTerminalBack(int fd, pid_t foreground) {
 
 }  // namespace
 
-ShellResult RunInteractiveShell(int terminalFd) {
+ShellResult RunInteractiveShell(int terminalFd) { return RunInteractiveShellUntil(terminalFd, -1); }
+
+ShellResult RunInteractiveShellUntil(int terminalFd, int wakeFd) {
     if (terminalFd < 0 || ::isatty(terminalFd) != 1) return ShellResult::kNoTerminal;
 
     std::string path = shellPath();
@@ -145,12 +234,9 @@ ShellResult RunInteractiveShell(int terminalFd) {
                 got = ::read(report[0], &err, sizeof err);
             } while (got < 0 && errno == EINTR);
             ::close(report[0]);
-            int status = 0;
-            pid_t r;
-            do {
-                r = ::waitpid(pid, &status, 0);
-            } while (r < 0 && errno == EINTR);
-            result = r == pid && got == 0 ? ShellResult::kRan : ShellResult::kFailed;
+            bool woken = false;
+            if (!waitForChild(pid, wakeFd, -1, woken) && woken) hangUpShell(pid, terminalFd);
+            result = got == 0 ? ShellResult::kRan : ShellResult::kFailed;
         } else if (piped) {
             ::close(report[0]);
             ::close(report[1]);

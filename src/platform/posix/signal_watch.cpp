@@ -13,7 +13,38 @@ namespace galeview::platform {
 
 namespace {
 
-constexpr int kSignals[4] = {SIGHUP, SIGTERM, SIGINT, SIGQUIT};
+// The signals whose default action ends the process and that can come from
+// outside it. The real-time ones are added at run time (their numbers are
+// not constants).
+constexpr int kEndingSignals[] = {
+    SIGHUP,  SIGTERM, SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+#ifdef SIGIO
+    SIGIO,
+#endif
+#if defined(SIGPOLL) && (!defined(SIGIO) || SIGPOLL != SIGIO)
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#if defined(SIGLOST) && (!defined(SIGPWR) || SIGLOST != SIGPWR)
+    SIGLOST,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+};
+
+std::vector<int> endingSignals() {
+    std::vector<int> out(std::begin(kEndingSignals), std::end(kEndingSignals));
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) out.push_back(s);
+#endif
+    return out;
+}
 
 // What the handler can reach. A signal handler has no way to find an
 // object, so the one active watch leaves here the pipe it writes into and
@@ -33,6 +64,12 @@ HandlerState gHandler;
 extern "C" void onSignal(int signo) {
     const int savedErrno = errno;
     if (gHandler.received.fetch_add(1) > 0) {
+        // A hang-up during an end under way is that end's business (the
+        // line is gone either way); anything else asks to stop now.
+        if (signo == SIGHUP) {
+            errno = savedErrno;
+            return;
+        }
         // Only async-signal-safe calls from here on.
         const int n = gHandler.kept.load();
         for (int i = 0; i < n; ++i) ::tcsetattr(gHandler.terminals[i].fd, TCSANOW, &gHandler.terminals[i].settings);
@@ -57,18 +94,30 @@ SignalWatch::SignalWatch() {
     gHandler.received.store(0);
     gHandler.kept.store(0);
     gHandler.pipe.store(write_);
+    const std::vector<int> signals = endingSignals();
     struct ::sigaction sa {};
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
-    // The handler runs with the other three held back, so two signals at
-    // once still count as one after the other.
-    for (int s : kSignals) sigaddset(&sa.sa_mask, s);
+    // The handler runs with the others held back, so two signals at once
+    // still count as one after the other.
+    for (int s : signals) sigaddset(&sa.sa_mask, s);
     sa.sa_flags = SA_RESTART;
-    for (int i = 0; i < 4; ++i) ::sigaction(kSignals[i], &sa, &old_[i]);
+    for (int s : signals) {
+        struct ::sigaction old {};
+        if (::sigaction(s, &sa, &old) == 0) old_.emplace_back(s, old);
+    }
+    struct ::sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct ::sigaction oldPipe {};
+    if (::sigaction(SIGPIPE, &ignore, &oldPipe) == 0) old_.emplace_back(SIGPIPE, oldPipe);
 }
 
 SignalWatch::~SignalWatch() {
-    for (int i = 0; i < 4; ++i) ::sigaction(kSignals[i], &old_[i], nullptr);
+    // Kept: the handler, its pipe and SIGPIPE ignored stay for the
+    // process's last moments; exiting closes the pipe.
+    if (kept_) return;
+    for (const auto& [s, old] : old_) ::sigaction(s, &old, nullptr);
     gHandler.pipe.store(-1);
     gHandler.kept.store(0);
     ::close(read_);

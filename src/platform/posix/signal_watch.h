@@ -1,25 +1,41 @@
 // The signals that end a session, taken into the door's wait loop.
 //
-// SIGHUP, SIGTERM, SIGINT and SIGQUIT are caught by a handler that does no
-// work of its own: it writes the signal's number into a pipe, and the door
-// reads it from there when it next waits, like any other input. A second
-// signal while the first is still being dealt with means the orderly end is
-// not wanted or is stuck: the handler then puts the kept terminal settings
-// back and exits at once with 128 + the signal's number.
+// Every signal whose default action would end the process from outside is
+// caught: SIGHUP, SIGTERM, SIGINT, SIGQUIT, the user and timer signals,
+// the resource-limit signals, SIGIO, SIGPWR, SIGSTKFLT and the real-time
+// signals. The handler does no work of its own: it writes the signal's
+// number into a pipe, and the door reads it from there when it next waits,
+// like any other input. A second signal while the first is still being
+// dealt with means the orderly end is not wanted or is stuck: the handler
+// then puts the kept terminal settings back and exits at once with 128 +
+// the signal's number. A hang-up is never such a second signal: the caller
+// gone is something every end already copes with, and some BBSes signal it
+// more than once.
+//
+// SIGPIPE is ignored while the watch lives: a write to a line whose other
+// end has gone reports EPIPE, which the line takes as the carrier lost, so
+// the signal itself carries nothing. The signals of a fault in the program
+// itself (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS) keep
+// their default: after one of those there is no state left to end in order
+// from, and the core dump is what tells what happened.
 #pragma once
 
 #include <signal.h>
 #include <termios.h>
 
+#include <utility>
+#include <vector>
+
 namespace galeview::platform {
 
 class SignalWatch {
 public:
-    // Installs the handler for the four signals. Only one watch may exist at
-    // a time; the handler writes into that one's pipe. Throws
-    // std::system_error when the pipe cannot be made.
+    // Installs the handler for the signals above and ignores SIGPIPE. Only
+    // one watch may exist at a time; the handler writes into that one's
+    // pipe. Throws std::system_error when the pipe cannot be made.
     SignalWatch();
-    // Puts the signals' earlier dispositions back and closes the pipe.
+    // Puts the signals' earlier dispositions back and closes the pipe,
+    // unless keepUntilExit() was called.
     ~SignalWatch();
     SignalWatch(const SignalWatch&) = delete;
     SignalWatch& operator=(const SignalWatch&) = delete;
@@ -33,10 +49,17 @@ public:
     // not a terminal), for the exit at once a second signal asks for.
     void keepTerminal(int fd);
 
+    // Leaves the handler in place when the watch is destroyed, up to the
+    // process's very end: a hang-up signalled again while the program winds
+    // down after its session then changes nothing, where the default action
+    // would kill it with its status lost.
+    void keepUntilExit() { kept_ = true; }
+
 private:
     int read_ = -1;
     int write_ = -1;
-    struct ::sigaction old_[4];
+    bool kept_ = false;
+    std::vector<std::pair<int, struct ::sigaction>> old_;
 };
 
 }  // namespace galeview::platform

@@ -12,6 +12,7 @@
 
 #include "platform/posix/curses_console.h"
 #include "platform/posix/descriptor_line.h"
+#include "platform/posix/interactive_shell.h"
 #include "platform/posix/monitor_console.h"
 #include "platform/posix/poll_waiter.h"
 #include "platform/posix/serial_line.h"
@@ -63,7 +64,14 @@ namespace {
 
 class PosixEndSignals final : public EndSignals {
 public:
+    // A hang-up signalled again while the program winds down after its
+    // session must not kill it with its status lost: the handler stays.
+    PosixEndSignals() { watch.keepUntilExit(); }
     void keepTerminal(int fd) override { watch.keepTerminal(fd); }
+    ShellProcess shell() override {
+        const int wake = watch.fd();
+        return [wake](int terminalFd) { return RunInteractiveShellUntil(terminalFd, wake); };
+    }
     SignalWatch watch;
 };
 

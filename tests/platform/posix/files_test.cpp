@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -210,6 +211,30 @@ TEST_F(Files, RewriteInPlaceKeepsTheFileAndItsMode) {
     EXPECT_FALSE(RewriteFileInPlace(file, "ours", nullptr, &err));
     EXPECT_EQ(err, ENOENT);
     EXPECT_FALSE(fs::exists(file));
+}
+
+// A signal that ends the program, arriving while the new contents are being
+// written, takes effect only once they are in place: the file is whole (old
+// or new, here new) and no temporary is left beside it.
+TEST_F(Files, ASignalDuringAReplaceWaitsUntilTheTemporaryIsGone) {
+    put("DOOR.SYS", "old\r\n");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::signal(SIGTERM, SIG_DFL);
+        const WriteStep stopped = [](int fd, const char* data, std::size_t n) -> long {
+            ::raise(SIGTERM);  // as from outside, half-way through
+            return ::write(fd, data, std::min<std::size_t>(n, 3));
+        };
+        ReplaceFileAtomically(dir_ / "DOOR.SYS", "new contents\r\n", nullptr, stopped);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(ReadWholeFile(dir_ / "DOOR.SYS"), "new contents\r\n");
+    EXPECT_EQ(names(), std::vector<std::string>{"DOOR.SYS"});
 }
 
 TEST_F(Files, AppendCreatesThenAdds) {

@@ -1,17 +1,22 @@
 // The sysop's shell: the console is handed away only around the shell, never
 // without a terminal, and the process part starts what $SHELL names on a
-// terminal only. No interactive shell is ever started here.
+// terminal only, and a shell asked to end when the session is. No
+// interactive shell is ever started here.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
-#include "platform/shell.h"
+#include "platform/posix/interactive_shell.h"
 
 using namespace galeview::platform;
 
@@ -121,4 +126,53 @@ TEST(RunInteractiveShell, StartsWhatShellNamesAndWaits) {
         ShellVariable shell("/nonexistent/galeview-shell");
         EXPECT_EQ(RunInteractiveShell(pty.slave), ShellResult::kFailed);
     }
+}
+
+// The wake descriptor readable (a signal asks the session to end) while the
+// shell runs: the shell is hung up and the wait ends; one that ignores the
+// hang-up is killed a little later. The wake event is left for the door.
+TEST(RunInteractiveShell, ASignalToEndTheSessionEndsTheShellsWait) {
+    Pty pty;
+    ASSERT_GE(pty.slave, 0);
+    char dirTemplate[] = "/tmp/galeview-shell-XXXXXX";
+    ASSERT_NE(::mkdtemp(dirTemplate), nullptr);
+    const std::string dir = dirTemplate;
+    struct Case {
+        const char* name;
+        const char* script;
+    } cases[] = {
+        {"a shell", ""},
+        {"a shell that ignores hang-ups", "trap '' HUP\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/shell";
+        const std::string ready = dir + "/ready";
+        {
+            // It says when it runs, then waits as a shell at its prompt does.
+            std::FILE* f = std::fopen(path.c_str(), "w");
+            ASSERT_NE(f, nullptr);
+            std::fprintf(f, "#!/bin/sh\n%secho > %s\nexec sleep 600\n", c.script, ready.c_str());
+            std::fclose(f);
+        }
+        ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+        ShellVariable shell(path.c_str());
+        int wake[2];
+        ASSERT_EQ(::pipe(wake), 0);
+        // The signal comes once the shell runs.
+        std::thread signal([&] {
+            struct stat st {};
+            for (int i = 0; i < 1000 && ::stat(ready.c_str(), &st) != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            [[maybe_unused]] const auto n = ::write(wake[1], "x", 1);
+        });
+        EXPECT_EQ(RunInteractiveShellUntil(pty.slave, wake[0]), ShellResult::kRan);
+        signal.join();
+        char b = 0;
+        EXPECT_EQ(::read(wake[0], &b, 1), 1);
+        ::close(wake[0]);
+        ::close(wake[1]);
+        ::unlink(path.c_str());
+        ::unlink(ready.c_str());
+    }
+    ::rmdir(dir.c_str());
 }

@@ -99,3 +99,54 @@ TEST(SignalWatch, ASecondSignalExitsAtOnceWithTheTerminalPutBack) {
     ::close(master);
     ::close(slave);
 }
+
+// In a child, as the door would see them: a hang-up signalled again and a
+// SIGPIPE change nothing (the first hang-up waits in the pipe, once); any
+// other signal after the first still exits at once.
+TEST(SignalWatch, AHangUpAgainOrASigpipeIsNoSecondSignal) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        SignalWatch signals;
+        ::raise(SIGHUP);
+        ::raise(SIGHUP);
+        ::raise(SIGPIPE);
+        if (signals.take() != SIGHUP || signals.take() != 0) ::_exit(98);
+        ::raise(SIGUSR1);
+        ::_exit(99);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGUSR1);
+}
+
+// A watch put away gives the signals back as they were; one kept until the
+// exit still takes a hang-up after it is gone, where the default would
+// kill the process on its way out.
+TEST(SignalWatch, AKeptWatchStillTakesAHangUpAfterItIsGone) {
+    for (bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "kept" : "not kept");
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::signal(SIGHUP, SIG_DFL);
+            {
+                SignalWatch signals;
+                if (kept) signals.keepUntilExit();
+                ::raise(SIGHUP);  // the session's end
+            }
+            ::raise(SIGHUP);  // signalled again while the program winds down
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        if (kept) {
+            ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status));
+            EXPECT_EQ(WTERMSIG(status), SIGHUP);
+        }
+    }
+}
