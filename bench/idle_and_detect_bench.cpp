@@ -4,7 +4,9 @@
 //   - how long ANSI detection takes against a terminal that answers at once
 //     (from the start of the door to its opening screen, and from the
 //     cursor query to the next byte the door sends);
-//   - how much CPU time the door uses while it waits 30 seconds at the menu.
+//   - how much CPU time the door uses while it waits 30 seconds at the menu;
+//   - what --charset auto adds to the start: from the start of the door to
+//     its opening screen for a UTF-8 and a CP437 terminal, beside cp437.
 // Usage: idle_and_detect_bench [idle-seconds]   (default 30)
 #include <chrono>
 #include <cstdio>
@@ -20,6 +22,18 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// From the start of the door to its opening screen, with this charset and terminal.
+double startToOpening(const DoorDir& dir, const char* charset, bool utf8Terminal) {
+    RunOptions o;
+    o.args = {"--line", "stdio", "--charset", charset, "door.cfg"};
+    o.workDir = dir.str();
+    o.utf8Terminal = utf8Terminal;
+    const auto started = Clock::now();
+    BinaryRunner door(o);
+    door.waitForScreen("Press (ENTER) to Continue");
+    return ms(Clock::now() - started);
+}
 
 }  // namespace
 
@@ -66,5 +80,8 @@ int main(int argc, char** argv) {
 
     door.write("i");
     door.waitExit(std::chrono::seconds(10));
+
+    std::printf("start to opening screen: cp437 %.1f ms; auto, UTF-8 terminal %.1f ms; auto, CP437 terminal %.1f ms\n",
+                startToOpening(dir, "cp437", false), startToOpening(dir, "auto", true), startToOpening(dir, "auto", false));
     return 0;
 }

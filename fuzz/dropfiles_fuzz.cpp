@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
     static const DropFormat kFormats[] = {kDropPcboardSys, kDropUsersSys, kDropDoorSys, kDropCallinfo, kDropDorinfo,
                                           kDropSfdoors,    kDropUserinfo, kDropGtuser,  kDropTribbs,
-                                          kDropDoor32};
+                                          kDropDoor32,     kDropChain};
     const DropFormat format = kFormats[data[0] % (sizeof kFormats / sizeof kFormats[0])];
     Session s;
     DropKept kept;
@@ -34,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ReadPcbUserRecord(bytes.size() > 128 ? bytes.substr(128) : bytes, s, kept);
         } else {
             (void)CheckDropBytes(format, bytes);
+            (void)RecogniseDropContent(bytes);
             ReadLineDropFile(format, bytes, s, kept, in);
         }
         CompleteSessionRecord(s);

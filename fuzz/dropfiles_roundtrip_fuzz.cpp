@@ -38,7 +38,7 @@ Pass readAndWrite(DropFormat format, const std::string& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     static const DropFormat kFormats[] = {kDropDoorSys, kDropCallinfo, kDropDorinfo, kDropSfdoors,
-                                          kDropUserinfo, kDropTribbs,  kDropDoor32};
+                                          kDropUserinfo, kDropTribbs,  kDropDoor32, kDropChain};
     const DropFormat format = kFormats[data[0] % (sizeof kFormats / sizeof kFormats[0])];
     const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
     const Pass first = readAndWrite(format, bytes);

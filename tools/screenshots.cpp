@@ -114,7 +114,8 @@ int main(int argc, char** argv) {
         {"\r", "DISCLAIMER", ""},
         {"\r", "Use [ or ]", "main-menu"},
         // Track a storm: the caller near Atlanta, a hurricane off Key West moving north-north-west.
-        {"c", "", ""},
+        {"c", "(Y/N)", ""},
+        {"n", "", ""},
         {"85.60\r", "", ""},
         {"34.54\r", "", ""},
         {"80.00\r", "", ""},

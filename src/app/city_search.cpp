@@ -11,6 +11,7 @@
 #include "doorkit/input.h"
 #include "doorkit/output.h"
 #include "platform/files.h"
+#include "platform/numbers.h"
 #include "platform/runtime_error.h"
 #include "platform/text.h"
 
@@ -77,6 +78,41 @@ void ShowRecord(Gale& g, const CityRecord& r) {
 }
 
 }  // namespace
+
+std::string CityKey(std::string_view name) {
+    std::string key;
+    bool blank = false;
+    for (char c : platform::Upper(name)) {
+        if (c == ' ' || c == ',' || c == '\t') {
+            blank = !key.empty();
+            continue;
+        }
+        if (blank) key += ' ';
+        blank = false;
+        key += c;
+    }
+    return key;
+}
+
+std::optional<CityRecord> CityOfCaller(const std::filesystem::path& dir, std::string_view city) {
+    const std::string wanted = CityKey(city);
+    if (wanted.empty()) return std::nullopt;
+    std::error_code ec;
+    const auto path = platform::ResolveCaseInsensitive(dir, kCityFile);
+    if (!path || !std::filesystem::is_regular_file(*path, ec)) return std::nullopt;
+    try {
+        CityReader records(*path);
+        while (const auto r = records.next()) {
+            if (CityKey(r->cityState) != wanted) continue;
+            const double lon = platform::ReadNumber(r->longitude), lat = platform::ReadNumber(r->latitude);
+            if (lon < 30 || lon > 100 || lat < 20 || lat > 40) return std::nullopt;
+            return r;
+        }
+    } catch (const platform::RuntimeError&) {
+        // A city.dat that cannot be read offers nothing; the search says why.
+    }
+    return std::nullopt;
+}
 
 bool CityNameMatches(std::string_view cityStateField, std::string_view upperWord) {
     return platform::Upper(cityStateField).find(upperWord) != std::string::npos;

@@ -1,8 +1,10 @@
 // The application's own state for one run, beside the door kit's context.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "app/live_data.h"
 #include "app/storm.h"
 #include "doorkit/door.h"
 
@@ -17,6 +19,10 @@ struct Gale {
     int MsgBreak = 0;
     // The last storm entry, read by the alert screen, the maps and the track.
     TrackedStorm storm{};
+    // The live storm the caller took for that entry, if any: its maps then
+    // show its track and forecast as well.
+    std::optional<LiveStorm> liveStorm{};
+    std::string liveTitle{};  // its map's title as the list stood then
 };
 
 }  // namespace galeview::app

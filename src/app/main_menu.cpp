@@ -1,9 +1,11 @@
 #include "app/main_menu.h"
 
 #include <cctype>
+#include <filesystem>
 #include <string>
 
 #include "app/city_search.h"
+#include "app/live_data.h"
 #include "app/menu_draw.h"
 #include "app/storm_screens.h"
 #include "app/storm_viewer.h"
@@ -12,6 +14,7 @@
 #include "app/wave_screen.h"
 #include "doorkit/door_exit.h"
 #include "doorkit/input.h"
+#include "doorkit/markup.h"
 #include "doorkit/output.h"
 
 namespace galeview::app {
@@ -43,6 +46,18 @@ constexpr const char* kActivities[9] = {
 constexpr int kItems = 9;
 constexpr int kItemFg = 12, kItemBg = 0;  // an item
 constexpr int kBarFg = 0, kBarBg = 4;     // the bar after a move
+constexpr int kActiveNowRow = 23;         // under the prompt, a row the menu leaves empty
+
+// While the update's list has storms on the map, a line in the empty row
+// under the menu names them; without live storms nothing is sent.
+void DrawActiveNow(Gale& g) {
+    std::error_code ec;
+    const std::string line = ActiveNowLine(ReadLiveData(std::filesystem::current_path(ec)), g.door.sys.clock.utcSeconds());
+    if (line.empty()) return;
+    doorkit::PrintMarkup(g.door, std::string_view{line},
+                         {.fg = 14, .bg = 0, .row = kActiveNowRow, .col = 1 + (80 - static_cast<int>(line.size())) / 2,
+                          .markup = 0});
+}
 
 void runItem(Gale& g, int index) {
     g.door.activity = kActivities[index - 1];
@@ -63,6 +78,7 @@ void RunMainMenu(Gale& g) {
         int MenuIndex = 1;
         d.activity = "main menu";
         DrawMainMenu(d, MenuIndex);
+        DrawActiveNow(g);
         // Keys are read until one runs an item; a move of the bar redraws
         // only the two items concerned.
         int chosen = 0;

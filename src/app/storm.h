@@ -55,6 +55,7 @@ struct TrackedStorm {
     float Distance = 0;      // miles along the great circle
     float BearingAngle = 0;  // degrees from the east-west line, 0 to 90
     std::string AlertLevel;
+    bool operator==(const TrackedStorm&) const = default;
 };
 
 // --- Map cells -------------------------------------------------------------

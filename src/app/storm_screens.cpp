@@ -1,14 +1,21 @@
 #include "app/storm_screens.h"
 
+#include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "app/alert.h"
+#include "app/city_search.h"
+#include "app/live_map.h"
 #include "app/storm.h"
 #include "app/text_helpers.h"
 #include "doorkit/file_display.h"
 #include "doorkit/input.h"
 #include "doorkit/markup.h"
 #include "doorkit/output.h"
+#include "platform/numbers.h"
+#include "platform/text.h"
 
 namespace galeview::app {
 
@@ -84,35 +91,139 @@ bool askDirection(Gale& g) {
     }
 }
 
+// A yes-or-no answer: one key, which completes by itself.
+bool askYes(Gale& g, std::string_view question) {
+    prompt(g, question);
+    doorkit::InputField(g.door, {.maxLen = 1,
+                                 .timeout = 180,
+                                 .echoFg = 0,
+                                 .echoBg = 4,
+                                 .autoReturn = 1,
+                                 .prompt = " ",
+                                 .promptFg = 0,
+                                 .promptBg = 0,
+                                 .echo = 1});
+    return platform::Upper(g.door.in.LastKey) == "Y";
+}
+
+// What the caller took of the offers.
+struct LiveAnswers {
+    std::optional<LiveStorm> storm;
+    std::string title;  // the storm's map title
+    std::optional<CityRecord> city;
+};
+
+// The offers: each active storm whose present position is on the map, one
+// question each until one is taken, then the drop file's city. Nothing at
+// all is shown when there is nothing to offer.
+LiveAnswers offerLive(Gale& g) {
+    std::error_code ec;
+    const std::filesystem::path dir = std::filesystem::current_path(ec);
+    LiveAnswers taken;
+    std::vector<LiveStorm> storms;
+    const std::optional<LiveData> data = ReadLiveData(dir);
+    const Freshness fresh = data ? FreshnessAt(*data, g.door.sys.clock.utcSeconds()) : Freshness::kRemoved;
+    if (data && fresh != Freshness::kRemoved) {
+        for (const LiveStorm& st : data->storms)
+            if (!st.observed.empty() && OnMap(st.observed.back())) storms.push_back(st);
+    }
+    const std::optional<CityRecord> city = CityOfCaller(dir, g.door.session.City);
+    if (storms.empty() && !city) return taken;
+
+    // The entry's first text is printed as it would be without the offers:
+    // the one-print line-break flag is left as the offers found it.
+    const int msgBreak = g.MsgBreak;
+    clearTo(g, 0);
+    if (!storms.empty()) {
+        if (fresh == Freshness::kStale) say(g, " Active storms from the hurricane center, " + NotUpdatedSince(*data) + ":", 12);
+        else say(g, " Active storms from the hurricane center, updated " + UtcText(data->updated) + ":", kHintColour);
+        doorkit::NewLines(g.door, 1);
+    }
+    for (const LiveStorm& st : storms) {
+        if (askYes(g, " " + StormOffer(st))) {
+            taken.storm = st;
+            taken.title = fresh == Freshness::kStale ? StaleTitle(st, *data) : LiveTitle(st);
+            break;
+        }
+    }
+    if (city && askYes(g, " " + CityOffer(*city))) taken.city = city;
+    g.MsgBreak = msgBreak;
+    return taken;
+}
+
+// The storm's fields from a live storm, each through the reading a typed
+// answer gets, so the numbers are those the same answers give.
+void fillFromLive(TrackedStorm& s, const LiveStorm& live) {
+    const LivePosition& now = live.observed.back();
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f", WestDegrees(now));
+    s.StormLongitude = CheckPositionAnswer(kPositionQuestions[2], text).value;
+    std::snprintf(text, sizeof text, "%.1f", NorthDegrees(now));
+    s.StormLatitude = CheckPositionAnswer(kPositionQuestions[3], text).value;
+    s.StormCell = MapCellOf(s.StormLongitude, s.StormLatitude);
+    s.StormName = NameOrId(live);
+    s.WindSpeed = WindSpeedFromAnswer(std::to_string(MilesPerHour(now.windKnots)));
+    s.StormClass = std::string(StormClassOf(s.WindSpeed));
+    const auto motion = MotionOf(live);
+    s.CompassPoint = motion ? std::string(motion->compassPoint) : std::string();
+}
+
 }  // namespace
+
+std::string StormOffer(const LiveStorm& storm) {
+    const LivePosition& now = storm.observed.back();
+    return "Track " + platform::Upper(StormLabel(storm)) + ", " + std::to_string(MilesPerHour(now.windKnots)) +
+           " mph, now " + PositionText(now) + "? (Y/N)";
+}
+
+std::string CityOffer(const CityRecord& city) {
+    return "Use " + platform::Trim(city.cityState) + " (" + platform::Trim(city.longitude) + "W " +
+           platform::Trim(city.latitude) + "N)? (Y/N)";
+}
 
 void TrackHurricane(Gale& g) {
     TrackedStorm& s = g.storm;
-    clearTo(g, 0);
-    for (std::string_view line : kEntryIntro) say(g, line, kIntroColour);
-    doorkit::NewLines(g.door, 4);
+    g.liveStorm.reset();
+    const LiveAnswers live = offerLive(g);
 
     // Each field is stored as soon as it is answered, so an entry left early
     // keeps what it had filled.
-    if (!askPosition(g, kPositionQuestions[0], s.CallerLongitude)) return;
-    if (!askPosition(g, kPositionQuestions[1], s.CallerLatitude)) return;
+    if (live.city) {
+        s.CallerLongitude = CheckPositionAnswer(kPositionQuestions[0], live.city->longitude).value;
+        s.CallerLatitude = CheckPositionAnswer(kPositionQuestions[1], live.city->latitude).value;
+    } else {
+        clearTo(g, 0);
+        for (std::string_view line : kEntryIntro) say(g, line, kIntroColour);
+        doorkit::NewLines(g.door, 4);
+        if (!askPosition(g, kPositionQuestions[0], s.CallerLongitude)) return;
+        if (!askPosition(g, kPositionQuestions[1], s.CallerLatitude)) return;
+    }
     s.CallerCell = MapCellOf(s.CallerLongitude, s.CallerLatitude);
-    if (!askPosition(g, kPositionQuestions[2], s.StormLongitude)) return;
-    if (!askPosition(g, kPositionQuestions[3], s.StormLatitude)) return;
-    s.StormCell = MapCellOf(s.StormLongitude, s.StormLatitude);
 
-    clearTo(g, 0);
-    prompt(g, kNamePrompt);
-    AskAnswer(g);
-    s.StormName = g.door.in.LastKey;
+    if (live.storm) {
+        fillFromLive(s, *live.storm);
+        g.liveStorm = live.storm;
+        g.liveTitle = live.title;
+        // A storm with one fix and no forecast has no motion yet: the caller says it.
+        if (s.CompassPoint.empty() && !askDirection(g)) return;
+    } else {
+        if (!askPosition(g, kPositionQuestions[2], s.StormLongitude)) return;
+        if (!askPosition(g, kPositionQuestions[3], s.StormLatitude)) return;
+        s.StormCell = MapCellOf(s.StormLongitude, s.StormLatitude);
 
-    clearTo(g, 0);
-    prompt(g, kWindPrompt);
-    AskAnswer(g);
-    s.WindSpeed = WindSpeedFromAnswer(g.door.in.LastKey);
-    s.StormClass = std::string(StormClassOf(s.WindSpeed));
+        clearTo(g, 0);
+        prompt(g, kNamePrompt);
+        AskAnswer(g);
+        s.StormName = g.door.in.LastKey;
 
-    if (!askDirection(g)) return;
+        clearTo(g, 0);
+        prompt(g, kWindPrompt);
+        AskAnswer(g);
+        s.WindSpeed = WindSpeedFromAnswer(g.door.in.LastKey);
+        s.StormClass = std::string(StormClassOf(s.WindSpeed));
+
+        if (!askDirection(g)) return;
+    }
 
     ClassifyAndLocate(s);
     AlertScreen(g);
@@ -157,6 +268,8 @@ void LegendAndMap(Gale& g) {
         doorkit::PrintMarkup(d, std::string_view{line}, {.fg = kLegendFg, .bg = kLegendBg, .newline = 1});
     doorkit::PressEnter(d);
 
+    // A live storm's map shows its track and forecast about the caller's X.
+    if (g.liveStorm) return ShowLiveMap(g, *g.liveStorm, g.liveTitle, g.storm.CallerCell);
     ShowMapScreen(g);
     PrintMarks(g, PlainMapMarks(g.storm));
     doorkit::PressEnter(d);

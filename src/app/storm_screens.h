@@ -4,8 +4,10 @@
 // is the part that asks, prints and waits.
 #pragma once
 
+#include <string>
 #include <vector>
 
+#include "app/city_db.h"
 #include "app/gale.h"
 #include "app/track.h"
 
@@ -14,7 +16,14 @@ namespace galeview::app {
 // Menu item C: asks for both positions, the storm's name, wind speed and
 // direction of travel, fills g.storm and shows the alert screen. Enter alone
 // on a position question or on the direction question leaves at once.
+// First, when the update has written active storms on the map, or the
+// drop file's city is in city.dat, it offers them; what the caller takes is
+// not asked again.
 void TrackHurricane(Gale& g);
+
+// The questions that offer a live storm and the caller's city.
+std::string StormOffer(const LiveStorm& storm);
+std::string CityOffer(const CityRecord& city);
 
 // The alert screen and its loop over the legend and map and the track,
 // until the caller chooses the main menu (or the track has no compass point).

@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "app/live_data.h"
+#include "app/live_map.h"
 #include "app/storm.h"
 #include "app/text_helpers.h"
 #include "app/track.h"
@@ -81,7 +83,9 @@ void SeePreviousStorms(Gale& g) {
 
     const auto menu = ReadDoorFile(dir, kStormMenuFile);
     if (!menu) return Refuse(g, kNoPreviousStorms);
-    for (const std::string& line : TextFileLines(*menu)) Say(g, line, 15);
+    const std::optional<LiveData> live = ReadLiveData(dir);
+    const std::int64_t now = d.sys.clock.utcSeconds();
+    for (const std::string& line : MenuAsShown(TextFileLines(*menu), live, now)) Say(g, line, 15);
 
     doorkit::NewLines(d, 1);
     g.MsgText = kStormFilePrompt;
@@ -93,6 +97,18 @@ void SeePreviousStorms(Gale& g) {
 
     const auto storm = ReadDoorFile(dir, name);
     if (!storm) return Refuse(g, kStormFileNotFound);
+    // A live storm's file is drawn from what the update wrote of it: its
+    // past, present and forecast told apart. Past the removal limit it is
+    // no longer there for the caller.
+    if (live) {
+        for (const LiveStorm& s : live->storms) {
+            if (StormFileName(s.number) != name) continue;
+            const Freshness fresh = FreshnessAt(*live, now);
+            if (fresh == Freshness::kRemoved) return Refuse(g, kStormFileNotFound);
+            ShowLiveMap(g, s, fresh == Freshness::kStale ? StaleTitle(s, *live) : LiveTitle(s), std::nullopt);
+            return;
+        }
+    }
     const std::vector<std::string> lines = TextFileLines(*storm);
 
     doorkit::ClearScreen(d);

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "app/live_data.h"
+#include "app/live_map.h"
 #include "app/storm_screens.h"
 #include "app/sysop_cfg.h"
 #include "app/text_helpers.h"
@@ -64,7 +66,12 @@ void ShowSysopMap(Gale& g) {
 
     ShowMapScreen(g);
     PrintMarks(g, SysopMapMarks(*r.cfg));
-    doorkit::PressEnter(d);
+    // A storm the update put into sysop.cfg is named under the map.
+    const std::string named = SysopStormLine(ReadLiveData(fs::current_path(ec)), d.sys.clock.utcSeconds(),
+                                             r.cfg->StormLongitude, r.cfg->StormLatitude);
+    if (named.empty()) return doorkit::PressEnter(d);
+    doorkit::PrintMarkup(d, std::string_view{named}, {.fg = 12, .bg = 0, .row = kLegendRow, .col = 2, .markup = 0});
+    PauseBesideLegend(g);
 }
 
 }  // namespace galeview::app

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "dropfiles/drop_files.h"
 #include "platform/numbers.h"
 #include "platform/system.h"
 #include "platform/text.h"
@@ -103,6 +104,13 @@ std::string ParseDropFile(std::string_view v) {
     return std::string(v);
 }
 
+std::string ParseDropFileFormat(std::string_view v) {
+    if (!dropfiles::DropFormatNamed(v))
+        throw CommandLineError{"--dropfile-format takes one of " + dropfiles::DropFormatList() + ", not \"" +
+                               std::string(v) + "\""};
+    return std::string(v);
+}
+
 // A node is what the status line and the drop files can hold: 1 to 32767.
 int ParseNode(std::string_view v) {
     const auto n = WholeNumber(v);
@@ -127,6 +135,7 @@ constexpr Option kOptions[] = {
     {"--sysop-terminal", true, [](std::string_view v, CommandLine& cl) { cl.sysopTerminal = ParseSysopTerminal(v); }},
     {"--dropfile", true, [](std::string_view v, CommandLine& cl) { cl.dropFile = ParseDropFile(v); }},
     {"--node", true, [](std::string_view v, CommandLine& cl) { cl.node = ParseNode(v); }},
+    {"--dropfile-format", true, [](std::string_view v, CommandLine& cl) { cl.dropFileFormat = ParseDropFileFormat(v); }},
     {"--help", false, [](std::string_view, CommandLine& cl) { cl.help = true; }},
     {"--monitor-dir", true,
      [](std::string_view v, CommandLine& cl) {
@@ -295,8 +304,14 @@ std::string CommandLineHelp(std::string_view program) {
     t += "                terminal itself\n";
     t += "  --dropfile PATH\n";
     t += "                the drop file, in place of line 1 of the configuration file; its\n";
-    t += "                format is chosen by its name. The configuration file may then be\n";
-    t += "                left out.\n";
+    t += "                format is chosen by its name (see --dropfile-format). The\n";
+    t += "                configuration file may then be left out.\n";
+    t += "  --dropfile-format NAME\n";
+    t += "                the drop file's format, whatever the file is called: DOOR.SYS,\n";
+    t += "                DOOR32.SYS, CHAIN.TXT, DORINFO1.DEF, SFDOORS.DAT, CALLINFO.BBS,\n";
+    t += "                USERINFO.DAT, TRIBBS.SYS, GTUSER.BBS, PCBOARD.SYS or USERS.SYS (or the\n";
+    t += "                name without its extension). Without it a name that fits no format\n";
+    t += "                is read when its content is plainly one of them.\n";
     t += "  --node N      the node number, for drop files that name none; also replaces\n";
     t += "                %NODE% wherever the configuration file has it\n";
     t += "  --monitor-dir DIR\n";

@@ -42,6 +42,9 @@ struct CommandLine {
     // line 1 (its format is still chosen by its name). With it the
     // configuration file may be left out.
     std::string dropFile;
+    // --dropfile-format NAME: the drop file's format, whatever its name
+    // ("DOOR.SYS", "door32", ...: a name dropfiles::DropFormatNamed knows).
+    std::string dropFileFormat;
     // --node N: the node, for drop files that give none, and the value of
     // %NODE% in the configuration file.
     std::optional<int> node;

@@ -186,12 +186,23 @@ void DoorInit(Door& d, const doorkit::CommandLine& cl, const EnvLookup& env) {
         s.SysopFirst = config.SysopFirst;
         s.SysopLast = config.SysopLast;
         s.SysopFull = s.SysopFirst + " " + s.SysopLast;
-        const auto format = dropfiles::RecogniseDropFormat(s.DropPath);
+        // The format the sysop names wins; else the file's name tells it, and
+        // a name that fits none (a BBS's own, such as XTRN.DAT) leaves it to
+        // what the file holds, when that is beyond doubt.
+        auto format = dropfiles::RecogniseDropFormat(s.DropPath);
+        if (const auto named = dropfiles::DropFormatNamed(cl.dropFileFormat)) format = *named;
+        else if (format == dropfiles::kDropNone) format = DropFormatByContent(config);
         if (format == dropfiles::kDropNone) {
-            for (std::string_view line : {"", "Configuration error!  You must specify the path to one of the following:",
-                                          "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,",
-                                          "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS"})
+            const std::string file = config.openPath;
+            for (const std::string& line :
+                 {std::string(), std::string("Configuration error!  You must specify the path to one of the following:"),
+                  std::string("USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,"),
+                  std::string("DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, TRIBBS.SYS, DOOR32.SYS or CHAIN.TXT"),
+                  "The drop file " + file + " has none of these names, and what it holds is not",
+                  std::string("plainly one of them: name its format with --dropfile-format.")})
                 LocalLine(d, line, 0x07);
+            d.diagnostic("the drop file " + file + " is of no format the door can tell by its name or by what it holds (" +
+                         dropfiles::DropFormatList() + "); name its format with --dropfile-format NAME");
             DelaySeconds(d, 3);
             EndStartup(d, kErrUnknownFormat, kExitDropFile);
         }

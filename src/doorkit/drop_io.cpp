@@ -70,6 +70,7 @@ bool dropFileNamesNode(const Door& d, dropfiles::DropFormat format) {
     };
     static constexpr NodeLine kNodeLines[] = {{kDropDoorSys, 4}, {kDropCallinfo, 35}, {kDropSfdoors, 24}, {kDropTribbs, 11},
                                             {kDropDoor32, 11}};
+    if (format == kDropChain) return false;  // CHAIN.TXT has no node line
     if (format == kDropDorinfo) {
         const std::string name = fs::path(d.session.DropPath).filename().string();
         return name.find_first_of("0123456789") != std::string::npos;
@@ -177,6 +178,12 @@ void readUserRecord(Door& d, const std::optional<std::string>& dropFile, const E
 
 }  // namespace
 
+dropfiles::DropFormat DropFormatByContent(const DoorConfig& config) {
+    const auto located = LocateConfiguredFile(config.openPath);
+    const auto bytes = located ? platform::ReadWholeFile(*located) : std::nullopt;
+    return bytes ? dropfiles::RecogniseDropContent(*bytes) : dropfiles::kDropNone;
+}
+
 void ReadDropFile(Door& d, const DoorConfig& config, dropfiles::DropFormat format, const EnvLookup& env,
                   std::optional<int> node) {
     using namespace dropfiles;
@@ -252,7 +259,8 @@ DropWrite WriteDropFile(Door& d) {
         case kDropSfdoors:
         case kDropUserinfo:
         case kDropTribbs:
-        case kDropDoor32: {
+        case kDropDoor32:
+        case kDropChain: {
             std::optional<std::string> bytes;
             try {
                 bytes = WriteLineDropFile(d.session, d.dropKept);

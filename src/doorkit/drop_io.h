@@ -14,6 +14,10 @@ namespace galeview::doorkit {
 // PCBOARD.DAT is taken from the environment's PCBDAT when set. A node
 // given on the command line is the session's node when the drop file names
 // none (and GTUSER.BBS's when the configuration file has no line 6).
+// The format of a drop file whose name fits none, told by what it holds:
+// kDropNone when it cannot be read or is not beyond doubt one format.
+dropfiles::DropFormat DropFormatByContent(const DoorConfig& config);
+
 void ReadDropFile(Door& d, const DoorConfig& config, dropfiles::DropFormat format, const EnvLookup& env,
                   std::optional<int> node = std::nullopt);
 

@@ -87,6 +87,24 @@ DropFileCheck CheckDropBytes(DropFormat format, std::string_view bytes);
 // first, so "c:\pcb\pcboard.sys" is PCBOARD.SYS); kDropNone when none.
 DropFormat RecogniseDropFormat(std::string_view path);
 
+// The format a drop file's content shows beyond doubt, for a file whose name
+// fits no format (a BBS may name it XTRN.DAT): the line formats whose lines
+// have a shape of their own (DOOR.SYS, DOOR32.SYS, CHAIN.TXT, DORINFOx.DEF,
+// SFDOORS.DAT long or short, CALLINFO.BBS, TRIBBS.SYS). kDropNone when no
+// shape fits, or more than one does. USERINFO.DAT, GTUSER.BBS and the PCBoard
+// files are known by their names only.
+DropFormat RecogniseDropContent(std::string_view bytes);
+
+// The format a name stands for, as the sysop gives it (--dropfile-format):
+// the file name the format is known by ("DOOR.SYS", "dorinfo1.def", in any
+// letter case) or that name without its extension ("door32", "chain");
+// nullopt for none.
+std::optional<DropFormat> DropFormatNamed(std::string_view name);
+
+// Every format the door reads, by the names it is known by, for messages:
+// "USERS.SYS, PCBOARD.SYS, ... DOOR32.SYS or CHAIN.TXT".
+std::string DropFormatList();
+
 // The line number the existence check reports for a missing drop file of
 // this format (PCBOARD.SYS 50, DOOR.SYS 30, ...); 0 when it has none.
 int CheckCodeFor(DropFormat format);
@@ -108,6 +126,7 @@ void ReadSfdoors(std::string_view bytes, Session& s, DropKept& kept, const DropI
 void ReadTribbs(std::string_view bytes, Session& s, DropKept& kept, const DropInputs& in);
 void ReadGtuser(std::string_view bytes, Session& s, DropKept& kept, const DropInputs& in);
 void ReadDoor32(std::string_view bytes, Session& s, DropKept& kept, const DropInputs& in);
+void ReadChain(std::string_view bytes, Session& s, DropKept& kept, const DropInputs& in);
 
 std::string WriteDoorSys(const Session& s, const DropKept& kept);
 std::string WriteUserinfo(const Session& s, const DropKept& kept);
@@ -116,6 +135,7 @@ std::string WriteDorinfo(const Session& s, const DropKept& kept);
 std::string WriteSfdoors(const Session& s, const DropKept& kept);
 std::string WriteTribbs(const Session& s, const DropKept& kept);
 std::string WriteDoor32(const Session& s, const DropKept& kept);
+std::string WriteChain(const Session& s, const DropKept& kept);
 
 // ---- PCBoard family ------------------------------------------------------
 
@@ -151,7 +171,7 @@ std::int32_t DayNumber(std::string_view yymmdd);
 
 // Reads bytes as the given line format (DOOR.SYS, USERINFO.DAT alone,
 // CALLINFO.BBS, DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, TRIBBS.SYS,
-// DOOR32.SYS); false for
+// DOOR32.SYS, CHAIN.TXT); false for
 // any other format, which is left to its own reader.
 bool ReadLineDropFile(DropFormat format, std::string_view bytes, Session& s, DropKept& kept, const DropInputs& in);
 

@@ -25,6 +25,7 @@ enum DropFormat : std::int16_t {
     kDropGtuser = 9,
     kDropTribbs = 10,
     kDropDoor32 = 11,  // DOOR32.SYS, the drop file of today's BBS packages
+    kDropChain = 12,   // CHAIN.TXT, WWIV's own
 };
 
 struct Session {
@@ -50,6 +51,8 @@ struct Session {
     // DOOR32.SYS names the line itself: its comm type (0 local, 1 serial,
     // 2 telnet) and the handle of that line, -1 when the line is empty (a
     // door on stdio). Start-up chooses the caller's line from these two.
+    // CHAIN.TXT's remote flag (1 a caller, 0 a local logon) is kept as the
+    // comm type too.
     std::int16_t CommType = 0;
     std::int32_t CommHandle = -1;
     std::int16_t Emulation = 0;  // DOOR32.SYS: 0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP, 4 MaxGraph

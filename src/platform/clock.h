@@ -34,6 +34,11 @@ public:
     // A steadily increasing count of milliseconds, for deadlines (never jumps back).
     virtual std::int64_t monotonicMs() const = 0;
 
+    // Seconds since 1970-01-01 00:00 UTC, for comparing with the times of
+    // files the door reads (the live storms). A clock that knows only a time
+    // of day (a test's) takes it as UTC; the machine's clock overrides this.
+    virtual std::int64_t utcSeconds() const;
+
     // The PC timer tick count since midnight: 18.2 ticks a second
     // (1,573,040 a day), as the BIOS keeps it.
     std::int32_t ticks() const;
@@ -48,6 +53,7 @@ class SystemClock final : public Clock {
 public:
     LocalTime now() const override;
     std::int64_t monotonicMs() const override;
+    std::int64_t utcSeconds() const override;
 };
 
 }  // namespace galeview::platform

@@ -116,6 +116,14 @@ LineResult ParseDeckLine(std::string_view text) {
         if (!IsUpper(c) && !IsDigit(c)) return Refuse("a technique name is not capitals and digits");
     }
     d.technique = f[4];
+    // On a best-track line the fourth field holds the minutes of a special
+    // fix made between the synoptic hours (20:35 is "2022092820, 35").
+    if (d.technique == "BEST" && !f[3].empty()) {
+        const auto minutes = Digits(f[3], 2);
+        if (!minutes || *minutes > 59) return Refuse("the minutes of a fix are not 0 to 59");
+        d.minute = *minutes;
+        d.time += d.minute * 60;
+    }
     const auto tau = Signed(f[5], 3);
     if (!tau || *tau < -24 || *tau > 240) return Refuse("a forecast hour is not -24 to 240");
     d.tau = *tau;

@@ -3,7 +3,7 @@
 // A deck is a text of comma-separated lines, one per (storm, time, technique,
 // forecast hour, wind radius). The leading fields are
 //   1 basin ("AL")  2 storm number  3 date-time YYYYMMDDHH (UTC)
-//   4 technique number or minutes  5 technique ("BEST", "OFCL", ...)
+//   4 technique number (aids) or the fix's minutes (best track)  5 technique ("BEST", "OFCL", ...)
 //   6 forecast hour (tau)  7 latitude in tenths with N/S
 //   8 longitude in tenths with E/W  9 highest sustained wind in knots
 //   10 lowest pressure  11 level of development ("HU", "TS", ...)
@@ -35,7 +35,8 @@ struct DeckLine {
     std::string basin;        // two capital letters
     int number = 0;           // 1 to 99
     int year = 0, month = 0, day = 0, hour = 0;
-    std::int64_t time = 0;    // UtcSeconds of the date-time
+    int minute = 0;           // a best-track fix's minutes (field 4), else 0
+    std::int64_t time = 0;    // UtcSeconds of the date-time, with the fix's minutes
     std::string technique;    // "BEST", "OFCL", ...
     int tau = 0;              // forecast hour, -24 to 240
     // Position and wind: read on lines whose technique is BEST or OFCL,

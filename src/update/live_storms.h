@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/live_data.h"
 #include "update/atcf.h"
 
 namespace galeview::update {
@@ -20,22 +21,12 @@ namespace galeview::update {
 inline constexpr std::int64_t kActiveFor = 36 * 3600;
 inline constexpr std::int64_t kStaleAfter = 24 * 3600;
 
-struct Position {
-    std::int64_t time = 0;
-    int latitudeTenths = 0;   // north positive
-    int longitudeTenths = 0;  // east positive
-    int windKnots = 0;
-    std::string level;
-};
-
-struct LiveStorm {
-    int number = 0;
-    int year = 0;
-    std::string name;                // as the feed spells it, in capitals; may be empty
-    std::vector<Position> observed;  // one per time, oldest first
-    std::vector<Position> forecast;  // the latest official forecast, tau > 0, soonest first
-    std::int64_t forecastTime = 0;   // when that forecast was issued
-};
+// The storms and positions the door reads back from LIVE.GVW.
+using Position = app::LivePosition;
+using LiveStorm = app::LiveStorm;
+using app::MilesPerHour;
+using app::StormFileName;
+using app::UtcText;
 
 // Storm numbers that are real storms: invests (90-99) and training numbers
 // (80-89) are left out.
@@ -45,21 +36,11 @@ bool IsRealStormNumber(int number);
 // for several wind radii repeat it). Nothing when the deck has no line.
 std::optional<LiveStorm> StormFromBestTrack(const std::vector<DeckLine>& lines);
 
-// Adds the latest official forecast of an a-deck's lines.
+// Adds the latest official forecast of an a-deck's lines (and its hour 0).
 void AddOfficialForecast(LiveStorm& storm, const std::vector<DeckLine>& lines);
 
 // Whether the storm's last position is at most kActiveFor old at now.
 bool IsActive(const LiveStorm& storm, std::int64_t now);
-
-// Knots to miles an hour, to the nearest 5 as advisories give them (the
-// door's storm titles show winds that way).
-int MilesPerHour(int knots);
-
-// "Hurricane", "Tropical Storm", ... for a level of development.
-std::string_view ClassName(std::string_view level);
-
-// The 8.3 name of the storm's file: "AL14ACT.DAT".
-std::string StormFileName(int number);
 
 struct StormFile {
     std::string text;  // CR LF lines: title, then longitude and latitude lines
@@ -71,13 +52,14 @@ struct StormFile {
 // cell as the one written before it adds nothing and is left out.
 StormFile MakeStormFile(const LiveStorm& storm, std::int64_t now);
 
-// The title line (at most 80 characters).
-std::string StormTitle(const LiveStorm& storm, int forecastPoints, std::int64_t now);
+// The title line: the map's title, marked STALE when the storm's last fix
+// is older than kStaleAfter (at most the map title's width).
+std::string StormTitle(const LiveStorm& storm, std::int64_t now);
 
-// The first and last line of the block this program keeps in MENU.GVW.
-inline constexpr std::string_view kBlockBeginPrefix = "---- Active storms";
-inline constexpr std::string_view kBlockEnd =
-    "------------------------------------------------------ end of active storms ---";
+using app::kBlockBeginPrefix;
+using app::kBlockEnd;
+
+inline constexpr std::string_view kNoStormActive = "No storm is active in the Atlantic now.";
 
 struct MenuEntry {
     const LiveStorm* storm = nullptr;
@@ -106,8 +88,5 @@ std::optional<SysopPosition> SysopPositionOf(std::string_view cfg);
 // Of the storms whose last position lies on the map, the one nearest the
 // sysop; nullptr when none does.
 const LiveStorm* NearestOnMap(const std::vector<LiveStorm>& storms, const SysopPosition& sysop);
-
-// The calendar text of a time: "9 Oct 2100 UTC".
-std::string UtcText(std::int64_t time);
 
 }  // namespace galeview::update

@@ -224,6 +224,8 @@ UpdateOutcome RunUpdate(const UpdateRequest& request, Feed& feed) {
             Replace(dir, name, e.file.text);
             written.insert(name);
         }
+        app::LiveData live{request.now, request.staleAfter, request.removeAfter, active};
+        Replace(dir, app::kLiveDataFile, app::LiveDataText(live));
         const std::string menu = platform::ReadWholeFile(platform::PathFor(dir, app::kStormMenuFile)).value_or("");
         Replace(dir, app::kStormMenuFile, ReplaceMenuBlock(menu, block));
         // Files of storms no longer active go once the menu no longer lists them.

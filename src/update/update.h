@@ -1,6 +1,7 @@
 // One run of the live-storm update: read the feed's listings, fetch the
 // current season's Atlantic decks, and write the storm files, the MENU.GVW
-// block and (when asked) sysop.cfg's storm lines into the door's directory.
+// block, LIVE.GVW (what the caller's screens read) and (when asked)
+// sysop.cfg's storm lines into the door's directory.
 //
 // Everything is fetched and checked before anything is written, so a feed
 // that fails in any way leaves the door's files as they were. The writing
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/live_data.h"
 #include "update/feed.h"
 
 namespace galeview::update {
@@ -38,6 +40,10 @@ struct UpdateRequest {
     std::filesystem::path doorDir = ".";
     bool setSysopStorm = false;
     std::int64_t now = 0;  // seconds since 1970 UTC
+    // How long after this run callers' screens say the list is not kept up,
+    // and after how long they no longer show it (written into LIVE.GVW).
+    std::int64_t staleAfter = app::kDefaultStaleAfter;
+    std::int64_t removeAfter = app::kDefaultRemoveAfter;
 };
 
 struct UpdateOutcome {

@@ -18,7 +18,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: galeview --update [--source URL] [--set-sysop-storm] [--timeout SECONDS]\n"
-    "                         [--retries N] [--max-size BYTES] [DOOR-DIR]\n"
+    "                         [--retries N] [--max-size BYTES] [--stale-after HOURS]\n"
+    "                         [--remove-after HOURS] [DOOR-DIR]\n"
     "Fetches the Atlantic storms the hurricane center tracks now and writes their\n"
     "storm files (ALnnACT.DAT), the \"Active storms\" block of MENU.GVW and, with\n"
     "--set-sysop-storm, the storm lines of sysop.cfg into DOOR-DIR (default: .).\n"
@@ -27,6 +28,10 @@ constexpr const char* kUsage =
     "  --timeout SECONDS  the longest one transfer may take (default 60)\n"
     "  --retries N        tries after a failure that may pass (default 2)\n"
     "  --max-size BYTES   the largest file accepted (default 16777216)\n"
+    "  --stale-after HOURS   callers see \"not updated since\" when no update has\n"
+    "                        succeeded for this long (default 12)\n"
+    "  --remove-after HOURS  callers no longer see the storms after this long\n"
+    "                        without a good update (default 72)\n"
     "Exit status: 0 updated, 2 usage, 3 feed unreachable or refused, 4 feed\n"
     "unreadable, 5 door directory not writable, 6 sysop.cfg unusable.\n";
 
@@ -74,6 +79,10 @@ int main(int argc, char** argv) {
                 http.retries = static_cast<int>(Number(a, value(), 0, 10));
             } else if (a == "--max-size") {
                 http.maxBytes = static_cast<std::size_t>(Number(a, value(), 1, 1L << 30));
+            } else if (a == "--stale-after") {
+                request.staleAfter = Number(a, value(), 1, 24 * 365) * 3600;
+            } else if (a == "--remove-after") {
+                request.removeAfter = Number(a, value(), 1, 24 * 365) * 3600;
             } else if (a.rfind("--", 0) == 0 || dirGiven) {
                 throw Usage{"unknown argument " + a};
             } else {
@@ -84,6 +93,7 @@ int main(int argc, char** argv) {
         const bool https = request.source.rfind("https://", 0) == 0;
         if (!https && request.source.rfind("http://", 0) != 0) throw Usage{"--source must be an http:// or https:// URL"};
         if (request.source.back() != '/') request.source += '/';
+        if (request.removeAfter < request.staleAfter) throw Usage{"--remove-after must not be shorter than --stale-after"};
         http.httpsOnly = https;
     } catch (const Usage& u) {
         std::fprintf(stderr, "galeview --update: %s\n%s", u.message.c_str(), kUsage);

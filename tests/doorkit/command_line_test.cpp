@@ -122,7 +122,7 @@ TEST(CommandLine, ConnectBackAndLayers) {
         {{"--line", "tcp:127.0.0.1:2323"}, "127.0.0.1", 2323, false, Charset::Cp437},
         {{"--telnet", "--line=tcp:localhost:23", "--charset", "UTF8"}, "localhost", 23, true, Charset::Utf8},
         {{"--line", "tcp:[::1]:65535", "--telnet", "--charset=cp437"}, "::1", 65535, true, Charset::Cp437},
-        {{"--line", "tcp:127.9.8.7:1"}, "127.9.8.7", 1, false, Charset::Cp437},
+        {{"--line", "tcp:127.9.8.7:1", "--charset", "Auto"}, "127.9.8.7", 1, false, Charset::Auto},
         {{"--allow-remote", "--line", "tcp:bbs.example.org:4000"}, "bbs.example.org", 4000, false, Charset::Cp437},
     };
     for (const Case& c : cases) {
@@ -155,6 +155,11 @@ TEST(CommandLine, DropFileAndNode) {
     EXPECT_TRUE(cl.qemm);
     EXPECT_EQ(ParseCommandLine({"--dropfile=d/door.sys", "door.cfg"}).configPath, "door.cfg");
     EXPECT_EQ(ParseCommandLine({"--node", "32767"}).node, 32767);
+    // The drop file's format, by any name the door knows it by, as given.
+    EXPECT_EQ(none.dropFileFormat, "");
+    EXPECT_EQ(ParseCommandLine({"--dropfile", "node1/XTRN.DAT", "--dropfile-format", "door.sys"}).dropFileFormat,
+              "door.sys");
+    EXPECT_EQ(ParseCommandLine({"--dropfile-format=Chain"}).dropFileFormat, "Chain");
 }
 
 TEST(CommandLine, MonitorListsOrAttaches) {
@@ -219,6 +224,8 @@ TEST(CommandLine, BadOptionsAreErrorsThatNameTheOption) {
         {{"--dropfile"}, "--dropfile"},
         {{"--dropfile="}, "--dropfile"},
         {{"--node", "0"}, "--node"},
+        {{"--dropfile-format", "XTRN.DAT"}, "CHAIN.TXT"},  // the message lists the formats
+        {{"--dropfile-format"}, "--dropfile-format"},
         {{"--node", "32768"}, "32768"},
         {{"--node", "-1"}, "-1"},
         {{"--node", "2x"}, "2x"},

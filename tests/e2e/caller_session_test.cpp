@@ -146,7 +146,8 @@ TEST(CallerSession, TrackAHurricaneWorkedExample) {
         ASSERT_TRUE(waitFor(door, next)) << "after " << keys << "\n" << t.dump();
     };
     // Each answer once its question is on the caller's screen.
-    answer("c", "What is YOUR Longitude");
+    ASSERT_NO_FATAL_FAILURE(StartTypedEntry(door));
+    ASSERT_TRUE(waitFor(door, "What is YOUR Longitude")) << t.dump();
     answer("85.60\r", "What is YOUR Latitude");
     answer("34.54\r", "What is the STORM Longitude");
     answer("80.00\r", "What is the STORM Latitude");
@@ -297,6 +298,8 @@ const WriteBackCase kWriteBackCases[] = {
     {"sfdoors19", "sfdoors19.dat", "SFDOORS.DAT", nullptr, nullptr, {6}, {}},
     {"userinfo", "userinfo.dat", "USERINFO.DAT", "doorsys_full.sys", "DOOR.SYS", {8}, {}},
     {"door32", "door32.sys", "DOOR32.SYS", nullptr, nullptr, {9}, {}},
+    {"chain", "chain.txt", "CHAIN.TXT", nullptr, nullptr, {16}, {}},
+    {"chain_lf", "chain_lf.txt", "chain.txt", nullptr, nullptr, {16}, {}},
     {"pcboard", "pcboard.sys", "PCBOARD.SYS", nullptr, nullptr, {}, {{54, 56}, {109, 111}}},
     // No PCBOARD.DAT: the user file cannot be reached, and USERS.SYS keeps
     // the expiration day it holds.

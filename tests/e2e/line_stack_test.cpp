@@ -38,7 +38,7 @@ void typeWorkedExample(BinaryRunner& door, const std::vector<std::string>& answe
     const char* questions[] = {"What is YOUR Longitude", "What is YOUR Latitude", "What is the STORM Longitude",
                                "What is the STORM Latitude", "What is the NAME or DESIGNATION",
                                "What is the Wind Speed", "Select the direction the Storm is Travelling"};
-    door.write("c");
+    ASSERT_NO_FATAL_FAILURE(StartTypedEntry(door));
     for (std::size_t i = 0; i < answers.size(); ++i) {
         ASSERT_TRUE(door.waitForScreen(questions[i])) << door.terminal().dump();
         door.writeRaw(answers[i]);

@@ -5,6 +5,8 @@
 
 #include <csignal>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 #include <memory>
 
 #include "support/atcf_decks.h"
@@ -94,15 +96,15 @@ TEST_F(LiveStorms, UpdateWritesTheStormAndTheCallerSeesItInItemE) {
 
     const std::string menu = dir_.read("MENU.GVW");
     EXPECT_EQ(menu.substr(0, 18), "---- Active storms") << menu;
-    EXPECT_NE(menu.find("\r\nAL14ACT.DAT   Hurricane Milton, 155 mph at "), std::string::npos) << menu;
+    EXPECT_NE(menu.find("\r\nAL14ACT.DAT   Hurricane Milton (Cat 4), 155 mph at "), std::string::npos) << menu;
     EXPECT_EQ(menu.substr(menu.size() - sysopMenu.size()), sysopMenu);  // the sysop's lines, byte for byte
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "AL90ACT.DAT"));  // an invest
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "AL01ACT.DAT"));  // last seen five days ago
 
     const std::string storm = dir_.read("AL14ACT.DAT");
     const std::string title = storm.substr(0, storm.find("\r\n"));
-    EXPECT_EQ(title.rfind("Hurricane Milton, peak 180 mph, as of ", 0), 0u) << title;
-    EXPECT_NE(title.find("; last 5 H forecast"), std::string::npos) << title;  // 41.5 N is off the map
+    EXPECT_EQ(title.rfind("Hurricane Milton (Cat 4), 155 mph at ", 0), 0u) << title;
+    EXPECT_NE(title.find("; forecast to +60 h"), std::string::npos) << title;  // 41.5 N (+72 h) is off the map
     EXPECT_EQ(storm.substr(storm.size() - 28), "78.00\r\n29.50\r\n74.00\r\n31.00\r\n");
 
     // A caller lists the active storms and draws Milton with its forecast.
@@ -113,12 +115,22 @@ TEST_F(LiveStorms, UpdateWritesTheStormAndTheCallerSeesItInItemE) {
     EXPECT_TRUE(door.screenShows("AL14ACT.DAT   Hurricane Milton")) << t.dump();
     EXPECT_TRUE(door.screenShows("end of active storms")) << t.dump();
     door.write("al14act.dat\r");
-    // The forecast's last point (31.0 N, 74.0 W) is drawn last.
-    ASSERT_TRUE(door.readUntil([&](std::string_view) { return t.cell(10, 27).ch == 'H'; }, 10s)) << t.dump();
-    EXPECT_NE(t.rowText(1).find("HURRICANE MILTON, PEAK 180 MPH, AS OF"), std::string::npos) << t.dump();
-    for (auto [row, col] : {std::pair{15, 17}, {13, 18}, {12, 20}, {11, 23}, {18, 14}})  // forecast, and the track over the Gulf
-        EXPECT_EQ(t.cell(row, col).ch, 'H') << row << "," << col << "\n" << t.dump();
-    EXPECT_TRUE(waitFor(door, "Press (ENTER) to Continue")) << t.dump();
+    // The pause on the last row comes last.
+    ASSERT_TRUE(door.readUntil([&](std::string_view) { return t.rowText(23).find("Press (ENTER)") != std::string::npos; },
+                               10s))
+        << t.dump();
+    EXPECT_EQ(t.rowText(1).find("HURRICANE MILTON (CAT 4), 155 MPH AT"), 0u) << t.dump();
+    EXPECT_EQ(t.rowText(1).substr(72, 5), std::string(" 40\xF8N")) << t.dump();  // the label beside it
+    for (auto [row, col] : {std::pair{15, 17}, {13, 18}, {12, 20}, {11, 23}, {10, 27}}) {  // the forecast
+        EXPECT_EQ(t.cell(row, col).ch, '+') << row << "," << col << "\n" << t.dump();
+        EXPECT_EQ(t.cell(row, col).fg, 14) << row << "," << col;
+    }
+    EXPECT_EQ(t.cell(18, 14).ch, 'H') << t.dump();  // the track over the Gulf
+    EXPECT_EQ(t.cell(16, 16).ch, 21) << t.dump();   // now: 25.0N 84.8W, a hurricane's section sign
+    EXPECT_TRUE(t.cell(16, 16).blink);
+    EXPECT_NE(t.rowText(23).find("past"), std::string::npos) << t.dump();
+    EXPECT_NE(t.rowText(23).find("now"), std::string::npos) << t.dump();
+    EXPECT_NE(t.rowText(23).find("forecast to +60 h"), std::string::npos) << t.dump();
     door.kill(SIGTERM);
 }
 
@@ -261,4 +273,70 @@ TEST_F(LiveStorms, ItemEWithThreeActiveStormsFitsOneScreen) {
     door.write("\r");
     EXPECT_TRUE(waitFor(door, "HURRICANE ANDREW")) << t.dump();
     door.kill(SIGTERM);
+}
+
+namespace {
+
+std::string FixtureText(const std::string& name) {
+    std::ifstream in(std::string(GALEVIEW_FIXTURES) + "/" + name, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// What a caller's terminal shows at the alert screen and then at the
+// projected track, for one way of filling item C.
+struct AlertAndTrack {
+    std::string alert, track;
+};
+
+}  // namespace
+
+// The feed has Ian (the real b-deck, moved so its 06 UTC fix of 28 Sep 2022
+// was three hours ago); the drop file names Tampa. Two Y answers give what
+// typing the same numbers gives.
+TEST_F(LiveStorms, TwoYesAnswersGiveTheAlertScreenAndTrackOfTypedNumbers) {
+    const std::int64_t fix = galeview::update::UtcSeconds(2022, 9, 28, 6);
+    server_.put("btk/" + name("bal", 9), {MovedDeck(FixtureText("live/bal092022_landfall.dat"), lastFix_ - fix, fix)});
+    server_.put("btk/", {ListingPage({name("bal", 9)})});
+    server_.put("aid_public/", {ListingPage({})});
+    auto [status, said] = update();
+    ASSERT_EQ(status, 0) << said;
+
+    std::string doorSys = FixtureText("dropfiles/doorsys_full.sys");
+    doorSys.replace(doorSys.find("MIAMI, FL"), 9, "Tampa, FL");
+    dir_.write("DOOR.SYS", doorSys);
+    dir_.configure("DOOR.SYS");
+
+    auto session = [&](const std::vector<std::string>& answers) {
+        AlertAndTrack seen;
+        BinaryRunner door(DoorRunIn(dir_, {"--line", "stdio", "door.cfg"}));
+        const auto& t = door.terminal();
+        [&] { ASSERT_NO_FATAL_FAILURE(ReachMenu(door)); }();
+        door.write("c");
+        EXPECT_TRUE(door.waitForScreen("Track HURRICANE IAN, 140 mph, now 25.2N 82.9W? (Y/N)")) << t.dump();
+        door.write(answers[0]);
+        EXPECT_TRUE(door.waitForScreen("Use TAMPA, FL (82.48W 27.97N)? (Y/N)")) << t.dump();
+        for (const std::string& a : std::vector<std::string>(answers.begin() + 1, answers.end())) {
+            // Each answer once its question is on the screen.
+            door.readFor(std::chrono::milliseconds(300));
+            door.write(a);
+        }
+        EXPECT_TRUE(door.waitForScreen("your choice")) << t.dump();
+        door.readFor(std::chrono::milliseconds(300));
+        seen.alert = t.dump();
+        door.write("2");
+        EXPECT_TRUE(door.waitForScreen("Press (ENTER) to Continue")) << t.dump();
+        door.readFor(std::chrono::milliseconds(300));
+        seen.track = t.dump();
+        door.kill(SIGTERM);
+        return seen;
+    };
+    const AlertAndTrack taken = session({"y", "y"});
+    const AlertAndTrack typed = session({"n", "n", "82.48\r", "27.97\r", "82.9\r", "25.2\r", "IAN\r", "140\r", "1\r"});
+    EXPECT_EQ(taken.alert, typed.alert);
+    EXPECT_EQ(taken.track, typed.track);
+    // Ian 140 mph at 25.2N 82.9W, 194 miles south of west of Tampa: a hurricane warning.
+    for (const char* field : {"Hurricane", "IAN", " 194.2757", "South Of West", " 82.18339", "Hurricane Warning"})
+        EXPECT_NE(taken.alert.find(field), std::string::npos) << field << "\n" << taken.alert;
 }

@@ -272,3 +272,83 @@ TEST(Startup, ConnectBackLeavesTheStartingTerminalAlone) {
     EXPECT_EQ(status->code, 0);
     EXPECT_EQ(door.localOutput().find('\x1b'), std::string::npos) << door.localOutput();  // no screen drawn there
 }
+
+// A drop file the BBS names its own way (Synchronet's XTRN.DAT): read as the
+// format its lines plainly are, or as the format the sysop names, and written
+// back under its own name with only the session's lines new. A file of no
+// such shape is refused with a message that names it and every format read.
+struct NamedByTheBbsCase {
+    const char* name;
+    const char* fixture;  // in dropfiles/
+    std::vector<std::pair<int, const char*>> lines;  // lines replaced (from 1)
+    const char* as;
+    std::vector<std::string> extra;  // arguments before --dropfile
+    const char* caller;              // null: the start is refused
+    int minutesLine;                 // the line of minutes (or seconds) left; 0: none checked
+};
+
+void PrintTo(const NamedByTheBbsCase& c, std::ostream* os) { *os << c.name; }
+
+class NamedByTheBbs : public ::testing::TestWithParam<NamedByTheBbsCase> {};
+
+TEST_P(NamedByTheBbs, StartsAsItsFormatOrIsRefusedInWords) {
+    const NamedByTheBbsCase& c = GetParam();
+    DoorDir dir(std::string("named-") + c.name);
+    dir.copyFixture(std::string("dropfiles/") + c.fixture, "fixture");
+    auto lines = linesOf(dir.read("fixture"));
+    for (const auto& [n, text] : c.lines) lines[static_cast<std::size_t>(n - 1)] = text;
+    std::filesystem::create_directory(dir.path() / "node1");
+    dir.write(std::string("node1/") + c.as, joined(lines));
+    const std::string before = dir.read(std::string("node1/") + c.as);
+
+    RunOptions o = DoorRunIn(dir, {"--line", "fd:3"});
+    for (const auto& a : c.extra) o.args.push_back(a);
+    o.args.insert(o.args.end(), {"--dropfile", std::string("node1/") + c.as});
+    o.line = RunOptions::Line::Socket;
+    o.env = {{"TERM", "xterm"}};
+    BinaryRunner door(o);
+    if (!c.caller) {
+        const auto status = door.waitExit(15s);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(status->code, 3);
+        EXPECT_NE(dir.read("PORTICO.ERR").find("ERROR #  64 "), std::string::npos);
+        for (const char* said : {"node1/", "DOOR32.SYS or CHAIN.TXT", "--dropfile-format"})
+            EXPECT_NE(door.localOutput().find(said), std::string::npos) << said << "\n" << door.localOutput();
+        EXPECT_EQ(dir.read(std::string("node1/") + c.as), before);
+        return;
+    }
+    ReachMenu(door);
+    // The sysop's status line names the caller and the minutes the file gave.
+    ASSERT_TRUE(door.readUntil([&](std::string_view) { return door.localOutput().find(c.caller) != std::string::npos; }))
+        << door.localOutput().size();
+    door.write("i");
+    const auto status = door.waitExit(10s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->code, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "PORTICO.ERR"));
+    const std::string after = dir.read(std::string("node1/") + c.as);
+    if (after == before) return;
+    // Only the time left may have changed, by the minute a slow run may cross.
+    const auto back = linesOf(after);
+    ASSERT_EQ(back.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (static_cast<int>(i + 1) != c.minutesLine) {
+            EXPECT_EQ(back[i], lines[i]) << "line " << i + 1;
+        }
+    }
+}
+
+const NamedByTheBbsCase kNamedByTheBbs[] = {
+    // Synchronet's "GAP (original) DOOR.SYS (31 lines)", on a socket (COM0:).
+    {"DoorSys31AsXtrnDat", "doorsys_31.sys", {{1, "COM0:"}}, "XTRN.DAT", {}, "JOHN Q CALLER", 19},
+    {"Door32AsXtrnDat", "door32.sys", {}, "XTRN.DAT", {}, "Stormy", 9},
+    {"ChainTxtAsXtrnDat", "chain.txt", {}, "XTRN.DAT", {}, "STORMY", 16},
+    {"DorinfoAsXtrnDat", "dorinfo1.def", {{4, "COM0"}}, "XTRN.DAT", {}, "ANN LEE", 12},
+    {"SysopNamesTheFormat", "chain.txt", {}, "INFO.DAT", {"--dropfile-format", "chain"}, "STORMY", 16},
+    // The sysop's word wins over a name that fits another format.
+    {"SysopNamesAFormatTheNameDoesNotSay", "chain.txt", {}, "DOOR.SYS", {"--dropfile-format", "CHAIN.TXT"}, "STORMY", 16},
+    {"NoShapeOfAnyFormat", "doorsys_31.sys", {{4, "node one"}}, "XTRN.DAT", {}, nullptr, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Startup, NamedByTheBbs, ::testing::ValuesIn(kNamedByTheBbs),
+                         [](const ::testing::TestParamInfo<NamedByTheBbsCase>& p) { return std::string(p.param.name); });

@@ -105,6 +105,24 @@ inline std::string ForecastDeck(int number, std::int64_t issued, const std::vect
     return deck;
 }
 
+// A real deck's lines moved in time by `shift` seconds (a whole number of
+// hours), and only those up to `until` (their time before the move): the
+// date-time field is rewritten, every other byte stays as published.
+inline std::string MovedDeck(const std::string& deck, std::int64_t shift, std::int64_t until) {
+    std::string out;
+    std::istringstream in(deck);
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t a = line.find(',', line.find(',') + 1) + 1, b = line.find(',', a);
+        const std::string dtg = line.substr(line.find_first_not_of(' ', a), 10);
+        const std::int64_t t = update::UtcSeconds(std::stoi(dtg.substr(0, 4)), std::stoi(dtg.substr(4, 2)),
+                                                  std::stoi(dtg.substr(6, 2)), std::stoi(dtg.substr(8, 2)));
+        if (t > until) continue;
+        out += line.substr(0, a) + " " + Dtg(t + shift) + line.substr(b) + "\n";
+    }
+    return out;
+}
+
 inline std::string Gzip(const std::string& data) {
     z_stream z{};
     if (deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflate");

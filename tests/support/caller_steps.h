@@ -23,6 +23,15 @@ inline RunOptions DoorRunIn(const DoorDir& dir, std::vector<std::string> args) {
     return o;
 }
 
+// The fixture DOOR.SYS names MIAMI, FL, which city.dat holds, so item C
+// first offers it; a caller who types the worked example refuses it.
+inline constexpr const char* kMiamiOffer = "Use MIAMI, FL (80.21W 25.78N)? (Y/N)";
+inline void StartTypedEntry(BinaryRunner& door) {
+    door.write("c");
+    ASSERT_TRUE(door.waitForScreen(kMiamiOffer)) << door.terminal().dump();
+    door.write("n");
+}
+
 // Enter through the opening screen and the disclaimer to the main menu.
 inline void ReachMenu(BinaryRunner& door) {
     ASSERT_TRUE(door.waitForScreen("Press (ENTER) to Continue")) << door.terminal().dump();

@@ -64,32 +64,35 @@ TEST(LiveStorm, ActiveFor36HoursStaleAfter24) {
     const LiveStorm s = Storm({At(kT0, 25, 80, 100)});
     EXPECT_TRUE(IsActive(s, kT0 + 36 * 3600));
     EXPECT_FALSE(IsActive(s, kT0 + 36 * 3600 + 1));
-    EXPECT_EQ(StormTitle(s, 0, kT0 + 24 * 3600).rfind("Hurricane Twenty-One", 0), 0u);
-    EXPECT_EQ(StormTitle(s, 0, kT0 + 24 * 3600 + 1).rfind("STALE - Hurricane Twenty-One", 0), 0u);
+    EXPECT_EQ(StormTitle(s, kT0 + 24 * 3600).rfind("Hurricane Twenty-One", 0), 0u);
+    EXPECT_EQ(StormTitle(s, kT0 + 24 * 3600 + 1).rfind("STALE - Hurricane Twenty-One", 0), 0u);
     for (int n : {0, 79}) EXPECT_EQ(IsRealStormNumber(n), n == 79);
     for (int n = 80; n <= 99; ++n) EXPECT_FALSE(IsRealStormNumber(n)) << n;
 }
 
 TEST(LiveStorm, StormFileHoldsOnlyPositionsOnTheMap) {
-    const LiveStorm s = Storm({At(kT0, 18, 60, 50, "TS"),         // south of the map
-                               At(kT0 + 1, 20, 60, 60, "TS"),     // its edge: kept
-                               At(kT0 + 2, 20, 59.5, 65, "TS"),   // the same cell: adds nothing
-                               At(kT0 + 3, 24, 70, 100)},
-                              {At(kT0 + 4, 30, 75, 90), At(kT0 + 5, 45, 60, 70), At(kT0 + 6, 39, 29.9, 50)});
-    const StormFile f = MakeStormFile(s, kT0 + 3);
+    LiveStorm s = Storm({At(kT0, 18, 60, 50, "TS"),                   // south of the map
+                         At(kT0 + 3600, 20, 60, 60, "TS"),            // its edge: kept
+                         At(kT0 + 2 * 3600, 20, 59.5, 65, "TS"),      // the same cell: adds nothing
+                         At(kT0 + 3 * 3600, 24, 70, 100)},
+                        {At(kT0 + 15 * 3600, 30, 75, 90), At(kT0 + 27 * 3600, 45, 60, 70),
+                         At(kT0 + 39 * 3600, 39, 29.9, 50)});
+    s.forecastTime = kT0 + 3 * 3600;
+    const StormFile f = MakeStormFile(s, kT0 + 3 * 3600);
     EXPECT_EQ(f.observedPoints, 2);
     EXPECT_EQ(f.forecastPoints, 1);
+    // The category, the hours the forecast marks reach (the wind is left out to fit).
     EXPECT_EQ(f.text,
-              "Hurricane Twenty-One, peak 115 mph, as of 10 Sep 1200 UTC; last 1 H forecast\r\n"
+              "Hurricane Twenty-One (Cat 3) at 10 Sep 1500 UTC; forecast to +12 h\r\n"
               "60.00\r\n20.00\r\n70.00\r\n24.00\r\n75.00\r\n30.00\r\n");
 }
 
-TEST(LiveStorm, TitleFitsTheTopRow) {
+TEST(LiveStorm, TitleFitsBesideTheLatitudeLabels) {
     LiveStorm s = Storm({At(kT0, 25, 80, 30, "SD")});
     s.name = "ABCDEFGHIJKLMNOPQRSTUVWX";
-    const std::string t = StormTitle(s, 12, kT0 + 2 * 86400);
-    EXPECT_EQ(t, "STALE - Subtropical Depression Abcdefghijklmnopq, as of 10 Sep 1200 UTC; 12 fcst");
-    EXPECT_EQ(t.size(), 80u);
+    const std::string t = StormTitle(s, kT0 + 2 * 86400);
+    EXPECT_EQ(t, "STALE - Subtropical Depression Abcdefghijklmnopqrstu at 10 Sep 1200 UTC");
+    EXPECT_EQ(t.size(), 71u);
 }
 
 TEST(MenuBlock, ReplacedAtTheTopAndTheSysopsLinesKept) {
@@ -104,7 +107,7 @@ TEST(MenuBlock, ReplacedAtTheTopAndTheSysopsLinesKept) {
     const LiveStorm s = Storm({At(kT0, 25, 80, 100)});
     const std::string block2 = MenuBlock({{&s, MakeStormFile(s, kT0)}}, kT0);
     EXPECT_EQ(ReplaceMenuBlock(once, block2), block2 + sysop);
-    EXPECT_NE(block2.find("\r\nAL07ACT.DAT   Hurricane Twenty-One, 115 mph at 10 Sep 1200 UTC\r\n"), std::string::npos);
+    EXPECT_NE(block2.find("\r\nAL07ACT.DAT   Hurricane Twenty-One (Cat 3), 115 mph at 10 Sep 1200 UTC\r\n"), std::string::npos);
     // A begin line without its end is the sysop's own: kept below a new block.
     const std::string stray = std::string(kBlockBeginPrefix) + " of mine\r\nA.B\r\n";
     EXPECT_EQ(ReplaceMenuBlock(stray, block), block + stray);

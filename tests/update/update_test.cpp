@@ -6,6 +6,7 @@
 
 #include "support/atcf_decks.h"
 #include "platform/files.h"
+#include "app/live_data.h"
 #include "support/door_dir_test.h"
 #include "support/feed_server.h"
 #include "update/update.h"
@@ -65,9 +66,24 @@ TEST_F(UpdateRun, WritesTheStormAndTheBlock) {
     ASSERT_EQ(o.status, kUpdated) << o.message;
     EXPECT_EQ(o.message, "1 active storm: AL07ACT.DAT");
     EXPECT_EQ(read("AL07ACT.DAT"),
-              "Hurricane Alpha, peak 115 mph, as of 10 Sep 1200 UTC; last 1 H forecast\r\n"
+              "Hurricane Alpha (Cat 3), 115 mph at 10 Sep 1200 UTC; forecast to +12 h\r\n"
               "80.00\r\n24.00\r\n81.00\r\n25.00\r\n82.00\r\n26.00\r\n");
     EXPECT_EQ(read("MENU.GVW").rfind("---- Active storms", 0), 0u);
+
+    // What the caller's screens read: the storm with its fixes and forecast,
+    // the time of this good run and the sysop's limits.
+    const auto live = galeview::app::ParseLiveData(read("LIVE.GVW"));
+    ASSERT_TRUE(live) << read("LIVE.GVW");
+    EXPECT_EQ(live->updated, kNow);
+    EXPECT_EQ(live->staleAfter, 12 * 3600);
+    EXPECT_EQ(live->removeAfter, 72 * 3600);
+    ASSERT_EQ(live->storms.size(), 1u);
+    const auto& alpha = live->storms[0];
+    EXPECT_EQ(alpha.name, "ALPHA");
+    ASSERT_EQ(alpha.observed.size(), 2u);
+    EXPECT_EQ(alpha.observed[1].windKnots, 100);
+    ASSERT_EQ(alpha.forecast.size(), 1u);
+    EXPECT_EQ(alpha.forecast[0].time, kNow + 9 * 3600);
 }
 
 TEST_F(UpdateRun, AFailureAtAnyStepWritesNothing) {
