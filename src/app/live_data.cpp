@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <utility>
 
 #include "app/storm_viewer.h"
@@ -315,7 +316,7 @@ std::string NameOrId(const LiveStorm& storm) {
 
 std::string StormLabel(const LiveStorm& storm) {
     std::string label(ClassWords(storm));
-    label += ' ';
+    label += label == "Remnants" ? " of " : " ";
     label += IsPlaceholderName(storm.name) ? StormId(storm) : TitleCase(storm.name);
     return label;
 }
@@ -465,10 +466,10 @@ std::optional<Motion> MotionOf(const LiveStorm& storm) {
     // shrink with the cosine of the latitude.
     const double meanLat = (from->latitudeTenths + to->latitudeTenths) / 20.0;
     const double north = (to->latitudeTenths - from->latitudeTenths) / 10.0;
-    const double east = (to->longitudeTenths - from->longitudeTenths) / 10.0 * std::cos(meanLat * M_PI / 180);
+    const double east = (to->longitudeTenths - from->longitudeTenths) / 10.0 * std::cos(meanLat * std::numbers::pi / 180);
     const double degrees = std::hypot(north, east);
     if (degrees == 0) return std::nullopt;
-    double course = std::atan2(east, north) * 180 / M_PI;  // clockwise from north
+    double course = std::atan2(east, north) * 180 / std::numbers::pi;  // clockwise from north
     if (course < 0) course += 360;
     const auto sector = static_cast<std::size_t>(std::lround(course / 22.5)) % 16;
     const double hours = static_cast<double>(to->time - from->time) / 3600;

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/check.h"
 #include "doorkit/command_line.h"
 #include "doorkit/door.h"
 #include "doorkit/error_trap.h"
 #include "doorkit/exit_status.h"
+#include "doorkit/monitor_link.h"
 #include "doorkit/signal_end.h"
 #include "platform/chosen_console.h"
 #include "platform/chosen_line.h"
@@ -38,13 +40,6 @@ std::unique_ptr<platform::ChosenLine> makeLine(const doorkit::CommandLine& cl) {
     });
 }
 
-// The terminal the door was started from, when standard input and output
-// both are one; -1 otherwise.
-int startTerminal() {
-    using platform::IsTerminal;
-    return IsTerminal(platform::kStandardInput) && IsTerminal(platform::kStandardOutput) ? platform::kStandardInput : -1;
-}
-
 // The sysop's view on the terminal the door was started from, when the
 // decision says so; otherwise the local screen lives in memory.
 std::unique_ptr<platform::SysopConsole> consoleFor(const doorkit::SysopTerminalDecision& decision) {
@@ -58,24 +53,11 @@ std::unique_ptr<platform::SysopConsole> consoleFor(const doorkit::SysopTerminalD
     return std::make_unique<platform::HeadlessConsole>();
 }
 
-// The line kind the sysop's terminal is decided for.
-platform::LineKind consoleLineKind(const doorkit::CommandLine& cl) {
-    return cl.local || cl.editor ? platform::LineKind::None : cl.line.kind;
-}
-
-// Whether the sysop's terminal can only be decided once the drop file is
-// read: no line on the command line, so a DOOR32.SYS may still put the
-// caller on the very terminal the door was started on.
-bool consoleWaitsForTheLine(const doorkit::CommandLine& cl) {
-    return consoleLineKind(cl) == platform::LineKind::NotGiven &&
-           cl.sysopTerminal == doorkit::SysopTerminalMode::Auto && startTerminal() >= 0;
-}
-
 // The sysop's console decided now, from the command line alone.
 std::unique_ptr<platform::SysopConsole> makeConsole(const doorkit::CommandLine& cl, const platform::Line& line) {
     using platform::LineKind;
-    const LineKind kind = consoleLineKind(cl);
-    return consoleFor(doorkit::DecideSysopTerminal(cl.sysopTerminal, kind, startTerminal(),
+    const LineKind kind = doorkit::SysopTerminalLineKind(cl);
+    return consoleFor(doorkit::DecideSysopTerminal(cl.sysopTerminal, kind, doorkit::StartingTerminal(),
                                                     kind == LineKind::Fd ? cl.line.fd : line.pollFd()));
 }
 
@@ -89,18 +71,19 @@ int RunUpdateProgram(char** argv) {
     return 127;
 }
 
-// A start-up failure before the door exists: the error log line, or the
-// system log when PORTICO.ERR cannot be written.
-void logStartupFailure(int number) {
-    const std::string line = doorkit::ErrorTrapLogLine(number, doorkit::kLineStartup, platform::SystemClock().now());
-    int err = 0;
-    if (!doorkit::AppendToErrorLogFile(line, &err)) platform::WriteSystemLog(line);
+// A start-up failure before the door exists: the sentence on standard
+// error and, after the error-log line, in PORTICO.ERR (or the system log
+// when PORTICO.ERR cannot be written). Returns the exit status.
+int startupFailure(const doorkit::StartupProblem& p) {
+    const std::string sentence = doorkit::ProblemSentence(p);
+    std::fprintf(stderr, "galeview: %s\n", sentence.c_str());
+    for (const std::string& line :
+         {doorkit::ErrorTrapLogLine(p.number, doorkit::kLineStartup, platform::SystemClock().now()), sentence}) {
+        int err = 0;
+        if (!doorkit::AppendToErrorLogFile(line, &err)) platform::WriteSystemLog(line);
+    }
+    return p.exitStatus;
 }
-
-// Error number logged for a command line the door cannot run with.
-constexpr int kErrCommandLine = 5;
-// Error number logged when the caller's connection cannot be made.
-constexpr int kErrNoLine = 57;
 
 }  // namespace
 
@@ -112,9 +95,9 @@ int main(int argc, char** argv) {
     try {
         cl = doorkit::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const doorkit::CommandLineError& e) {
-        std::fprintf(stderr, "galeview: %s\nTry 'galeview --help'.\n", e.message.c_str());
-        logStartupFailure(kErrCommandLine);
-        return doorkit::kExitUsage;
+        const doorkit::StartupProblem p = app::CommandLineProblem(e);
+        if (app::AsksForCheck(argc, argv)) return app::ReportCommandLineProblem(p, stdout);
+        return startupFailure(p);
     }
     if (cl.help) {
         std::fputs(doorkit::CommandLineHelp("galeview").c_str(), stdout);
@@ -123,9 +106,12 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (cl.check) return app::RunCheck(cl, stdout);
+
     if (cl.monitor) {
-        const std::string dir = platform::monitor::MonitorDirectory(cl.monitorDir);
-        return cl.monitorNode ? platform::AttachMonitor(dir, *cl.monitorNode) : platform::ListMonitoredNodes(dir, stdout);
+        const std::string base = platform::monitor::MonitorDirectory(cl.monitorDir);
+        return cl.monitorNode ? platform::AttachMonitorNode(base, doorkit::DoorDirectory(), *cl.monitorNode)
+                              : platform::ListMonitors(base, stdout);
     }
 
     if (cl.line.kind == platform::LineKind::Tcp && !cl.local && !cl.editor) {
@@ -133,11 +119,7 @@ int main(int argc, char** argv) {
         // so a port that is not there ends the run before any session starts.
         std::string error;
         cl.line.fd = platform::ConnectTcp(cl.line.host, cl.line.port, cl.line.allowRemote, error);
-        if (cl.line.fd < 0) {
-            std::fprintf(stderr, "galeview: %s\n", error.c_str());
-            logStartupFailure(kErrNoLine);
-            return doorkit::kExitNoLine;
-        }
+        if (cl.line.fd < 0) return startupFailure(app::ConnectBackProblem(cl.line, error));
     }
 
     // Taken before the line or the sysop's terminal change any terminal
@@ -149,9 +131,9 @@ int main(int argc, char** argv) {
 
     platform::SystemClock clock;
     auto line = makeLine(cl);
-    // Decided at once, or (see consoleWaitsForTheLine) none until start-up
-    // knows the caller's line.
-    const bool consoleWaits = consoleWaitsForTheLine(cl);
+    // Decided at once, or (see SysopTerminalWaitsForTheLine) none until
+    // start-up knows the caller's line.
+    const bool consoleWaits = doorkit::SysopTerminalWaitsForTheLine(cl);
     platform::ChosenConsole* waiting = nullptr;
     std::unique_ptr<platform::SysopConsole> console;
     if (consoleWaits) {
@@ -163,9 +145,8 @@ int main(int argc, char** argv) {
     }
     if (cl.editor && !console->interactive()) {
         // The editor works on the sysop's terminal alone; without one it could never be used.
-        std::fputs("galeview: EDITOR needs a terminal for the sysop\n", stderr);
-        logStartupFailure(kErrCommandLine);
-        return doorkit::kExitUsage;
+        return startupFailure({app::kErrCommandLine, doorkit::kExitUsage, "EDITOR needs the sysop's terminal, and there is none",
+                               "run galeview EDITOR from a terminal, in the door directory"});
     }
     // The sysop's console is offered to monitors too, once the node is known.
     const auto machine = platform::MakeSessionMachine(*line, *console);
@@ -181,7 +162,7 @@ int main(int argc, char** argv) {
         door.stderrIsCaller = true;
         door.sys.settleConsole = [&door, waiting, &cl](const platform::LineChoice& c) {
             const int lineFd = c.kind == platform::LineKind::Fd ? c.fd : -1;
-            waiting->settle(consoleFor(doorkit::DecideSysopTerminal(cl.sysopTerminal, c.kind, startTerminal(), lineFd)));
+            waiting->settle(consoleFor(doorkit::DecideSysopTerminal(cl.sysopTerminal, c.kind, doorkit::StartingTerminal(), lineFd)));
             door.stderrIsCaller = c.kind == platform::LineKind::Stdio;
         };
     }

@@ -137,6 +137,7 @@ constexpr Option kOptions[] = {
     {"--node", true, [](std::string_view v, CommandLine& cl) { cl.node = ParseNode(v); }},
     {"--dropfile-format", true, [](std::string_view v, CommandLine& cl) { cl.dropFileFormat = ParseDropFileFormat(v); }},
     {"--help", false, [](std::string_view, CommandLine& cl) { cl.help = true; }},
+    {"--check", false, [](std::string_view, CommandLine& cl) { cl.check = true; }},
     {"--monitor-dir", true,
      [](std::string_view v, CommandLine& cl) {
          if (v.empty()) throw CommandLineError{"--monitor-dir needs a directory"};
@@ -267,6 +268,7 @@ std::string CommandLineHelp(std::string_view program) {
     t += "       " + std::string(program) + " [options] --dropfile DROP-FILE [--node N] [CONFIG-FILE] [/FD] [/QEMM]\n";
     t += "       " + std::string(program) + " [options] LOCAL\n";
     t += "       " + std::string(program) + " EDITOR\n";
+    t += "       " + std::string(program) + " --check [the arguments the BBS gives the door]\n";
     t += "       " + std::string(program) + " --monitor [NODE] [--monitor-dir DIR]\n";
     t += "\n";
     t += "Door words (any letter case, each a word of its own):\n";
@@ -320,6 +322,10 @@ std::string CommandLineHelp(std::string_view program) {
     t += "  --monitor [NODE]\n";
     t += "                run no session: list the running nodes, or attach this terminal\n";
     t += "                to NODE's local screen and keyboard; Ctrl-] detaches\n";
+    t += "  --check       with the arguments the BBS gives the door: read the configuration\n";
+    t += "                and the drop file as a session would, say what the session would\n";
+    t += "                be (or each problem and what to do), write nothing, and exit with\n";
+    t += "                the status the session's start would give\n";
     t += "  --help        print this text and exit\n";
     return t;
 }
@@ -350,6 +356,18 @@ SysopTerminalDecision DecideSysopTerminal(SysopTerminalMode mode, LineKind effec
 
 bool UseSysopTerminal(SysopTerminalMode mode, LineKind effectiveLine, int ttyFd, int lineFd) {
     return DecideSysopTerminal(mode, effectiveLine, ttyFd, lineFd).use;
+}
+
+int StartingTerminal() {
+    using platform::IsTerminal;
+    return IsTerminal(platform::kStandardInput) && IsTerminal(platform::kStandardOutput) ? platform::kStandardInput : -1;
+}
+
+LineKind SysopTerminalLineKind(const CommandLine& cl) { return cl.local || cl.editor ? LineKind::None : cl.line.kind; }
+
+bool SysopTerminalWaitsForTheLine(const CommandLine& cl) {
+    return SysopTerminalLineKind(cl) == LineKind::NotGiven && cl.sysopTerminal == SysopTerminalMode::Auto &&
+           StartingTerminal() >= 0;
 }
 
 }  // namespace galeview::doorkit

@@ -33,6 +33,9 @@ struct CommandLine {
     std::map<int, std::string> comPaths;  // --com N=PATH
     SysopTerminalMode sysopTerminal = SysopTerminalMode::Auto;
     bool help = false;
+    // --check: read the configuration and drop file as a session would, say
+    // what the session would be, and write nothing.
+    bool check = false;
     // --monitor [NODE]: list the running nodes, or attach to one, instead of
     // running a session. --monitor-dir: where sessions offer their sockets.
     bool monitor = false;
@@ -96,5 +99,18 @@ struct SysopTerminalDecision {
 };
 SysopTerminalDecision DecideSysopTerminal(SysopTerminalMode mode, platform::LineKind effectiveLine, int ttyFd, int lineFd);
 bool UseSysopTerminal(SysopTerminalMode mode, platform::LineKind effectiveLine, int ttyFd, int lineFd);
+
+// The terminal the door was started from: standard input, when standard
+// input and output both are a terminal; -1 otherwise.
+int StartingTerminal();
+
+// The line kind the sysop's terminal is decided for from the command line
+// (none for LOCAL and EDITOR).
+platform::LineKind SysopTerminalLineKind(const CommandLine& cl);
+
+// Whether the sysop's terminal can be decided only once the drop file is
+// read: no line on the command line, --sysop-terminal auto and a starting
+// terminal, so a DOOR32.SYS may still put the caller on that very terminal.
+bool SysopTerminalWaitsForTheLine(const CommandLine& cl);
 
 }  // namespace galeview::doorkit

@@ -55,6 +55,10 @@ void Door::sleep(std::chrono::milliseconds duration) {
 std::int32_t Door::ClockSeconds() const { return sys.clock.now().secondsOfDay(); }
 
 void Door::diagnostic(std::string_view text) const {
+    if (dryRun) {
+        dryRun("galeview: " + std::string(text));
+        return;
+    }
     if (stderrIsCaller) return;
     std::fprintf(stderr, "galeview: %.*s\n", static_cast<int>(text.size()), text.data());
 }

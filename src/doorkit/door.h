@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "doorkit/caller_keys.h"
+#include "doorkit/startup_problem.h"
 #include "dropfiles/drop_files.h"
 #include "dropfiles/session.h"
 #include "platform/ansi_device.h"
@@ -143,6 +144,12 @@ public:
     // them; silent when standard error is the caller's line.
     bool stderrIsCaller = false;
     void diagnostic(std::string_view text) const;
+    // A dry run (galeview --check): when set, nothing is written anywhere;
+    // error-log lines and diagnostics go here instead, and the drop file is
+    // not written back.
+    std::function<void(std::string_view line)> dryRun{};
+    // The start-up problem that ended the session, in words (none: it started).
+    std::optional<StartupProblem> startupProblem;
     // The system log, for error-log lines that PORTICO.ERR could not take.
     void (*systemLog)(std::string_view line) = platform::WriteSystemLog;
 

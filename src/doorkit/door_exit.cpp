@@ -47,7 +47,8 @@ void DoorExit(Door& d, std::string_view mode, int exitStatus) {
         // The time fields written back are those of this moment.
         const auto now = d.sys.clock.now();
         dropfiles::UpdateDerivedTimes(s, now.hour * 60 + now.minute);
-        switch (WriteDropFile(d)) {
+        // A dry run (galeview --check) writes nothing back.
+        switch (d.dryRun ? DropWrite::kNothingToWrite : WriteDropFile(d)) {
             case DropWrite::kWritten:
             case DropWrite::kNothingToWrite:
                 break;

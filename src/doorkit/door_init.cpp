@@ -78,6 +78,36 @@ constexpr int kErrUnknownFormat = 64;    // the drop file's name is of no known 
 constexpr int kErrLocalNoKeyboard = 68;  // a local logon with no sysop's keyboard
 constexpr int kErrNoLine = 68;           // the caller's line could not be opened
 
+// The configuration file's run-time error at start-up, in words.
+StartupProblem configProblem(const std::string& path, const platform::RuntimeError& e) {
+    StartupProblem p{e.number, kExitUsage, "the configuration file " + path + " cannot be read", ""};
+    if (e.number == 62) {
+        p.what = "the configuration file " + path + " has fewer than four lines";
+        p.fix = "give it four lines: the drop file's path, the BBS's name, the sysop's first name and last name "
+                "(data/galeview.cfg is an example)";
+    } else if (!LocateConfiguredFile(path)) {
+        p.what = "the configuration file " + path + " is not there";
+        p.fix = "name the configuration file by its full path, or leave it out and give the drop file with --dropfile";
+    } else {
+        p.fix = "let the user the BBS runs the door as read it";
+    }
+    return p;
+}
+
+// The caller's line in words, as the session would open it.
+std::string lineWords(const Door& d, const CommandLine& cl, const platform::LineChoice& c) {
+    using platform::LineKind;
+    switch (c.kind) {
+        case LineKind::Stdio: return "standard input and output";
+        case LineKind::Fd: return "descriptor " + std::to_string(c.fd);
+        case LineKind::Tty: return c.path;
+        case LineKind::Tcp: return "the connection to " + c.host + ":" + std::to_string(c.port);
+        case LineKind::None: return "no line";
+        case LineKind::NotGiven: break;
+    }
+    return "COM" + std::to_string(d.session.ComPort) + " (" + ComDevicePath(cl, d.session.ComPort) + ")";
+}
+
 // The configuration file, or (with --dropfile and no configuration file)
 // an empty one that --dropfile completes.
 DoorConfig startConfig(Door& d, const doorkit::CommandLine& cl, const EnvLookup& env) {
@@ -87,14 +117,16 @@ DoorConfig startConfig(Door& d, const doorkit::CommandLine& cl, const EnvLookup&
             config = readConfig(cl.configPath, env, cl.node);
         } catch (const platform::RuntimeError& e) {
             d.screen.clear(1, 1, 23, platform::kScreenCols, 0x07);
-            ErrorTrap(d, e.number, kLineStartup, kExitUsage);
+            StartupErrorTrap(d, configProblem(cl.configPath, e));
         }
     } else if (cl.dropFile.empty()) {
         d.screen.clear(1, 1, 23, platform::kScreenCols, 0x07);
         BigText(d, "ERROR!", "#", 8, 20, AttrFromColours(31, 4));
         LocalText(d, 20, 20, "No Configuration file has been specified!", 0x0F);
         DelaySeconds(d, 3);
-        EndStartup(d, kErrNoConfigPath, kExitUsage);
+        EndStartup(d, {kErrNoConfigPath, kExitUsage, "the door's command names neither a configuration file nor a drop file",
+                       "add --dropfile and the BBS's placeholder for the drop file's path (or the configuration "
+                       "file's path) to the door's command"});
     }
     if (!cl.dropFile.empty()) {
         config.openPath = cl.dropFile;
@@ -176,6 +208,11 @@ void DoorInit(Door& d, const doorkit::CommandLine& cl, const EnvLookup& env) {
     const auto irq = env("IRQ");
     d.PortIrq = static_cast<std::int16_t>(cl.portIrq(irq ? irq->c_str() : nullptr));
 
+    using platform::LineKind;
+    // A line named on the command line is the caller's from the start, so a
+    // start that fails can still tell the caller.
+    d.lineNamed = !cl.local && (cl.line.kind == LineKind::Stdio || cl.line.kind == LineKind::Fd ||
+                                cl.line.kind == LineKind::Tty || cl.line.kind == LineKind::Tcp);
     if (cl.local) {
         SetLocalStart(d);
     } else {
@@ -201,22 +238,24 @@ void DoorInit(Door& d, const doorkit::CommandLine& cl, const EnvLookup& env) {
                   "The drop file " + file + " has none of these names, and what it holds is not",
                   std::string("plainly one of them: name its format with --dropfile-format.")})
                 LocalLine(d, line, 0x07);
-            d.diagnostic("the drop file " + file + " is of no format the door can tell by its name or by what it holds (" +
-                         dropfiles::DropFormatList() + "); name its format with --dropfile-format NAME");
             DelaySeconds(d, 3);
-            EndStartup(d, kErrUnknownFormat, kExitDropFile);
+            // The sentence (standard error too) names every format read.
+            EndStartup(d, {kErrUnknownFormat, kExitDropFile,
+                           "the drop file " + file + " is of no format the door can tell by its name or by what it holds",
+                           "name the file by its format (" + dropfiles::DropFormatList() +
+                               ", in any letter case), or name its format with --dropfile-format NAME"});
         }
         ReadDropFile(d, config, format, env, cl.node);
         if (configLess) namesFromDropFile(s);
     }
     dropfiles::CompleteSessionRecord(s);
-    using platform::LineKind;
-    d.lineNamed = cl.line.kind == LineKind::Stdio || cl.line.kind == LineKind::Fd || cl.line.kind == LineKind::Tty ||
-                  cl.line.kind == LineKind::Tcp;
     platform::LineChoice chosen;
     if (!lineFromDoor32(d, cl, &chosen)) {
         LocalLine(d, "DOOR32.SYS gives no handle for the caller's line; name it with --line.", 0x07);
-        EndStartup(d, kErrNoLine, kExitNoLine);
+        EndStartup(d, {kErrNoLine, kExitNoLine,
+                       "DOOR32.SYS gives no handle, so the caller is on standard input and output, but "
+                       "--sysop-terminal on takes that terminal for the sysop's",
+                       "leave out --sysop-terminal on, or name the caller's line with --line"});
     }
     if (d.sys.settleConsole) d.sys.settleConsole(chosen);
     if (d.lineNamed && s.LocalMode == 1 && platform::ReadNumber(s.SpeedWithoutPort) > 0) {
@@ -230,22 +269,32 @@ void DoorInit(Door& d, const doorkit::CommandLine& cl, const EnvLookup& env) {
         // A local logon is the sysop at the keyboard; with no keyboard the
         // session would wait for nobody until its time ran out.
         LocalLine(d, "The drop file describes a local logon, but there is no sysop's keyboard.", 0x07);
-        EndStartup(d, kErrLocalNoKeyboard, kExitDropFile);
+        EndStartup(d, {kErrLocalNoKeyboard, kExitDropFile,
+                       "the drop file " + d.dropFile + " describes a local logon (no caller's line), but there is no "
+                       "sysop's keyboard",
+                       d.lineNamed ? "check the drop file the BBS writes for this node: its speed says LOCAL, or it "
+                                     "gives no COM port and no speed"
+                                   : "when a caller is on standard input and output, say so with --line stdio; "
+                                     "otherwise check the BBS writes this node's drop file for the caller"});
     }
     StatusLine(d);
     d.con.CursorRow = std::min(d.screen.cursorRow(), 23);
     d.con.CursorCol = d.screen.cursorCol();
     if (s.LocalMode == 1) return;
-    if (!OpenLine(d)) {
+    if (!OpenLine(d, true)) {
         // No caller can be reached: a session would only wait for its time
         // to run out, and the BBS would log a door that ran.
         LocalLine(d, "The caller's line cannot be opened.", 0x07);
-        EndStartup(d, kErrNoLine, kExitNoLine);
+        EndStartup(d, {kErrNoLine, kExitNoLine, "the caller's line, " + lineWords(d, cl, chosen) + ", cannot be opened",
+                       chosen.kind == platform::LineKind::Fd
+                           ? "the BBS hands the door no open descriptor there: check the handle in DOOR32.SYS or --line fd:N"
+                           : "check the device exists and the user the BBS runs the door as may open it (--com N=PATH "
+                             "maps a COM port to a device)"});
     }
     d.sys.line.armCarrierEvent(true);
 }
 
-bool OpenLine(Door& d) {
+bool OpenLine(Door& d, bool atStart) {
     std::uint16_t irq = d.in.UseFossil == 1 ? 0 : static_cast<std::uint16_t>(d.PortIrq);
     // A line the sysop named is opened as port 1 when the drop file gave none.
     const int port = d.session.ComPort == 0 && d.lineNamed ? 1 : d.session.ComPort;
@@ -255,6 +304,9 @@ bool OpenLine(Door& d) {
         PrintMarkup(d, std::string_view("Fossil driver not initialized!"),
                     {.fg = 12, .bg = 0, .blink = 1, .row = 10, .newline = 1, .centre = 1});
         DelaySeconds(d, 5);
+        if (atStart)
+            TellStartupProblem(d, {kErrNoLine, kExitNoLine, "/FD asks for the caller's line as a FOSSIL port, and no line could be had",
+                                   "check the line the drop file or --line names; /FD needs nothing more on this machine"});
         // The session never had a line: the error log says so and the BBS
         // sees a failure, not a caller who left.
         d.pendingErrorNumber = kErrNoLine;

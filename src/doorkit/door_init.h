@@ -31,7 +31,8 @@ void FlushInput(Door& d, int which);
 // Opens the caller's line as start-up does: through the FOSSIL-style
 // driver with /FD (ending the session with a message when none answers),
 // otherwise directly with the IRQ option. Returns whether the line opened.
-bool OpenLine(Door& d);
+// At start-up (atStart) a missing driver is also told as a start-up problem.
+bool OpenLine(Door& d, bool atStart = false);
 
 // Asks the caller's terminal for its cursor position (at most two tries of
 // about two seconds each) and sets AnsiOn to -1 as soon as the answer starts

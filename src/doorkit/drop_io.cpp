@@ -14,25 +14,45 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The drop file is missing: tell the sysop, then end through the error trap
-// with the format's check code.
-[[noreturn]] void dropFileMissing(Door& d, dropfiles::DropFormat format) {
+// The drop file (named as the configuration or --dropfile gives it) is
+// missing: tell the sysop, then end through the error trap with the
+// format's check code.
+[[noreturn]] void dropFileMissing(Door& d, dropfiles::DropFormat format, const std::string& named) {
     auto& sc = d.screen;
     sc.clear(sc.windowTop(), 1, sc.windowBottom(), platform::kScreenCols, 0x07);
     LocalText(d, 19, 20, "Error reading System File!!", 0x0C);
     sc.setCursor(20, 1);
     DelaySeconds(d, 4);
-    ErrorTrap(d, 53, dropfiles::CheckCodeFor(format), kExitDropFile);
+    StartupErrorTrap(d,
+                     {53, kExitDropFile, "the drop file " + named + " is not there, or cannot be read",
+                      "check that the BBS writes this node's drop file there (--dropfile, or line 1 of the "
+                      "configuration file, must name it) and that the user the BBS runs the door as may read it"},
+                     dropfiles::CheckCodeFor(format));
+}
+
+// A drop file that was there but could not be used, in words.
+StartupProblem unusableDropFile(const std::string& named, const platform::RuntimeError& e) {
+    StartupProblem p{e.number, kExitDropFile, "the drop file " + named + " cannot be read (" + ErrorText(e.number) + ")",
+                     "check the drop file the BBS writes for this door"};
+    if (e.number == 62) {
+        p.what = "the drop file " + named + " is empty or ends before the caller's name";
+        p.fix = "check that the BBS writes the drop-file type its name says, and writes it before the door starts";
+    } else if (e.number == 64) {
+        p.what = "the drop file " + named + " holds no drop file of the format its name says";
+        p.fix = "set the BBS to write the drop-file type the file's name says, or name the file by the type it writes";
+    }
+    return p;
 }
 
 // The whole file at a located path, or the "missing" end for its format. A
 // file with nothing to read (empty, or ending before the caller's name) is
 // the runtime's "input past end": the session would start for nobody and
 // write a skeleton over what the BBS wrote.
-std::string readOrEnd(Door& d, const std::optional<std::string>& path, dropfiles::DropFormat format) {
+std::string readOrEnd(Door& d, const std::optional<std::string>& path, dropfiles::DropFormat format,
+                      const std::string& named) {
     std::optional<std::string> bytes;
     if (path) bytes = platform::ReadWholeFile(*path);
-    if (!bytes) dropFileMissing(d, format);
+    if (!bytes) dropFileMissing(d, format, named);
     switch (dropfiles::CheckDropBytes(format, *bytes)) {
         case dropfiles::DropFileCheck::kUsable: break;
         case dropfiles::DropFileCheck::kEmptyFile:
@@ -196,18 +216,19 @@ void ReadDropFile(Door& d, const DoorConfig& config, dropfiles::DropFormat forma
                 // The DOOR.SYS of the same directory first, then USERINFO.DAT over it.
                 const auto doorSys = located ? beside(*located, "DOOR.SYS") : std::nullopt;
                 s.DropType = kDropDoorSys;
-                const std::string doorBytes = readOrEnd(d, doorSys, kDropDoorSys);
+                const std::string doorBytes = readOrEnd(d, doorSys, kDropDoorSys, "DOOR.SYS beside " + config.openPath);
                 ReadLineDropFile(kDropDoorSys, doorBytes, s, d.dropKept, in);
                 s.DropType = kDropUserinfo;
-                const std::string bytes = readOrEnd(d, located, kDropUserinfo);
+                const std::string bytes = readOrEnd(d, located, kDropUserinfo, config.openPath);
                 ReadLineDropFile(kDropUserinfo, bytes, s, d.dropKept, in);
                 keepAsRead(d, *located, bytes);
                 break;
             }
             case kDropPcboardSys: {
                 s.DropType = kDropPcboardSys;
-                const std::string bytes = readOrEnd(d, located, format);
-                if (ReadPcboardSys(bytes, s, d.dropKept) != DropReadResult::kReadOk) EndStartup(d, 62, kExitDropFile);
+                const std::string bytes = readOrEnd(d, located, format, config.openPath);
+                if (ReadPcboardSys(bytes, s, d.dropKept) != DropReadResult::kReadOk)
+                    EndStartup(d, unusableDropFile(config.openPath, {62, ""}));
                 keepAsRead(d, *located, bytes);
                 readUserRecord(d, located, env);
                 break;
@@ -216,14 +237,16 @@ void ReadDropFile(Door& d, const DoorConfig& config, dropfiles::DropFormat forma
                 s.DropType = kDropUsersSys;
                 const auto pcboardSys = located ? beside(*located, "PCBOARD.SYS") : std::nullopt;
                 const std::string pcbBytes = pcboardSys ? platform::ReadWholeFile(*pcboardSys).value_or("") : "";
-                const std::string bytes = readOrEnd(d, located, kDropUsersSys);
+                const std::string bytes = readOrEnd(d, located, kDropUsersSys, config.openPath);
                 switch (ReadUsersSys(bytes, pcbBytes, s, d.dropKept)) {
                     case DropReadResult::kReadOk: break;
                     case DropReadResult::kNoPcboardSys:
                         LocalLine(d, "Error reading PCBOARD.SYS", 0x07);
                         DelaySeconds(d, 4);
-                        EndStartup(d, 53, kExitDropFile);
-                    case DropReadResult::kNoConnectSpeed: EndStartup(d, 62, kExitDropFile);
+                        EndStartup(d, {53, kExitDropFile, "USERS.SYS needs the PCBOARD.SYS beside it, and " +
+                                                              config.openPath + " has none",
+                                       "let the BBS write PCBOARD.SYS in the same folder"});
+                    case DropReadResult::kNoConnectSpeed: EndStartup(d, unusableDropFile(config.openPath, {62, ""}));
                 }
                 d.pcboardSysFile = pcboardSys.value_or("");
                 keepAsRead(d, *located, bytes);
@@ -233,7 +256,7 @@ void ReadDropFile(Door& d, const DoorConfig& config, dropfiles::DropFormat forma
             }
             default: {
                 s.DropType = static_cast<std::int16_t>(format);
-                const std::string bytes = readOrEnd(d, located, format);
+                const std::string bytes = readOrEnd(d, located, format, config.openPath);
                 if (!ReadLineDropFile(format, bytes, s, d.dropKept, in))
                     throw platform::RuntimeError{5, "no reader for this drop-file format"};
                 keepAsRead(d, *located, bytes);
@@ -241,7 +264,7 @@ void ReadDropFile(Door& d, const DoorConfig& config, dropfiles::DropFormat forma
             }
         }
     } catch (const platform::RuntimeError& e) {
-        ErrorTrap(d, e.number, kLineStartup, kExitDropFile);
+        StartupErrorTrap(d, unusableDropFile(config.openPath, e));
     }
     if (node && format != kDropGtuser && !dropFileNamesNode(d, format)) s.NodeNumber = static_cast<std::int16_t>(*node);
     d.dropFile = located.value_or(config.openPath);

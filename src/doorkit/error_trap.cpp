@@ -66,6 +66,10 @@ bool AppendToErrorLogFile(const std::string& line, int* err) {
 }
 
 void AppendErrorLog(Door& d, const std::string& line) {
+    if (d.dryRun) {
+        d.dryRun(line);
+        return;
+    }
     const auto path = errorLogPath();
     int err = 0;
     if (platform::AppendToFile(path, line + "\r\n", &err)) return;
@@ -83,9 +87,52 @@ void ShowErrorBanner(Door& d) {
     BigText(d, "ERROR!", "#", 8, 20, AttrFromColours(31, 4));
 }
 
-void EndStartup(Door& d, int number, int exitStatus) {
-    AppendErrorLog(d, ErrorTrapLogLine(number, kLineStartup, d.sys.clock.now()));
-    throw SessionEnd{exitStatus};
+std::string ProblemSentence(const StartupProblem& p) {
+    std::string s = "Galeview cannot start: " + p.what + ".";
+    if (!p.fix.empty()) s += " What to do: " + p.fix + ".";
+    return s;
+}
+
+namespace {
+
+// Whether a caller is known to be on the line: one named on the command
+// line or by the drop file, unless the drop file describes a local logon.
+bool callerLineKnown(const Door& d) { return d.lineNamed && d.session.LocalMode != 1; }
+
+// The caller's one line, on a line that may not be open yet. Failing to
+// open it (the problem itself, perhaps) is no reason for more trouble.
+void tellCaller(Door& d) {
+    auto& line = d.sys.line;
+    std::uint16_t irq = 0;
+    if (!line.open(d.session.ComPort > 0 ? d.session.ComPort : 1, irq, 3, 0)) return;
+    line.send(std::string(d.con.CrLf) + kCannotStartText + d.con.CrLf);
+    line.close();
+}
+
+}  // namespace
+
+void TellStartupProblem(Door& d, const StartupProblem& p) {
+    d.startupProblem = p;
+    d.diagnostic(ProblemSentence(p));
+    if (callerLineKnown(d)) tellCaller(d);
+}
+
+void EndStartup(Door& d, const StartupProblem& p) {
+    TellStartupProblem(d, p);
+    AppendErrorLog(d, ErrorTrapLogLine(p.number, kLineStartup, d.sys.clock.now()));
+    AppendErrorLog(d, ProblemSentence(p));
+    throw SessionEnd{p.exitStatus};
+}
+
+void StartupErrorTrap(Door& d, const StartupProblem& p, int line) {
+    TellStartupProblem(d, p);
+    try {
+        ErrorTrap(d, p.number, line, p.exitStatus);
+    } catch (const SessionEnd&) {
+        // The sentence goes right after the error trap's own line.
+        AppendErrorLog(d, ProblemSentence(p));
+        throw;
+    }
 }
 
 void ErrorTrap(Door& d, int number, int line, int exitStatus) {

@@ -41,9 +41,21 @@ void AppendErrorLog(Door& d, const std::string& line);
 // writing the drop file, with the given exit status. Never returns.
 [[noreturn]] void ErrorTrap(Door& d, int number, int line, int exitStatus = kExitRuntimeError);
 
-// A start-up failure that has shown its own message: logs the error line in
-// ErrorTrap's form and ends the program with the given exit status.
-[[noreturn]] void EndStartup(Door& d, int number, int exitStatus);
+// Tells of a start that cannot go on, at once: the plain sentence on
+// standard error unless that is the caller's screen and, when a caller is
+// known to be on the line, the caller's one line (kCannotStartText) on it.
+// The door keeps the problem (startupProblem) for galeview --check.
+void TellStartupProblem(Door& d, const StartupProblem& p);
+
+// A start-up failure that has shown its own message: tells of it, logs the
+// error line in ErrorTrap's form with the plain sentence as a line of its
+// own after it, and ends the program with the problem's exit status.
+[[noreturn]] void EndStartup(Door& d, const StartupProblem& p);
+
+// A run-time error at start-up (the configuration file or the drop file):
+// tells of it, then the error trap with the problem's number and exit
+// status, and the plain sentence after the trap's log line.
+[[noreturn]] void StartupErrorTrap(Door& d, const StartupProblem& p, int line = kLineStartup);
 
 // The local error screen: cleared, a beep, "ERROR!" in block letters at row 8.
 void ShowErrorBanner(Door& d);

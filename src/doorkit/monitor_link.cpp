@@ -2,7 +2,12 @@
 
 #include "platform/system.h"
 
+#include <filesystem>
 #include <string>
+
+#include "doorkit/error_trap.h"
+#include "platform/files.h"
+#include "platform/monitor_folders.h"
 
 namespace galeview::doorkit {
 
@@ -13,15 +18,44 @@ platform::monitor::NodeSummary MonitorSummary(const Door& d) {
     return {s.NodeNumber, s.CallerName, s.TimeLeft, d.activity};
 }
 
+std::string DoorDirectory() {
+    std::error_code ec;
+    const auto here = std::filesystem::current_path(ec);
+    if (ec) return ".";
+    const auto canonical = std::filesystem::weakly_canonical(here, ec);
+    return (ec ? here : canonical).string();
+}
+
+std::string MonitorDirectoryFor(const std::string& dir) {
+    return platform::monitor::DoorFolderPath(platform::monitor::MonitorDirectory(dir), DoorDirectory());
+}
+
 void OfferToMonitors(Door& d, const std::string& dir) {
     if (!d.sys.monitor) return;
-    const std::string where = platform::monitor::MonitorDirectory(dir);
-    const std::string error = d.sys.monitor->offer(where, d.session.NodeNumber, [&d] { return MonitorSummary(d); });
-    if (error.empty()) return;
-    const std::string line = "no monitor for node " + std::to_string(d.session.NodeNumber) + ": " + error;
-    // With the caller on standard error too, the system log is the sysop's only trace.
-    if (d.stderrIsCaller) d.systemLog("galeview: " + line);
-    else d.diagnostic(line);
+    namespace monitor = platform::monitor;
+    const std::string base = monitor::MonitorDirectory(dir), doorDir = DoorDirectory();
+    const std::string where = monitor::DoorFolderPath(base, doorDir);
+    std::string error = monitor::PrepareMonitorDirectory(base);
+    if (error.empty()) error = d.sys.monitor->offer(where, d.session.NodeNumber, [&d] { return MonitorSummary(d); });
+    if (error.empty()) {
+        // The list names the door directory each folder belongs to.
+        const std::string named = where + "/" + monitor::kDoorDirectoryFile;
+        if (platform::ReadWholeFile(named) != doorDir + "\n") {
+            int err = 0;
+            platform::ReplaceFileAtomically(named, doorDir + "\n", &err);
+        }
+        return;
+    }
+    const std::string node = std::to_string(d.session.NodeNumber);
+    const std::string line = "Galeview: no monitor for node " + node + ": " + error + ". What to do: " +
+                             (error.find("already offers") != std::string::npos
+                                  ? "give each session running at once its own node (--node N)"
+                                  : "give the sessions and galeview --monitor one --monitor-dir of the BBS user's own");
+    // PORTICO.ERR keeps it in any case; standard error too when the sysop
+    // sees it, else the system log.
+    AppendErrorLog(d, line);
+    if (d.stderrIsCaller) d.systemLog(line);
+    else d.diagnostic(line.substr(std::string("Galeview: ").size()));
 }
 
 }  // namespace galeview::doorkit

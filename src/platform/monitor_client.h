@@ -17,9 +17,19 @@ namespace galeview::platform {
 // The key that detaches a monitor (Ctrl-]); never sent to the session.
 inline constexpr char kDetachKey = '\x1d';
 
-// Prints the list of running nodes in dir to out. Returns the exit status:
-// 0, or 1 when dir cannot be read.
+// Prints the list of running nodes in dir (one door directory's folder) to
+// out. Returns the exit status: 0, or 1 when dir cannot be read.
 int ListMonitoredNodes(const std::string& dir, std::FILE* out);
+
+// `galeview --monitor`: the running nodes of every door directory whose
+// folder is in base, each door directory named above its nodes.
+int ListMonitors(const std::string& base, std::FILE* out);
+
+// `galeview --monitor NODE`: attaches to NODE of the door directory doorDir
+// (the directory the monitor runs in) when it runs there, else of the one
+// door directory that runs such a node; when several do, says which and how
+// to choose. Exit status as AttachMonitor.
+int AttachMonitorNode(const std::string& base, const std::string& doorDir, int node);
 
 // Attaches this process's terminal (standard input and output) to node in
 // dir until the sysop detaches or the session ends. Returns the exit

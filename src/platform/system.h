@@ -99,9 +99,27 @@ public:
 };
 namespace monitor {
 // The directory monitors and sessions meet in: dir when given (the command
-// line's), else the system's default for this user.
+// line's), else the system's default for this user. Each door directory's
+// sessions use a folder of their own in it (monitor_folders.h).
 std::string MonitorDirectory(const std::string& dir);
+// Creates dir for this user alone when it is missing, and checks it is a
+// directory only this user may enter: "" when it may be used, else why not.
+std::string PrepareMonitorDirectory(const std::string& dir);
+// The same checks, making nothing: "" when dir may be used as it is or be
+// made (then *missing is set), else why not.
+std::string InspectMonitorDirectory(const std::string& dir, bool* missing);
 }  // namespace monitor
+
+// --- looking without touching (galeview --check): nothing here opens,
+// creates or changes anything
+
+// True when descriptor fd is open in this process.
+bool DescriptorIsOpen(int fd);
+// What a path is, from its attributes alone.
+enum class PathKind { kMissing, kCharDevice, kDirectory, kOther };
+PathKind KindOfPath(const std::string& path);
+// True when this user may create and replace files in dir.
+bool DirectoryWritable(const std::string& dir);
 
 // The machine of one session, made on its line and sysop's console: the
 // waiter on both, the console as the sysop's monitors see it too, and the

@@ -130,6 +130,8 @@ TEST(LiveWords, ClassesInTheHurricaneCentersWords) {
     LiveStorm remnant{5, 2026, "ERNESTO", {At(kT0, 250, -800, 65, "HU"), At(kT0 + 3600, 260, -800, 25, "LO")}, {}, 0,
                       std::nullopt};
     EXPECT_EQ(app::StormLabel(remnant), "Remnant Low Ernesto");
+    remnant.observed.back().level = "DB";
+    EXPECT_EQ(app::StormLabel(remnant), "Remnants of Ernesto");
     for (auto [knots, cat] : {std::pair{63, 0}, {64, 1}, {82, 1}, {83, 2}, {96, 3}, {112, 3}, {113, 4}, {137, 5}})
         EXPECT_EQ(app::HurricaneCategory(knots), cat) << knots;
 }

@@ -126,6 +126,21 @@ TEST_F(LiveScreens, WithoutLiveStormsTheTourIsByteForByteAsBefore) {
                             << std::mismatch(sent.begin(), sent.end(), before.begin(), before.end()).first - sent.begin();
 }
 
+TEST_F(LiveScreens, AnUpdateWithNoActiveStormChangesNothing) {
+    WriteLive({}, DoorNow());
+    FakePlatform fp;
+    EXPECT_EQ(RunTour(fp, kTypedTour), FixtureBytes("typed_tour.bytes"));
+    // Nor does a list of storms that has been withdrawn, or one of storms all off the map.
+    app::LiveStorm east = IanAt(DoorNow());
+    for (auto& p : east.observed) p.longitudeTenths = -250;
+    for (auto [storms, age] : {std::pair{std::vector<app::LiveStorm>{IanAt(DoorNow())}, app::kDefaultRemoveAfter + 1},
+                               {std::vector<app::LiveStorm>{east}, std::int64_t{3600}}}) {
+        WriteLive(storms, DoorNow(), age);
+        FakePlatform again;
+        EXPECT_EQ(RunTour(again, kTypedTour), FixtureBytes("typed_tour.bytes"));
+    }
+}
+
 TEST_F(LiveScreens, ACityNotInCityDatAsksNothing) {
     for (const char* city : {"", "Atlantis, ZZ", "Tampa", "Tampa, Florida"}) {
         FakePlatform fp;
@@ -343,4 +358,24 @@ TEST_F(LiveScreens, ItemBNamesTheStormTheUpdateSet) {
     EXPECT_NE(t.rowText(23).find("Press (ENTER) to Continue"), std::string::npos) << t.dump();
     EXPECT_EQ(t.cell(14, 13).ch, 'H') << t.dump();  // 27.0N 87.6W
     EXPECT_EQ(t.cell(15, 20).ch, 'X') << t.dump();  // the sysop at 25.78N 80.21W
+}
+
+TEST_F(LiveScreens, ItemCsMapOfATakenStormShowsItsTrackAboutTheCaller) {
+    WriteLive({IanAt(DoorNow())}, DoorNow());
+    // Two Y answers, then choice 1: the legend, Enter, the map.
+    const EntryRun r = RunEntry({"y", "y", "1", "\r"}, "Tampa, FL");
+    CallerTerminal t;
+    t.feed(r.sent);
+    EXPECT_NE(t.rowText(1).find("HURRICANE IAN (CAT 4), 140 MPH AT "), std::string::npos) << t.dump();
+    EXPECT_EQ(t.cell(13, 18).ch, 'X') << t.dump();  // Tampa, 27.97N 82.48W
+    EXPECT_EQ(t.cell(13, 18).fg, 11);
+    EXPECT_EQ(t.cell(15, 18).ch, 21) << t.dump();  // now: 25.2N 82.9W
+    EXPECT_TRUE(t.cell(15, 18).blink);
+    for (auto [row, col] : {Cell{16, 18}, {17, 17}, {18, 17}, {19, 17}, {20, 17}})  // the track up from Cuba
+        EXPECT_EQ(t.cell(row, col).ch, 'H') << row << "," << col << "\n" << t.dump();
+    const std::string legend = t.rowText(23);
+    EXPECT_NE(legend.find("H past"), std::string::npos) << legend;
+    EXPECT_NE(legend.find("\x15 now"), std::string::npos) << legend;
+    EXPECT_NE(legend.find("X you"), std::string::npos) << legend;
+    EXPECT_EQ(legend.find("forecast"), std::string::npos) << legend;  // the feed had no forecast for it
 }

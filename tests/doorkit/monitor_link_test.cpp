@@ -3,12 +3,14 @@
 #include "doorkit/monitor_link.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 
 #include "doorkit/door_init.h"
 #include "platform/null_line.h"
+#include "platform/monitor_folders.h"
 #include "platform/system.h"
 #include "support/door_dir_test.h"
 #include "support/fake_platform.h"
@@ -49,9 +51,15 @@ TEST_F(MonitorLink, TheListShowsTheCallerTheTimeAndTheItem) {
     EXPECT_EQ(s.minutesLeft, 30);
     EXPECT_EQ(s.activity, "G wave height");
 
-    doorkit::OfferToMonitors(fp.door, (dir() / "mon").string());
-    EXPECT_TRUE(std::filesystem::exists(dir() / "mon" / "node5.sock"));
-    EXPECT_TRUE(logged.empty());
+    // A base of a short name: the socket's whole path must fit a socket address.
+    const auto base = std::filesystem::temp_directory_path() / ("gvmon-" + std::to_string(::getpid()));
+    doorkit::OfferToMonitors(fp.door, base.string());
+    // In the folder of this door directory, which names it for the list.
+    const auto folder = base / platform::monitor::DoorFolderName(doorkit::DoorDirectory());
+    EXPECT_TRUE(std::filesystem::exists(folder / "node5.sock"));
+    EXPECT_EQ(slurp(folder / platform::monitor::kDoorDirectoryFile), doorkit::DoorDirectory() + "\n");
+    EXPECT_TRUE(logged.empty()) << logged.front();
+    std::filesystem::remove_all(base);
 }
 
 TEST_F(MonitorLink, ASessionThatCannotOfferItselfSaysWhy) {
@@ -63,6 +71,8 @@ TEST_F(MonitorLink, ASessionThatCannotOfferItselfSaysWhy) {
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_NE(logged[0].find("no monitor for node 5"), std::string::npos) << logged[0];
     EXPECT_NE(logged[0].find("mode 0700"), std::string::npos) << logged[0];
+    // The door directory's error log keeps it as well.
+    EXPECT_NE(slurp(dir() / "PORTICO.ERR").find("no monitor for node 5: "), std::string::npos);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 #include <memory>
 
 #include "support/atcf_decks.h"
@@ -220,6 +221,18 @@ TEST_F(LiveStorms, SetSysopStormPutsTheNearestStormIntoSysopCfg) {
     EXPECT_NE(cfg.find("\n84.80  Storm longitude, degrees west"), std::string::npos) << cfg;
     EXPECT_NE(cfg.find("\n25.00  Storm latitude, degrees north"), std::string::npos) << cfg;
     EXPECT_EQ(cfg.rfind("80.21  Sysop longitude", 0), 0u) << cfg;
+}
+
+TEST_F(LiveStorms, TheSysopSetsTheStaleLimitsOnTheCommandLine) {
+    auto [status, said] = update({"--stale-after", "6", "--remove-after", "24"});
+    ASSERT_EQ(status, 0) << said;
+    const std::string live = dir_.read("LIVE.GVW");
+    EXPECT_NE(live.find("\r\nSTALE-AFTER 21600\r\nREMOVE-AFTER 86400\r\n"), std::string::npos) << live;
+    // Removing before marking stale is refused, and nothing is written.
+    std::tie(status, said) = update({"--stale-after", "48", "--remove-after", "24"});
+    EXPECT_EQ(status, 2) << said;
+    EXPECT_NE(said.find("--remove-after"), std::string::npos) << said;
+    EXPECT_EQ(dir_.read("LIVE.GVW"), live);
 }
 
 TEST_F(LiveStorms, UpdatesAtOnceNeverTearMenuGvw) {

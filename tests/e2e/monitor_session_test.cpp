@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <filesystem>
+#include <memory>
 
 #include <string>
+#include <vector>
 
 #include "support/binary_runner.h"
 #include "support/caller_steps.h"
@@ -53,6 +56,14 @@ void reachMenu(BinaryRunner& door) {
     ASSERT_TRUE(door.waitForScreen(kMenuPrompt)) << door.terminal().dump();
 }
 
+// The folder of the one door directory whose sessions offer sockets in monDir.
+std::string doorFolder(const std::string& monDir) {
+    std::string found;
+    for (const auto& e : std::filesystem::directory_iterator(monDir))
+        if (e.is_directory()) found = e.path().string();
+    return found;
+}
+
 std::string monitorCommand(const DoorDir& dir) {
     return "TERM=screen-256color " + std::string(GALEVIEW_BINARY) + " --monitor 3 --monitor-dir " + dir.str() +
            "/mon; sleep 60";
@@ -71,10 +82,13 @@ TEST(MonitorSession, WatchesAndSteersACallerOnASocket) {
 
     // Only the door's own user may reach the socket.
     struct stat st {};
-    ASSERT_EQ(::stat((monDir + "/node3.sock").c_str(), &st), 0);
+    const std::string folder = doorFolder(monDir);
+    ASSERT_EQ(::stat((folder + "/node3.sock").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    ASSERT_EQ(::stat(monDir.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    for (const std::string& d : {monDir, folder}) {
+        ASSERT_EQ(::stat(d.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << d;
+    }
 
     TmuxSession mon(80, 25, monitorCommand(dir));
     // The whole local screen: the menu and the status line with the caller and the time.
@@ -124,7 +138,7 @@ TEST(MonitorSession, WatchesAndSteersACallerOnASocket) {
     const int left = std::atoi(dropLine(dir.read("DOOR.SYS"), 19).c_str());
     EXPECT_GE(left, 93);
     EXPECT_LE(left, 95);
-    EXPECT_NE(::stat((monDir + "/node3.sock").c_str(), &st), 0);  // the socket went with the session
+    EXPECT_NE(::stat((folder + "/node3.sock").c_str(), &st), 0);  // the socket went with the session
 }
 
 // A BBS stopping the door while the sysop is in the shell of a monitor: the
@@ -149,4 +163,49 @@ TEST(MonitorSession, ASignalEndsTheSessionDuringTheMonitorsShell) {
     mon.keys("-l 'exit'");
     mon.keys("Enter");
     EXPECT_TRUE(mon.waitFor("The session on node 3 has ended.")) << mon.text();
+}
+
+// Two BBS packages on one machine, each with its own door directory and a
+// node 3 of its own: both sessions offer their monitor in the one monitor
+// directory, the list names each door directory above its node, and
+// attaching from elsewhere says which door directories run node 3.
+TEST(MonitorSession, NodesOfTwoDoorDirectoriesNeverCollide) {
+    DoorDir base("monitor-two");
+    const std::string monDir = base.str() + "/mon";
+    std::vector<std::unique_ptr<DoorDir>> dirs;
+    std::vector<std::unique_ptr<BinaryRunner>> doors;
+    for (const char* name : {"monitor-two-a", "monitor-two-b"}) {
+        dirs.push_back(std::make_unique<DoorDir>(name));
+        DoorDir& dir = *dirs.back();
+        dir.copyFixture("dropfiles/doorsys_full.sys", "DOOR.SYS");  // node 3
+        dir.configure("DOOR.SYS");
+        RunOptions o = doorOnASocket(dir);
+        o.args = {"--line", "fd:3", "--sysop-terminal", "off", "--monitor-dir", monDir, "door.cfg"};
+        doors.push_back(std::make_unique<BinaryRunner>(o));
+        reachMenu(*doors.back());
+    }
+    for (const auto& door : doors) EXPECT_EQ(door->localOutput().find("no monitor"), std::string::npos) << door->localOutput();
+
+    RunOptions list;
+    list.args = {"--monitor", "--monitor-dir", monDir};
+    list.line = RunOptions::Line::Pty;
+    BinaryRunner lister(list);
+    const auto listed = lister.waitExit(10s);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->code, 0);
+    const std::string& text = lister.output();
+    for (const auto& dir : dirs) {
+        const auto at = text.find("Door directory " + std::filesystem::canonical(dir->path()).string() + "\n    3 ");
+        EXPECT_NE(at, std::string::npos) << text;
+    }
+
+    RunOptions attach = list;
+    attach.args = {"--monitor", "3", "--monitor-dir", monDir};
+    BinaryRunner attacher(attach);
+    const auto attached = attacher.waitExit(10s);
+    ASSERT_TRUE(attached);
+    EXPECT_EQ(attached->code, 1);
+    EXPECT_NE(attacher.output().find("node 3 runs in 2 door directories"), std::string::npos) << attacher.output();
+    for (auto& door : doors) door->hangUp();
+    for (auto& door : doors) EXPECT_TRUE(door->waitExit(10s));
 }

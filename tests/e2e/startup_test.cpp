@@ -82,7 +82,9 @@ TEST(Startup, TwoNodesAtOnceInOneDoorDirectory) {
 }
 
 // A start that cannot go on tells the BBS so: a non-zero status, a line in
-// PORTICO.ERR, and the drop file left as it was.
+// PORTICO.ERR with a plain sentence of what to do after it, the caller told
+// in one line when the caller's line is known (not for a local logon, nor
+// for a command line that names no line), and the drop file left as it was.
 struct FailedStartCase {
     const char* name;
     const char* dropName;
@@ -90,22 +92,29 @@ struct FailedStartCase {
     std::vector<std::string> args;
     int code;
     const char* logged;
+    const char* sentence;  // the start of the plain line after it
+    bool callerTold;
 };
 
 const FailedStartCase kFailedStarts[] = {
-    {"NoDropFile", "DOOR.SYS", nullptr, {"--line", "stdio", "--dropfile", "DOOR.SYS"}, 3, "ERROR #  53 "},
-    {"EmptyDropFile", "DOOR.SYS", "", {"--line", "stdio", "--dropfile", "DOOR.SYS"}, 3, "ERROR #  62 "},
+    {"NoDropFile", "DOOR.SYS", nullptr, {"--line", "stdio", "--dropfile", "DOOR.SYS"}, 3, "ERROR #  53 ",
+     "Galeview cannot start: the drop file DOOR.SYS is not there", true},
+    {"EmptyDropFile", "DOOR.SYS", "", {"--line", "stdio", "--dropfile", "DOOR.SYS"}, 3, "ERROR #  62 ",
+     "Galeview cannot start: the drop file DOOR.SYS is empty", true},
     {"DropFileEndsBeforeTheCallersName", "DOOR.SYS", "COM1:\r\n38400\r\n8\r\n1\r\n", {"--line", "stdio", "--dropfile", "DOOR.SYS"},
-     3, "ERROR #  62 "},
+     3, "ERROR #  62 ", "Galeview cannot start: the drop file DOOR.SYS is empty or ends before the caller's name", true},
     {"TenBytePcboardSys", "PCBOARD.SYS", "-1-1-1-1-1", {"--line", "stdio", "--dropfile", "PCBOARD.SYS"}, 3,
-     "ERROR #  62 "},
-    {"NoKnownFormat", "EXITINFO.BBS", "x\r\n", {"--line", "stdio", "--dropfile", "EXITINFO.BBS"}, 3, "ERROR #  64 "},
+     "ERROR #  62 ", "Galeview cannot start: the drop file PCBOARD.SYS is empty", true},
+    {"NoKnownFormat", "EXITINFO.BBS", "x\r\n", {"--line", "stdio", "--dropfile", "EXITINFO.BBS"}, 3, "ERROR #  64 ",
+     "Galeview cannot start: the drop file EXITINFO.BBS is of no format the door can tell by its name or by what it holds", true},
     {"LocalLogonWithNobodyAtTheKeyboard", "DORINFO1.DEF", "@dorinfo_local.def", {"--line", "stdio", "--dropfile", "DORINFO1.DEF"}, 3,
-     "ERROR #  68 "},
+     "ERROR #  68 ", "Galeview cannot start: the drop file", false},
     {"LineThatCannotBeOpened", "DOOR.SYS", "@doorsys_full.sys", {"--line", "tty:/dev/galeview-no-such-device", "--dropfile", "DOOR.SYS"},
-     4, "ERROR #  68 "},
-    {"NoConfigurationFile", "DOOR.SYS", nullptr, {"--line", "stdio", "missing.cfg"}, 2, "ERROR #  53 "},
-    {"BadOption", "DOOR.SYS", nullptr, {"--line", "stdio", "--node", "0"}, 2, "ERROR #  5 "},
+     4, "ERROR #  68 ", "Galeview cannot start: the caller's line, /dev/galeview-no-such-device, cannot be opened", false},
+    {"NoConfigurationFile", "DOOR.SYS", nullptr, {"--line", "stdio", "missing.cfg"}, 2, "ERROR #  53 ",
+     "Galeview cannot start: the configuration file missing.cfg is not there", true},
+    {"BadOption", "DOOR.SYS", nullptr, {"--line", "stdio", "--node", "0"}, 2, "ERROR #  5 ",
+     "Galeview cannot start: the door's command line is wrong: --node takes", false},
 };
 
 void PrintTo(const FailedStartCase& c, std::ostream* os) { *os << c.name; }
@@ -126,7 +135,16 @@ TEST_P(FailedStart, ExitsNonZeroLogsAndWritesNothing) {
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->exited);
     EXPECT_EQ(status->code, c.code);
-    EXPECT_NE(dir.read("PORTICO.ERR").find(c.logged), std::string::npos) << dir.read("PORTICO.ERR");
+    const std::string log = dir.read("PORTICO.ERR");
+    const auto logged = log.find(c.logged);
+    ASSERT_NE(logged, std::string::npos) << log;
+    // The sentence is the next line, a line of its own.
+    const auto next = log.find("\r\n", logged);
+    ASSERT_NE(next, std::string::npos) << log;
+    EXPECT_EQ(log.compare(next + 2, std::string_view(c.sentence).size(), c.sentence), 0) << log;
+    EXPECT_NE(log.find("What to do: ", next), std::string::npos) << log;
+    EXPECT_EQ(door.output().find("The door cannot start now; the sysop has been told.") != std::string::npos, c.callerTold)
+        << door.output();
     if (c.dropBytes) {
         EXPECT_EQ(dir.read(c.dropName), before);
     }

@@ -38,6 +38,11 @@ TEST(DeckLine, HemispheresAndShortLines) {
     EXPECT_EQ(south->longitudeTenths, 1602);
     EXPECT_EQ(south->tau, 24);
     EXPECT_TRUE(south->name.empty());
+    // A special fix keeps its minutes; an aid's fourth field is its technique number.
+    const auto special = line("AL, 09, 2022092820, 35, BEST,   0, 268N,  820W, 125");
+    ASSERT_TRUE(special);
+    EXPECT_EQ(special->time, UtcSeconds(2022, 9, 28, 20) + 35 * 60);
+    EXPECT_EQ(south->time, UtcSeconds(2025, 2, 1, 12));
     // A model's line is read for its leading fields only: its position is not used.
     const auto model = line("AL, 14, 2024100900, 03, HWRF, 126,    ,     ,    ");
     ASSERT_TRUE(model);
@@ -73,6 +78,8 @@ TEST(DeckLine, RefusesWhatIsNotTheLayout) {
         {"AL, 14, 2024100900,   , BEST,   0, 262N,  848W,    ", "wind"},
         {"AL, 14, 2024100900,   , BEST,   0, 262N,  848W, 120,  935, H1", "level"},
         {"AL, 14, 2024100900,   , BEST,   0, 262N,\x01 848W, 120", "control"},
+        {"AL, 14, 2024100900, 60, BEST,   0, 262N,  848W, 120", "minutes"},
+        {"AL, 14, 2024100900, 5x, BEST,   0, 262N,  848W, 120", "technique number"},
     };
     for (const Case& c : cases) {
         const LineResult r = ParseDeckLine(c.line);

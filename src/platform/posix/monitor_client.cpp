@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/posix/curses_console.h"
 #include "platform/monitor_protocol.h"
@@ -79,25 +80,81 @@ bool Apply(const monitor::Message& m, TextScreen& screen) {
 
 }  // namespace
 
-int ListMonitoredNodes(const std::string& dir, std::FILE* out) {
-    if (const std::string err = monitor::PrepareDirectory(dir); !err.empty()) {
-        std::fprintf(stderr, "galeview: %s\n", err.c_str());
-        return 1;
-    }
-    int shown = 0;
+namespace {
+
+// The list's heading, and the rows of the live nodes in one door folder.
+constexpr const char* kListHeading = "Node  Caller                          Left  Doing\n";
+std::string nodeRows(const std::string& dir) {
+    std::string rows;
     for (int node : monitor::ListedNodes(dir)) {
         std::string error;
         const int fd = monitor::Connect(dir, node, error);
         if (fd < 0) continue;  // the socket of a session that has gone
         const auto s = Query(fd);
         ::close(fd);
-        if (shown++ == 0) std::fprintf(out, "%-5s %-30s %5s  %s\n", "Node", "Caller", "Left", "Doing");
-        if (s) std::fprintf(out, "%5d %-30s %5d  %s\n", node, s->caller.c_str(), s->minutesLeft, s->activity.c_str());
-        else std::fprintf(out, "%5d %-30s %5s  %s\n", node, "?", "?", "busy (no answer)");
+        char row[256];
+        if (s) std::snprintf(row, sizeof row, "%5d %-30s %5d  %s\n", node, s->caller.c_str(), s->minutesLeft, s->activity.c_str());
+        else std::snprintf(row, sizeof row, "%5d %-30s %5s  %s\n", node, "?", "?", "busy (no answer)");
+        rows += row;
     }
-    if (shown == 0) std::fprintf(out, "No session is running (monitor directory %s).\n", dir.c_str());
-    else std::fprintf(out, "Attach with: galeview --monitor NODE   (Ctrl-] detaches)\n");
+    return rows;
+}
+
+// Whether a session answers on node's socket in dir.
+bool nodeRuns(const std::string& dir, int node) {
+    std::string error;
+    const int fd = monitor::Connect(dir, node, error);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+}  // namespace
+
+int ListMonitoredNodes(const std::string& dir, std::FILE* out) {
+    if (const std::string err = monitor::PrepareDirectory(dir); !err.empty()) {
+        std::fprintf(stderr, "galeview: %s\n", err.c_str());
+        return 1;
+    }
+    const std::string rows = nodeRows(dir);
+    if (rows.empty()) std::fprintf(out, "No session is running (monitor directory %s).\n", dir.c_str());
+    else std::fprintf(out, "%s%sAttach with: galeview --monitor NODE   (Ctrl-] detaches)\n", kListHeading, rows.c_str());
     return 0;
+}
+
+int ListMonitors(const std::string& base, std::FILE* out) {
+    if (const std::string err = monitor::PrepareDirectory(base); !err.empty()) {
+        std::fprintf(stderr, "galeview: %s\n", err.c_str());
+        return 1;
+    }
+    int doors = 0;
+    for (const auto& f : monitor::DoorFolders(base)) {
+        const std::string rows = nodeRows(f.path);
+        if (rows.empty()) continue;
+        if (doors++ == 0) std::fputs(kListHeading, out);
+        std::fprintf(out, "Door directory %s\n%s", f.doorDir.empty() ? f.path.c_str() : f.doorDir.c_str(), rows.c_str());
+    }
+    if (doors == 0) std::fprintf(out, "No session is running (monitor directory %s).\n", base.c_str());
+    else if (doors == 1) std::fputs("Attach with: galeview --monitor NODE   (Ctrl-] detaches)\n", out);
+    else std::fputs("Attach with: galeview --monitor NODE, in the node's door directory   (Ctrl-] detaches)\n", out);
+    return 0;
+}
+
+int AttachMonitorNode(const std::string& base, const std::string& doorDir, int node) {
+    const std::string own = monitor::DoorFolderPath(base, doorDir);
+    if (nodeRuns(own, node)) return AttachMonitor(own, node);
+    std::vector<monitor::DoorFolder> running;
+    for (auto& f : monitor::DoorFolders(base))
+        if (nodeRuns(f.path, node)) running.push_back(f);
+    if (running.size() == 1) return AttachMonitor(running[0].path, node);
+    if (running.empty()) {
+        std::fprintf(stderr, "galeview: no session runs on node %d (monitor directory %s)\n", node, base.c_str());
+        return 1;
+    }
+    std::fprintf(stderr, "galeview: node %d runs in %zu door directories:\n", node, running.size());
+    for (const auto& f : running) std::fprintf(stderr, "  %s\n", f.doorDir.empty() ? f.path.c_str() : f.doorDir.c_str());
+    std::fprintf(stderr, "Run galeview --monitor %d in the one you mean.\n", node);
+    return 1;
 }
 
 int AttachMonitor(const std::string& dir, int node) {

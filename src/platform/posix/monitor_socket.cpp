@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -49,6 +51,36 @@ std::string MonitorDirectory(const std::string& dir) {
     return "/tmp/galeview-" + std::to_string(::geteuid());
 }
 
+std::string PrepareMonitorDirectory(const std::string& dir) { return PrepareDirectory(dir); }
+
+std::string InspectMonitorDirectory(const std::string& dir, bool* missing) { return InspectDirectory(dir, missing); }
+
+std::vector<DoorFolder> DoorFolders(const std::string& base) {
+    std::vector<DoorFolder> folders;
+    DIR* d = ::opendir(base.c_str());
+    if (!d) return folders;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string path = base + "/" + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        DoorFolder f{path, ""};
+        if (std::FILE* in = std::fopen((path + "/" + kDoorDirectoryFile).c_str(), "r")) {
+            char buf[4096];
+            const std::size_t n = std::fread(buf, 1, sizeof buf, in);
+            std::fclose(in);
+            f.doorDir.assign(buf, n);
+            while (!f.doorDir.empty() && (f.doorDir.back() == '\n' || f.doorDir.back() == '\r')) f.doorDir.pop_back();
+        }
+        folders.push_back(std::move(f));
+    }
+    ::closedir(d);
+    std::sort(folders.begin(), folders.end(),
+              [](const DoorFolder& a, const DoorFolder& b) { return a.doorDir + a.path < b.doorDir + b.path; });
+    return folders;
+}
+
 std::string PrepareDirectory(const std::string& dir) {
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return Errno("cannot create " + dir);
     struct stat st {};
@@ -59,7 +91,21 @@ std::string PrepareDirectory(const std::string& dir) {
     return {};
 }
 
-std::string SocketPath(const std::string& dir, int node) { return dir + "/node" + std::to_string(node) + ".sock"; }
+std::string InspectDirectory(const std::string& dir, bool* missing) {
+    *missing = false;
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0) {
+        if (errno != ENOENT) return Errno("cannot examine " + dir);
+        *missing = true;
+        return {};
+    }
+    if (!S_ISDIR(st.st_mode)) return dir + " is not a directory";
+    if (st.st_uid != ::geteuid()) return dir + " belongs to another user";
+    if ((st.st_mode & 077) != 0) return dir + " may be entered by other users (it must be mode 0700)";
+    return {};
+}
+
+std::string SocketPath(const std::string& dir, int node) { return dir + "/" + NodeSocketName(node); }
 
 std::vector<int> ListedNodes(const std::string& dir) {
     std::vector<int> nodes;

@@ -13,14 +13,27 @@
 #include <string>
 #include <vector>
 
+#include "platform/monitor_folders.h"
 #include "platform/system.h"  // MonitorDirectory: dir when given, else the default above
 
 namespace galeview::platform::monitor {
+
+// The door folders in base, each with the door directory it names (empty
+// when it names none), in the order of their door directories.
+struct DoorFolder {
+    std::string path;
+    std::string doorDir;
+};
+std::vector<DoorFolder> DoorFolders(const std::string& base);
 
 // Creates dir (0700) when missing, and checks it: a real directory (not a
 // link), owned by this user, with no access for group or others. Returns an
 // error text, or "" when it may be used.
 std::string PrepareDirectory(const std::string& dir);
+
+// The checks PrepareDirectory makes, making nothing: "" when dir may be used
+// as it is, or made (then *missing is set), else why not.
+std::string InspectDirectory(const std::string& dir, bool* missing);
 
 std::string SocketPath(const std::string& dir, int node);
 

@@ -377,5 +377,34 @@ TEST_F(MonitorConsoleTest, TheShellRunsOnTheMonitorThatAskedForIt) {
     EXPECT_EQ(console.attached(), 1);
 }
 
+// Each door directory's sessions have a folder of their own in the monitor
+// directory: the same door directory always the same folder, two of one
+// last name different ones, and the name readable and short enough for a
+// socket's path.
+TEST(MonitorDirectory, EachDoorDirectoryHasAFolderOfItsOwn) {
+    struct Case {
+        const char* doorDir;
+        const char* starts;  // the folder name's readable part and its '-'
+    } const cases[] = {
+        {"/opt/galeview/door", "door-"},
+        {"/home/bbs2/galeview/door", "door-"},
+        {"/opt/galeview/door/", "door-"},
+        {"/srv/BBS Doors/Galeview (node dir)", "Galeview__node_dir_-"},
+        {"/srv/a-very-long-door-directory-name-indeed", "a-very-long-door-directo-"},
+        {"/", "door-"},
+    };
+    std::set<std::string> names;
+    for (const Case& c : cases) {
+        const std::string name = DoorFolderName(c.doorDir);
+        EXPECT_EQ(name.rfind(c.starts, 0), 0u) << name;
+        EXPECT_EQ(name.size(), std::string(c.starts).size() + 12) << name;
+        EXPECT_EQ(name, DoorFolderName(c.doorDir));
+        names.insert(name);
+    }
+    EXPECT_EQ(names.size(), std::size(cases));  // the trailing slash included: a different string, its own folder
+    EXPECT_EQ(DoorFolderPath("/run/user/1000/galeview", "/opt/galeview/door"),
+              "/run/user/1000/galeview/" + DoorFolderName("/opt/galeview/door"));
+}
+
 }  // namespace
 }  // namespace galeview::platform
