@@ -130,6 +130,8 @@ void Run(doorkit::Door& door, const doorkit::CommandLine& cl) {
         banner(g);
         RunMainMenu(g);
     } catch (const platform::RuntimeError& e) {
+        // A data file that is no file to read: the sysop learns what it is.
+        if (e.number == 75) door.diagnostic(e.detail);
         AppErrorHandler(door, cl.qemm, e.number, doorkit::kLineApplication);
     }
 }

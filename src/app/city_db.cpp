@@ -66,7 +66,7 @@ bool rewriteCityFile(const fs::path& dir, const std::function<std::optional<std:
                      int* errnoOut, const std::function<void()>& beforeReplace, const platform::WriteStep& write) {
     const fs::path cityPath = OpenCityFile(dir);
     // One read gives one version of the file; with the lock held it stays so.
-    const auto bytes = platform::ReadWholeFile(cityPath);
+    const auto bytes = platform::ReadWholeFile(cityPath, kCityFileCap);
     if (!bytes) {
         if (errnoOut) *errnoOut = errno;
         return false;

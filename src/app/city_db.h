@@ -22,6 +22,8 @@ inline constexpr std::size_t kCityRecordSize = 52;
 inline constexpr std::size_t kCityNameWidth = 40;
 inline constexpr std::size_t kCityCoordWidth = 6;
 inline constexpr std::string_view kCityFile = "city.dat";
+// The most read of city.dat: twice the 32,767 records the editor can number.
+inline constexpr std::size_t kCityFileCap = 4u << 20;
 // The copy a change writes before it takes city.dat's place.
 inline constexpr std::string_view kCityCopyFile = "city.$$$";
 // The lock file beside city.dat that editors on several nodes share.

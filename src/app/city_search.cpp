@@ -26,8 +26,8 @@ public:
     static constexpr std::size_t kRecordsPerBlock = 64;
 
     explicit CityReader(const std::filesystem::path& path)
-        : file_(path), block_(kRecordsPerBlock * kCityRecordSize, '\0') {
-        if (!file_.isOpen()) throw platform::RuntimeError{platform::ErrorNumberForErrno(errno), "city.dat"};
+        : path_(path), file_(path, kCityFileCap), block_(kRecordsPerBlock * kCityRecordSize, '\0') {
+        if (!file_.isOpen()) fail();
     }
 
     // The next record, or nothing after the last one. A record the file
@@ -35,7 +35,7 @@ public:
     std::optional<CityRecord> next() {
         if (at_ >= filled_) {
             const long got = file_.read(block_.data(), block_.size());
-            if (got < 0) throw platform::RuntimeError{platform::ErrorNumberForErrno(errno), "city.dat"};
+            if (got < 0) fail();
             filled_ = static_cast<std::size_t>(got);
             at_ = 0;
             if (filled_ == 0) return std::nullopt;
@@ -46,6 +46,14 @@ public:
     }
 
 private:
+    // city.dat cannot be read, or is no file to read (a FIFO, a device, one
+    // longer than any city list): a run-time error for the sysop to mend.
+    [[noreturn]] void fail() const {
+        throw platform::RuntimeError{platform::ErrorNumberForErrno(file_.error()),
+                                     "city.dat " + platform::ReadFailureText(path_, file_.error(), kCityFileCap)};
+    }
+
+    std::filesystem::path path_;
     platform::FileReader file_;
     std::string block_;
     std::size_t filled_ = 0;  // bytes of block_ the last read filled

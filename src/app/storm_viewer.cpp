@@ -1,5 +1,7 @@
 #include "app/storm_viewer.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <system_error>
 
 #include "app/live_data.h"
@@ -10,8 +12,10 @@
 #include "doorkit/file_display.h"
 #include "doorkit/markup.h"
 #include "doorkit/output.h"
+#include "dropfiles/drop_files.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
+#include "platform/runtime_error.h"
 #include "platform/text.h"
 
 namespace galeview::app {
@@ -43,8 +47,62 @@ std::optional<fs::path> DoorFileNamed(const fs::path& dir, std::string_view name
     }
     auto found = platform::ResolveCaseInsensitive(dir, name);
     std::error_code ec;
-    if (!found || !fs::is_regular_file(*found, ec)) return std::nullopt;
+    if (!found || !fs::exists(fs::symlink_status(*found, ec))) return std::nullopt;
+    // A link may name another file of this directory, and nothing else.
+    if (fs::is_symlink(fs::symlink_status(*found, ec))) {
+        const fs::path target = fs::canonical(*found, ec);
+        if (ec || target.parent_path() != fs::canonical(dir, ec) || ec) return std::nullopt;
+    }
+    if (fs::is_directory(*found, ec)) return std::nullopt;
     return found;
+}
+
+namespace {
+
+// "AL14ACT.DAT" in any letter case: the file of an active storm.
+bool IsLiveStormFile(std::string_view upper) {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    return upper.size() == 11 && upper.substr(0, 2) == "AL" && digit(upper[2]) && digit(upper[3]) &&
+           upper.substr(4) == "ACT.DAT";
+}
+
+// The door's own files, never a storm's whatever MENU.GVW says.
+bool IsDoorsOwnFile(std::string_view upper) {
+    constexpr std::string_view kOwn[] = {"MENU.GVW",  "SYSOP.CFG",  "CITY.DAT",   "CITY.$$$",   "CITY.LCK",
+                                         "PORTICO.ERR", "UPDATE.LOG", "GALEVIEW.CFG", "LIVE.GVW", "PCBOARD.DAT"};
+    for (std::string_view own : kOwn)
+        if (upper == own) return true;
+    return dropfiles::RecogniseDropFormat(upper) != dropfiles::kDropNone;
+}
+
+}  // namespace
+
+bool CallerMayOpenStormFile(const std::vector<std::string>& menuLines, std::string_view name) {
+    const std::string upper = platform::Upper(name);
+    if (upper.empty() || IsDoorsOwnFile(upper)) return false;
+    if (IsLiveStormFile(upper)) return true;
+    constexpr std::string_view kBlanks = " \t";
+    constexpr std::string_view kAround = ",;:()[]{}<>\"'";
+    for (const std::string& line : menuLines) {
+        const std::string u = platform::Upper(line);
+        for (std::size_t at = u.find_first_not_of(kBlanks); at != std::string::npos;
+             at = u.find_first_not_of(kBlanks, at)) {
+            const std::size_t end = std::min(u.find_first_of(kBlanks, at), u.size());
+            std::string_view word = std::string_view(u).substr(at, end - at);
+            while (!word.empty() && kAround.find(word.front()) != std::string_view::npos) word.remove_prefix(1);
+            while (!word.empty() && kAround.find(word.back()) != std::string_view::npos) word.remove_suffix(1);
+            if (word == upper) return true;
+            at = end;
+        }
+    }
+    return false;
+}
+
+std::string TitleWithoutControls(std::string_view title) {
+    std::string out;
+    for (const char c : title)
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) out += c;
+    return out;
 }
 
 namespace {
@@ -60,10 +118,17 @@ void Refuse(Gale& g, std::string_view text) {
     doorkit::PressEnter(g.door);
 }
 
+// A file of the door's directory, or nothing when there is none. One that
+// is there but is no file to read (a FIFO, a device, one far too long) is
+// a run-time error for the sysop to mend.
 std::optional<std::string> ReadDoorFile(const fs::path& dir, std::string_view name) {
     const auto path = DoorFileNamed(dir, name);
     if (!path) return std::nullopt;
-    return platform::ReadWholeFile(*path);
+    auto bytes = platform::ReadWholeFile(*path, kStormFileCap);
+    if (!bytes && (errno == platform::kNotRegularFile || errno == platform::kOverCap))
+        throw platform::RuntimeError{platform::ErrorNumberForErrno(errno),
+                                     path->filename().string() + " " + platform::ReadFailureText(*path, errno, kStormFileCap)};
+    return bytes;
 }
 
 bool Within(double v, double lowest, double highest) { return v >= lowest && v <= highest; }
@@ -83,9 +148,10 @@ void SeePreviousStorms(Gale& g) {
 
     const auto menu = ReadDoorFile(dir, kStormMenuFile);
     if (!menu) return Refuse(g, kNoPreviousStorms);
+    const std::vector<std::string> menuLines = TextFileLines(*menu);
     const std::optional<LiveData> live = ReadLiveData(dir);
     const std::int64_t now = d.sys.clock.utcSeconds();
-    for (const std::string& line : MenuAsShown(TextFileLines(*menu), live, now)) Say(g, line, 15);
+    for (const std::string& line : MenuAsShown(menuLines, live, now)) Say(g, line, 15);
 
     doorkit::NewLines(d, 1);
     g.MsgText = kStormFilePrompt;
@@ -95,6 +161,9 @@ void SeePreviousStorms(Gale& g) {
     const std::string name = platform::Upper(d.in.LastKey);
     if (name == "QUIT") return;
 
+    // Only a storm file MENU.GVW offers: any other file of the door's
+    // directory is not there for the caller.
+    if (!CallerMayOpenStormFile(menuLines, name)) return Refuse(g, kStormFileNotFound);
     const auto storm = ReadDoorFile(dir, name);
     if (!storm) return Refuse(g, kStormFileNotFound);
     // A live storm's file is drawn from what the update wrote of it: its
@@ -113,7 +182,7 @@ void SeePreviousStorms(Gale& g) {
 
     doorkit::ClearScreen(d);
     doorkit::ShowFile(d, kMapScreenFile, 0, 0);
-    doorkit::PrintMarkup(d, lines.empty() ? std::string() : lines[0],
+    doorkit::PrintMarkup(d, lines.empty() ? std::string() : TitleWithoutControls(lines[0]),
                          {.fg = 12, .bg = 0, .bell = 1, .row = 1, .centre = 1, .caseChange = 1});
 
     // Positions in file order; a file that ends after a longitude ends the

@@ -6,6 +6,7 @@
 // with a blinking "H" on the map screen, the title centred above.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -33,11 +34,27 @@ inline constexpr double kStormLatitudeMin = 20, kStormLatitudeMax = 40;
 // last one possibly without an ending; a Ctrl-Z ends the text.
 std::vector<std::string> TextFileLines(std::string_view bytes);
 
+// The most read of MENU.GVW and of a storm file: a long track is a few
+// kilobytes.
+inline constexpr std::size_t kStormFileCap = 256 * 1024;
+
 // The file a caller's answer names in the door's directory dir, looked up
 // without regard to case; nothing when there is no such file or the name
 // would reach outside dir (a drive, an absolute path, a parent step or any
-// path separator).
+// path separator, or a symbolic link to a file elsewhere).
 std::optional<std::filesystem::path> DoorFileNamed(const std::filesystem::path& dir, std::string_view name);
+
+// Whether a caller may open the storm file called name: a word of one of
+// MENU.GVW's lines names it (ignoring letter case and the punctuation
+// around it), or it is an active storm's file that the live-storm update
+// writes (AL14ACT.DAT); and it is none of the door's other files (a drop
+// file, sysop.cfg, city.dat, the logs). Everything else in the door's
+// directory stays the sysop's: drop files with passwords in them above all.
+bool CallerMayOpenStormFile(const std::vector<std::string>& menuLines, std::string_view name);
+
+// A storm file's title as the caller is sent it: its control bytes (a
+// terminal would act on them) left out.
+std::string TitleWithoutControls(std::string_view title);
 
 void SeePreviousStorms(Gale& g);
 

@@ -14,6 +14,8 @@
 namespace galeview::app {
 
 inline constexpr std::string_view kSysopCfgFile = "sysop.cfg";
+// The most read of sysop.cfg: a few short lines.
+inline constexpr std::size_t kSysopCfgCap = 64 * 1024;
 
 // The screen texts of the sysop location map.
 extern const std::array<std::string_view, 3> kSysopMapIntro;       // centred, 8 on 4

@@ -42,17 +42,20 @@ void ShowSysopMap(Gale& g) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const auto path = platform::ResolveCaseInsensitive(fs::current_path(ec), kSysopCfgFile);
-    if (!path || !fs::is_regular_file(*path, ec)) {
+    if (!path || fs::is_directory(*path, ec)) {
         doorkit::NewLines(d, 10);
         g.MsgText = std::string(kNoSysopCfg);
         ShowMsg(g, kNoFileColour);
         doorkit::PressEnter(d);
         return;
     }
-    // A file that is there but cannot be opened is the sysop's to mend: it
-    // goes to the error log like any other run-time error.
-    const auto text = platform::ReadWholeFile(*path);
-    if (!text) throw platform::RuntimeError{platform::ErrorNumberForErrno(errno), "sysop.cfg cannot be read"};
+    // A file that is there but cannot be opened, or is no file to read (a
+    // FIFO, a device, one far too long), is the sysop's to mend: it goes to
+    // the error log like any other run-time error.
+    const auto text = platform::ReadWholeFile(*path, kSysopCfgCap);
+    if (!text)
+        throw platform::RuntimeError{platform::ErrorNumberForErrno(errno),
+                                     "sysop.cfg " + platform::ReadFailureText(*path, errno, kSysopCfgCap)};
 
     // Missing lines read as 0, so a short file stops at its first missing
     // line with that line's message.

@@ -16,6 +16,9 @@
 
 namespace galeview::doorkit {
 
+// The most read of the configuration file: a few short lines.
+inline constexpr std::size_t kConfigFileCap = 64 * 1024;
+
 // Looks up an environment variable; nullopt when unset.
 using EnvLookup = std::function<std::optional<std::string>(std::string_view)>;
 EnvLookup ProcessEnvironment();

@@ -1,6 +1,7 @@
 #include "doorkit/door_init.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -64,7 +65,10 @@ namespace {
 DoorConfig readConfig(const std::string& path, const EnvLookup& env, std::optional<int> node) {
     const auto located = LocateConfiguredFile(path);
     if (!located) throw platform::RuntimeError{53, "configuration file not found"};
-    const auto text = platform::ReadWholeFile(*located);
+    const auto text = platform::ReadWholeFile(*located, kConfigFileCap);
+    if (!text && (errno == platform::kNotRegularFile || errno == platform::kOverCap))
+        throw platform::RuntimeError{platform::ErrorNumberForErrno(errno),
+                                     platform::ReadFailureText(*located, errno, kConfigFileCap)};
     if (!text) throw platform::RuntimeError{53, "configuration file cannot be read"};
     auto config = ParseDoorConfig(*text, env, node);
     if (!config) throw platform::RuntimeError{62, "configuration file has fewer than four lines"};
@@ -81,7 +85,10 @@ constexpr int kErrNoLine = 68;           // the caller's line could not be opene
 // The configuration file's run-time error at start-up, in words.
 StartupProblem configProblem(const std::string& path, const platform::RuntimeError& e) {
     StartupProblem p{e.number, kExitUsage, "the configuration file " + path + " cannot be read", ""};
-    if (e.number == 62) {
+    if (e.number == 75) {
+        p.what = "the configuration file " + path + " " + e.detail;
+        p.fix = "make it a plain file of a few lines";
+    } else if (e.number == 62) {
         p.what = "the configuration file " + path + " has fewer than four lines";
         p.fix = "give it four lines: the drop file's path, the BBS's name, the sysop's first name and last name "
                 "(data/galeview.cfg is an example)";
@@ -231,12 +238,15 @@ void DoorInit(Door& d, const doorkit::CommandLine& cl, const EnvLookup& env) {
         else if (format == dropfiles::kDropNone) format = DropFormatByContent(config);
         if (format == dropfiles::kDropNone) {
             const std::string file = config.openPath;
+            const bool found = LocateConfiguredFile(file).has_value();
             for (const std::string& line :
                  {std::string(), std::string("Configuration error!  You must specify the path to one of the following:"),
                   std::string("USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,"),
                   std::string("DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, TRIBBS.SYS, DOOR32.SYS or CHAIN.TXT"),
-                  "The drop file " + file + " has none of these names, and what it holds is not",
-                  std::string("plainly one of them: name its format with --dropfile-format.")})
+                  "The drop file " + file + " has none of these names, and " +
+                      (found ? "what it holds is not" : "it cannot be found, so it"),
+                  std::string(found ? "plainly one of them: name its format with --dropfile-format."
+                                    : "cannot be told by what it holds either.")})
                 LocalLine(d, line, 0x07);
             DelaySeconds(d, 3);
             // The sentence (standard error too) names every format read.

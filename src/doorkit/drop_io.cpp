@@ -44,6 +44,34 @@ StartupProblem unusableDropFile(const std::string& named, const platform::Runtim
     return p;
 }
 
+// A drop file that is there but is no file to read (a FIFO, a device, a
+// directory, or longer than any drop file): the sysop is told what it is,
+// and the start ends as for a missing one, with error 75.
+[[noreturn]] void dropFileRefused(Door& d, dropfiles::DropFormat format, const std::string& named,
+                                  const std::string& path, int err) {
+    auto& sc = d.screen;
+    sc.clear(sc.windowTop(), 1, sc.windowBottom(), platform::kScreenCols, 0x07);
+    LocalText(d, 19, 20, "Error reading System File!!", 0x0C);
+    sc.setCursor(20, 1);
+    DelaySeconds(d, 4);
+    StartupErrorTrap(d,
+                     {platform::ErrorNumberForErrno(err), kExitDropFile,
+                      "the drop file " + named + " " + platform::ReadFailureText(path, err, kDropFileCap),
+                      "have the BBS write the drop file there as a plain file of a few kilobytes, and take away "
+                      "what stands in its place"},
+                     dropfiles::CheckCodeFor(format));
+}
+
+bool refusedRead(int err) { return err == platform::kNotRegularFile || err == platform::kOverCap; }
+
+// A file beside the drop file that the BBS wrote with it (PCBOARD.SYS,
+// PCBOARD.DAT): read under the drop file's cap; refused like it.
+std::optional<std::string> readCompanion(Door& d, const std::string& path, dropfiles::DropFormat format) {
+    auto bytes = platform::ReadWholeFile(path, kDropFileCap);
+    if (!bytes && refusedRead(errno)) dropFileRefused(d, format, path, path, errno);
+    return bytes;
+}
+
 // The whole file at a located path, or the "missing" end for its format. A
 // file with nothing to read (empty, or ending before the caller's name) is
 // the runtime's "input past end": the session would start for nobody and
@@ -51,7 +79,8 @@ StartupProblem unusableDropFile(const std::string& named, const platform::Runtim
 std::string readOrEnd(Door& d, const std::optional<std::string>& path, dropfiles::DropFormat format,
                       const std::string& named) {
     std::optional<std::string> bytes;
-    if (path) bytes = platform::ReadWholeFile(*path);
+    if (path) bytes = platform::ReadWholeFile(*path, kDropFileCap);
+    if (!bytes && path && refusedRead(errno)) dropFileRefused(d, format, named, *path, errno);
     if (!bytes) dropFileMissing(d, format, named);
     switch (dropfiles::CheckDropBytes(format, *bytes)) {
         case dropfiles::DropFileCheck::kUsable: break;
@@ -175,7 +204,7 @@ std::optional<std::string> locateUsersFile(Door& d, const std::optional<std::str
     const auto pcbdat = env("PCBDAT");
     const auto datFile = pcbdat ? LocateConfiguredFile(*pcbdat) : (dropFile ? beside(*dropFile, "PCBOARD.DAT") : std::nullopt);
     if (!datFile) return std::nullopt;
-    const auto dat = platform::ReadWholeFile(*datFile);
+    const auto dat = readCompanion(d, *datFile, static_cast<dropfiles::DropFormat>(d.session.DropType));
     if (!dat) return std::nullopt;
     try {
         d.session.UsersPath = dropfiles::UsersPathFromPcboardDat(*dat);
@@ -236,7 +265,8 @@ void ReadDropFile(Door& d, const DoorConfig& config, dropfiles::DropFormat forma
             case kDropUsersSys: {
                 s.DropType = kDropUsersSys;
                 const auto pcboardSys = located ? beside(*located, "PCBOARD.SYS") : std::nullopt;
-                const std::string pcbBytes = pcboardSys ? platform::ReadWholeFile(*pcboardSys).value_or("") : "";
+                const std::string pcbBytes =
+                    pcboardSys ? readCompanion(d, *pcboardSys, kDropUsersSys).value_or("") : "";
                 const std::string bytes = readOrEnd(d, located, kDropUsersSys, config.openPath);
                 switch (ReadUsersSys(bytes, pcbBytes, s, d.dropKept)) {
                     case DropReadResult::kReadOk: break;

@@ -8,9 +8,15 @@
 
 namespace galeview::doorkit {
 
+// The most read of a drop file (and of PCBOARD.SYS and PCBOARD.DAT beside
+// it): the largest of them is a few kilobytes.
+inline constexpr std::size_t kDropFileCap = 64 * 1024;
+
 // Reads the drop file the configuration names, in the format its name
 // gives, into the session record. A missing drop file shows "Error reading
 // System File!!" and ends through ErrorTrap; nothing is written back then.
+// So does one that is no regular file or is longer than kDropFileCap
+// (error 75, and the reason among the door's diagnostics).
 // PCBOARD.DAT is taken from the environment's PCBDAT when set. A node
 // given on the command line is the session's node when the drop file names
 // none (and GTUSER.BBS's when the configuration file has no line 6).

@@ -40,7 +40,7 @@ std::string_view trimBlanks(std::string_view s) {
 // one as well), and the file ends at its first Ctrl-Z. nullopt when the file
 // cannot be read.
 std::optional<std::vector<std::string>> textLines(const fs::path& path) {
-    auto read = platform::ReadWholeFile(path);
+    auto read = platform::ReadWholeFile(path, kScreenFileCap);
     if (!read) return std::nullopt;
     std::string& all = *read;
     if (const auto eof = all.find('\x1a'); eof != std::string::npos) all.resize(eof);
@@ -165,7 +165,7 @@ void ShowFilePaged(Door& d, std::string_view name, int after, int interrupt) {
     const auto path = findFile(trimBlanks(name));
     {
         std::optional<platform::FileReader> f;
-        if (path) f.emplace(*path);
+        if (path) f.emplace(*path, kScreenFileCap);
         if (!f || !f->isOpen()) {
             notFound(d);
             return;

@@ -6,6 +6,7 @@
 // files do, so a trailing picture description never shows.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "doorkit/door.h"
@@ -35,5 +36,10 @@ void ShowFilePaged(Door& d, std::string_view name, int after, int interrupt);
 
 // The piece size of ShowFilePaged.
 inline constexpr std::size_t kPieceSize = 256;
+
+// The most shown of a screen file: a full ANSI screen is a few kilobytes. A
+// longer file, or one that is no regular file (a FIFO, a device), is shown
+// as a missing one is.
+inline constexpr std::size_t kScreenFileCap = 1u << 20;
 
 }  // namespace galeview::doorkit

@@ -5,6 +5,7 @@
 // component. New files are created with the spelling the door gives.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -24,25 +25,60 @@ std::optional<std::filesystem::path> ResolveCaseInsensitive(const std::filesyste
 // as spelt when there is none (for creating it).
 std::filesystem::path PathFor(const std::filesystem::path& dir, std::string_view name);
 
-// Reads a whole file; nullopt when it cannot be opened.
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
+// What a reader or writer does with a symbolic link where the file should
+// be: goes through it to the file it names, or refuses it (errno ELOOP) and
+// touches nothing. A program that writes the door's files for the sysop
+// refuses them, so that a link planted there never has it write elsewhere.
+enum class Links { kFollow, kRefuse };
 
-// A file read from its start in pieces, for what need not be held whole.
+// The most the readers below take of a file unless told otherwise: more than
+// any data file of the door's holds.
+inline constexpr std::size_t kReadCapDefault = 4u << 20;
+
+// The errno values of a file the readers refuse to read: kNotRegularFile
+// for a FIFO, device or socket (a directory gives EISDIR), kOverCap for a
+// file longer than the reader's cap. The error number for either is 75.
+inline constexpr int kNotRegularFile = ENODEV;
+inline constexpr int kOverCap = EOVERFLOW;
+
+// Words for the sysop on why a read or write of path failed with err: "is a
+// FIFO, not a regular file", "is longer than 65536 bytes", "is a symbolic
+// link" (ELOOP), or the system's text.
+std::string ReadFailureText(const std::filesystem::path& path, int err, std::size_t cap = kReadCapDefault);
+
+// Reads a whole regular file of at most cap bytes. The file is opened
+// without waiting (a FIFO never holds the door up) and never becomes the
+// controlling terminal; anything but a regular file is refused unread.
+// nullopt when it cannot be opened or is refused; errno says why.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, std::size_t cap = kReadCapDefault,
+                                         Links links = Links::kFollow);
+
+// A regular file read from its start in pieces, for what need not be held
+// whole; opened and refused as ReadWholeFile opens and refuses.
 class FileReader {
 public:
-    // Opens the file; isOpen() tells whether it could be (errno says why not).
-    explicit FileReader(const std::filesystem::path& path);
+    // Opens the file; isOpen() tells whether it could be, error() why not.
+    explicit FileReader(const std::filesystem::path& path, std::size_t cap = kReadCapDefault,
+                        Links links = Links::kFollow);
     ~FileReader();
     FileReader(const FileReader&) = delete;
     FileReader& operator=(const FileReader&) = delete;
 
     bool isOpen() const { return fd_ >= 0; }
+    // The errno of the failed open or read (0: none).
+    int error() const { return error_; }
+    // The file's size when it was looked at (0 when not open).
+    std::size_t size() const;
     // Reads the next bytes into buf, up to n; fewer only at the end of the
-    // file. The count read, or -1 on a read error (errno says which).
+    // file. The count read, or -1 on a read error or once the file has
+    // grown past the cap (error() says which).
     long read(char* buf, std::size_t n);
 
 private:
     int fd_ = -1;
+    int error_ = 0;
+    std::size_t cap_;
+    std::size_t taken_ = 0;
 };
 
 // Replaces a file whole, safely: writes a temporary file in the same
@@ -57,6 +93,9 @@ bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view b
 using WriteStep = std::function<long(int fd, const char* data, std::size_t n)>;
 bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes, int* errnoOut,
                            const WriteStep& write);
+// With Links::kRefuse, a symbolic link at path is refused (ELOOP) rather
+// than the file it names replaced.
+bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes, int* errnoOut, Links links);
 
 // Which file a path leads to: the same identity is the same file, wherever
 // it was renamed; a file put in its place (a new one renamed over it) has
@@ -83,7 +122,8 @@ bool RewriteFileInPlace(const std::filesystem::path& path, std::string_view byte
                         int* errnoOut = nullptr);
 
 // Appends bytes to a file, creating it; false on failure.
-bool AppendToFile(const std::filesystem::path& path, std::string_view bytes, int* errnoOut = nullptr);
+bool AppendToFile(const std::filesystem::path& path, std::string_view bytes, int* errnoOut = nullptr,
+                  Links links = Links::kFollow);
 
 // Reads or writes one fixed-length record (0-based index) in place, under a
 // byte-range lock of that record, so several nodes can share the file. A
@@ -111,12 +151,12 @@ public:
     // kFailed (errnoOut set) when the lock file cannot be opened or made.
     Result tryTake(const std::filesystem::path& lockFile, int* errnoOut = nullptr);
     // Waits until the lock is had: kTaken, or kFailed as above.
-    Result take(const std::filesystem::path& lockFile, int* errnoOut = nullptr);
+    Result take(const std::filesystem::path& lockFile, int* errnoOut = nullptr, Links links = Links::kFollow);
     bool held() const { return fd_ >= 0; }
     void release();
 
 private:
-    Result lock(const std::filesystem::path& lockFile, int operation, int* errnoOut);
+    Result lock(const std::filesystem::path& lockFile, int operation, int* errnoOut, Links links = Links::kFollow);
     int fd_ = -1;
 };
 

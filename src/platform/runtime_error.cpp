@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "platform/files.h"
+
 namespace galeview::platform {
 
 int ErrorNumberForErrno(int err) {
@@ -15,6 +17,8 @@ int ErrorNumberForErrno(int err) {
         case EEXIST: return 58;   // file already exists
         case ENAMETOOLONG:
         case EINVAL: return 64;   // bad file name
+        case kNotRegularFile:   // a FIFO, device or socket where a file was wanted
+        case kOverCap: return 75;  // or longer than the door reads of it: path/file access error
         case EMFILE:
         case ENFILE: return 67;   // too many files
         default: return 57;       // device I/O error

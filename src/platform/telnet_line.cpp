@@ -3,6 +3,7 @@
 #include <libtelnet.h>
 
 #include <new>
+#include <string_view>
 
 namespace galeview::platform {
 namespace {
@@ -21,6 +22,10 @@ constexpr telnet_telopt_t kOptions[] = {
     {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
     {-1, 0, 0},
 };
+
+bool IsOverflow(const char* warning) {
+    return warning && std::string_view(warning).find("buffer size limit") != std::string_view::npos;
+}
 
 }  // namespace
 
@@ -45,6 +50,14 @@ void TelnetLine::onEvent(telnet_t*, telnet_event_t* ev, void* self) {
         case TELNET_EV_SEND: line->out_.append(ev->data.buffer, ev->data.size); break;
         case TELNET_EV_COMPRESS:
             if (ev->compress.state == 1) line->compressed_ = true;
+            break;
+        case TELNET_EV_WARNING:
+        case TELNET_EV_ERROR:
+            // A subnegotiation longer than libtelnet's buffer: libtelnet
+            // gives up on it and would read the rest of it as data. Its
+            // warning is known by its text, since libtelnet leaves the
+            // event's error code unset.
+            if (IsOverflow(ev->error.msg)) line->skip_ = Skip::kSubnegotiation;
             break;
         default: break;  // negotiation is answered by libtelnet; commands and subnegotiations are dropped
     }
@@ -85,12 +98,34 @@ void TelnetLine::pump(std::size_t limit, bool stopAtData) {
         // instead (every option back to off), which a well-behaved caller
         // never causes.
         for (const char& c : chunk) {
+            if (skip_ != Skip::kNone) {
+                skipSubnegotiation(static_cast<unsigned char>(c));
+                continue;
+            }
             telnet_recv(telnet_, &c, 1);
             if (compressed_) restart();
         }
         sendAnswers();
         if (stopAtData && pos_ < data_.size()) break;
     }
+}
+
+void TelnetLine::skipSubnegotiation(unsigned char b) {
+    if (skip_ == Skip::kSubnegotiation) {
+        if (b == TELNET_IAC) skip_ = Skip::kSubnegotiationIac;
+        return;
+    }
+    // After an IAC inside it: IAC IAC is a 255 of its contents, IAC SE its
+    // end; any other command ends it as well and is read as that command,
+    // as libtelnet reads one.
+    if (b == TELNET_IAC) {
+        skip_ = Skip::kSubnegotiation;
+        return;
+    }
+    skip_ = Skip::kNone;
+    if (b == TELNET_SE) return;
+    const char command[2] = {static_cast<char>(TELNET_IAC), static_cast<char>(b)};
+    for (const char& c : command) telnet_recv(telnet_, &c, 1);
 }
 
 void TelnetLine::flushInput() {

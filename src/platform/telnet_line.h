@@ -3,7 +3,9 @@
 //
 // Input: IAC IAC is one data byte 255; commands, option negotiations and
 // subnegotiations are taken out and never reach the door, wherever they
-// fall (in the middle of an answer or of a cursor-key sequence). CR NUL and
+// fall (in the middle of an answer or of a cursor-key sequence), and
+// however long a subnegotiation is: past libtelnet's buffer, the rest of it
+// is dropped up to its IAC SE. CR NUL and
 // CR LF pass as they are: the door kit's key decoder reads each as one Enter.
 // Output: every byte 255 goes out doubled.
 //
@@ -50,6 +52,11 @@ private:
     void sendAnswers();
     // A fresh protocol state (after the caller started compression).
     void restart();
+    // One byte of a subnegotiation too long for libtelnet, read here up to
+    // its IAC SE and dropped, so none of it ever reaches the door as keys.
+    void skipSubnegotiation(unsigned char b);
+    enum class Skip { kNone, kSubnegotiation, kSubnegotiationIac };
+    Skip skip_ = Skip::kNone;
     telnet_t* telnet_ = nullptr;
     bool compressed_ = false;  // the caller's compression marker was just read
     bool offer_;

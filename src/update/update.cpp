@@ -44,6 +44,18 @@ int YearOf(std::int64_t t) {
     return y;
 }
 
+// The update never goes through a symbolic link in the door directory: one
+// planted there (as a storm file, the menu, sysop.cfg, the log, the lock
+// or the cache) would have it read or write a file elsewhere. Such a link
+// is refused with this failure, and nothing is written through it.
+constexpr auto kNoLinks = platform::Links::kRefuse;
+
+Failure Refused(const fs::path& path, int err, std::string_view doing) {
+    return {kDoorDirUnwritable,
+            "cannot " + std::string(doing) + " " + path.string() + ": " + platform::ReadFailureText(path, err) +
+                (err == ELOOP ? " (the update reads and writes no file through a link)" : "")};
+}
+
 // A listing must be a page of links; a page without any is not one.
 std::vector<ListedDeck> ReadListing(Feed& feed, const std::string& url, std::string_view prefix) {
     Fetched f = feed.get(url, -1);
@@ -61,8 +73,9 @@ class DeckSource {
 public:
     DeckSource(Feed& feed, fs::path cache) : feed_(feed), cache_(std::move(cache)) {
         std::error_code ec;
-        fs::create_directories(cache_, ec);
-        useCache_ = !ec;
+        if (fs::is_symlink(cache_, ec)) throw Refused(cache_, ELOOP, "keep decks in");
+        fs::create_directory(cache_, ec);
+        useCache_ = fs::is_directory(fs::symlink_status(cache_, ec));
     }
 
     std::string text(const std::string& url, const ListedDeck& deck) {
@@ -75,14 +88,14 @@ public:
         Fetched f = feed_.get(url, since);
         std::string raw;
         if (f.result == Fetched::Result::NotModified) {
-            auto kept = platform::ReadWholeFile(cached);
+            auto kept = platform::ReadWholeFile(cached, kMaxDeckBytes, kNoLinks);
             if (!kept) f = feed_.get(url, -1);
             else raw = std::move(*kept);
         }
         if (f.result == Fetched::Result::Failed) throw Failure{kFeedUnreachable, f.error};
         if (f.result == Fetched::Result::Ok) {
             raw = std::move(f.body);
-            if (useCache_ && platform::ReplaceFileAtomically(cached, raw)) {
+            if (useCache_ && platform::ReplaceFileAtomically(cached, raw, nullptr, kNoLinks)) {
                 fs::last_write_time(cached, FileTimeOf(f.lastModified > 0 ? f.lastModified : 0), ec);
             }
         }
@@ -124,17 +137,26 @@ std::vector<DeckLine> ReadDeck(DeckSource& source, const std::string& url, const
 platform::FileLock LockDoorDir(const fs::path& dir) {
     platform::FileLock lock;
     int err = 0;
-    if (lock.take(dir / kLockFile, &err) != platform::FileLock::Result::kTaken)
-        throw Failure{kDoorDirUnwritable, "cannot lock " + dir.string() + ": " + std::strerror(err)};
+    if (lock.take(dir / kLockFile, &err, kNoLinks) != platform::FileLock::Result::kTaken)
+        throw Refused(dir / kLockFile, err, "lock");
     return lock;
 }
 
 void Replace(const fs::path& dir, std::string_view name, std::string_view bytes) {
     int err = 0;
     const fs::path path = platform::PathFor(dir, name);
-    if (!platform::ReplaceFileAtomically(path, bytes, &err)) {
-        throw Failure{kDoorDirUnwritable, "cannot write " + path.string() + ": " + std::strerror(err)};
-    }
+    if (!platform::ReplaceFileAtomically(path, bytes, &err, kNoLinks)) throw Refused(path, err, "write");
+}
+
+// A file of the door directory the update reads before it writes it again:
+// nothing when there is none; a link, a FIFO or a device is refused.
+std::optional<std::string> ReadOwnFile(const fs::path& dir, std::string_view name) {
+    const fs::path path = platform::PathFor(dir, name);
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec))) return std::nullopt;
+    auto bytes = platform::ReadWholeFile(path, platform::kReadCapDefault, kNoLinks);
+    if (!bytes) throw Refused(path, errno, "read");
+    return bytes;
 }
 
 // "AL14ACT.DAT" in any letter case.
@@ -214,7 +236,7 @@ UpdateOutcome RunUpdate(const UpdateRequest& request, Feed& feed) {
         const std::string block = MenuBlock(entries, request.now);
 
         std::optional<std::string> sysopCfg;
-        if (request.setSysopStorm) sysopCfg = platform::ReadWholeFile(platform::PathFor(dir, app::kSysopCfgFile));
+        if (request.setSysopStorm) sysopCfg = ReadOwnFile(dir, app::kSysopCfgFile);
 
         const platform::FileLock lock = LockDoorDir(dir);
         std::set<std::string> written;
@@ -226,7 +248,7 @@ UpdateOutcome RunUpdate(const UpdateRequest& request, Feed& feed) {
         }
         app::LiveData live{request.now, request.staleAfter, request.removeAfter, active};
         Replace(dir, app::kLiveDataFile, app::LiveDataText(live));
-        const std::string menu = platform::ReadWholeFile(platform::PathFor(dir, app::kStormMenuFile)).value_or("");
+        const std::string menu = ReadOwnFile(dir, app::kStormMenuFile).value_or("");
         Replace(dir, app::kStormMenuFile, ReplaceMenuBlock(menu, block));
         // Files of storms no longer active go once the menu no longer lists them.
         for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
@@ -264,7 +286,10 @@ void LogOutcome(const fs::path& doorDir, const UpdateOutcome& outcome, std::int6
     char stamp[32] = "";
     if (utc) std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S UTC", utc);
     std::string line = std::string(stamp) + " status " + std::to_string(outcome.status) + ": " + outcome.message + "\n";
-    platform::AppendToFile(doorDir / kUpdateLogFile, line);
+    int err = 0;
+    if (!platform::AppendToFile(doorDir / kUpdateLogFile, line, &err, kNoLinks) && err == ELOOP)
+        std::fprintf(stderr, "galeview-update: %s is a symbolic link: the log line was not written through it\n",
+                     (doorDir / kUpdateLogFile).string().c_str());
 }
 
 }  // namespace galeview::update

@@ -167,3 +167,23 @@ TEST(TextFileLines, EndingsAndCtrlZ) {
     EXPECT_EQ(app::TextFileLines("a\r\n\r\nb\x1a" "c\r\n"), (V{"a", "", "b"}));
     EXPECT_EQ(app::TextFileLines(""), V{});
 }
+
+// Which answers name a storm file the caller may open: a word of MENU.GVW,
+// whatever its case and the punctuation around it, or an active storm's
+// file; never one of the door's own files, even listed.
+TEST(CallerMayOpenStormFile, OnlyTheMenusWordsAndActiveStorms) {
+    const std::vector<std::string> menu = {"Cat 5  OKEECHOB.28 LABORDAY.35", "  (ANDREW.92), Hugo.89;",
+                                           "See also DOOR.SYS and city.dat", "---- Active storms"};
+    struct Case {
+        const char* name;
+        bool may;
+    } cases[] = {
+        {"OKEECHOB.28", true}, {"laborday.35", true}, {"ANDREW.92", true}, {"HUGO.89", true},
+        {"AL14ACT.DAT", true}, {"al05act.dat", true}, {"CAT", true},  // a word is a word
+        {"OKEECHOB", false},   {"ANDREW", false},     {"DOOR.SYS", false}, {"CITY.DAT", false},
+        {"PCBOARD.SYS", false}, {"MENU.GVW", false},  {"sysop.cfg", false}, {"AL1ACT.DAT", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(app::CallerMayOpenStormFile(menu, c.name), c.may) << c.name;
+    EXPECT_EQ(app::TitleWithoutControls("A\x1b[2JB\x07\x7f\x0e\tC\xb0"), "A[2JBC\xb0");
+}

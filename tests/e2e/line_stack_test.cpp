@@ -114,6 +114,55 @@ TEST(LineStack, TelnetCallerByConnectBack) {
     EXPECT_EQ(dir.read("DOOR.SYS"), before);
 }
 
+// Subnegotiations far longer than the telnet library holds: a terminal type
+// of 20,000 "i" (item I would send the caller back to the BBS) and 0.53 MB
+// of window sizes full of "[" and "]" (each a move of the menu's bar). None
+// of it is read as keys: the session stays at the menu, sends nothing for
+// it, and the next real key is read as typed.
+TEST(LineStack, OverlongSubnegotiationsAreNotKeys) {
+    DoorDir dir("telnet-long-sb");
+    dir.copyFixture("dropfiles/doorsys_full.sys", "DOOR.SYS");
+    dir.configure("DOOR.SYS");
+    RunOptions o;
+    o.args = {"--telnet", "door.cfg"};
+    o.workDir = dir.str();
+    o.line = RunOptions::Line::ConnectBack;
+    o.telnet = true;
+    BinaryRunner door(o);
+    const auto& t = door.terminal();
+    ASSERT_TRUE(door.waitForScreen("Press (ENTER) to Continue")) << t.dump();
+    ASSERT_NO_FATAL_FAILURE(ReachMenuOverTelnet(door));
+
+    struct Flood {
+        const char* name;
+        std::string bytes;
+        int barRow;  // where the one real "]" after it puts the bar
+    };
+    std::string sizes;
+    while (sizes.size() < 530000) sizes += "\x00\x50\x00\x18[]"s;
+    const Flood floods[] = {
+        {"terminal type", "\xff\xfa\x18\x00"s + std::string(20000, 'i') + "\xff\xf0", 8},
+        {"window sizes", "\xff\xfa\x1f"s + sizes + "\xff\xf0", 9},
+    };
+    for (const Flood& f : floods) {
+        SCOPED_TRACE(f.name);
+        const std::size_t before = door.output().size();
+        door.writeRaw(f.bytes);
+        door.write("]");
+        ASSERT_TRUE(door.readUntil([&](std::string_view) { return t.cell(f.barRow, 26).bg == 4; }, 10s)) << t.dump();
+        door.readFor(300ms);
+        ASSERT_TRUE(door.running());
+        // The bar's one move is all that was sent: a few hundred bytes.
+        EXPECT_LT(door.output().size() - before, 2000u);
+        EXPECT_EQ(t.cell(f.barRow - 1, 26).bg, 0) << t.dump();
+    }
+    door.write("i");
+    const auto status = door.waitExit(10s);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->exited);
+    EXPECT_EQ(status->code, 0);
+}
+
 TEST(LineStack, Utf8CallerSeesTheStormAndTheBoxes) {
     DoorDir dir("utf8");
     dir.copyFixture("dropfiles/doorsys_full.sys", "DOOR.SYS");
@@ -181,6 +230,13 @@ TEST(LineStack, AutoCharsetServesUtf8AndCp437Terminals) {
         // The PC's frame byte goes out as it is only to the CP437 terminal.
         EXPECT_EQ(door.output().find("\xc9\xcd") != std::string::npos, !utf8);
         EXPECT_EQ(door.output().find("\u2554\u2550") != std::string::npos, utf8);
+        // The UTF-8 terminal gets UTF-8 from the first byte on: what the door
+        // had drawn before the probe (the mark before "Detecting Graphics..")
+        // waited for the probe's answer.
+        if (utf8) {
+            EXPECT_EQ(door.output().find("\xfe"), std::string::npos);
+            EXPECT_NE(door.output().find("\u25a0Detecting Graphics.."), std::string::npos);
+        }
 
         typeWorkedExample(door, {"85.60\r", "34.54\r", "80.00\r", "25.00\r", "Andrew\r", "75\r"});
         door.write("2");

@@ -5,7 +5,9 @@
 
 #include <csignal>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <tuple>
 #include <memory>
@@ -286,6 +288,47 @@ TEST_F(LiveStorms, ItemEWithThreeActiveStormsFitsOneScreen) {
     door.write("\r");
     EXPECT_TRUE(waitFor(door, "HURRICANE ANDREW")) << t.dump();
     door.kill(SIGTERM);
+}
+
+// A symbolic link planted in the door directory under a name the update
+// reads or writes: the update refuses it in words and writes nothing
+// through it, so the file it points at (outside the door directory) keeps
+// its bytes, and no deck lands where a cache link points.
+TEST_F(LiveStorms, LinksPlantedInTheDoorDirectoryAreRefused) {
+    struct Case {
+        const char* name;  // the link
+        std::vector<std::string> extra;
+        int status;  // 5: the door's directory could not be written; 0: the link is only the log's
+    } cases[] = {
+        {"AL14ACT.DAT", {}, 5},   {".galeview-feed", {}, 5},
+        {"MENU.GVW", {}, 5},      {"sysop.cfg", {"--set-sysop-storm"}, 5},
+        {".galeview-update.lock", {}, 5}, {"LIVE.GVW", {}, 5},
+        {"UPDATE.LOG", {}, 0},
+    };
+    namespace fs = std::filesystem;
+    const fs::path outside = dir_.path().string() + "-outside";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(outside);
+        fs::create_directories(outside / "feed");
+        const fs::path target = outside / "target";
+        std::ofstream(target, std::ios::binary) << "the sysop's own file\n";
+        const fs::path link = dir_.path() / c.name;
+        fs::remove_all(link);
+        fs::create_symlink(std::string(c.name) == ".galeview-feed" ? outside / "feed" : target, link);
+
+        auto [status, said] = update(c.extra);
+        EXPECT_EQ(status, c.status) << said;
+        if (c.status != 0) {
+            EXPECT_NE(said.find("symbolic link"), std::string::npos) << said;
+        }
+        EXPECT_TRUE(fs::is_symlink(link));
+        std::ifstream in(target, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the sysop's own file\n");
+        EXPECT_TRUE(fs::is_empty(outside / "feed"));
+        fs::remove(link);
+    }
+    fs::remove_all(outside);
 }
 
 namespace {

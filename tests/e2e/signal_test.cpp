@@ -245,6 +245,7 @@ TEST(Signals, ASignalDuringTheSysopsShellEndsItAndTheSession) {
         {"SIGTERM at the prompt", SIGTERM, 143, false},
         {"SIGTERM while a program runs", SIGTERM, 143, true},
         {"SIGHUP at the prompt", SIGHUP, 0, false},
+        {"SIGINT from another program at the prompt", SIGINT, 130, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -89,6 +89,39 @@ TEST_F(TelnetLineTest, InputLosesTheProtocolAndKeepsTheData) {
     }
 }
 
+// A subnegotiation longer than libtelnet holds (16 KiB) is dropped whole,
+// however it arrives and however it ends; none of it is read as keys.
+TEST_F(TelnetLineTest, OverlongSubnegotiationIsNeverInput) {
+    using namespace std::string_literals;
+    const std::string is = IAC SB O_TTYPE "\x00"s;
+    const std::string many(20000, 'i');
+    struct Case {
+        const char* name;
+        std::vector<std::string> reads;
+        std::string data;
+        std::string answered;
+    } cases[] = {
+        {"20,000 i in a terminal type", {"a" + is + many + IAC SE "b"}, "ab", ""},
+        {"in reads of any size", {"a" + is + many.substr(0, 9000), many.substr(9000) + IAC, SE "b"}, "ab", ""},
+        {"a 255 inside it", {is + many + IAC IAC + many + IAC SE "b"}, "b", ""},
+        {"window sizes past the buffer", {IAC SB O_NAWS + std::string(70000, '[') + IAC SE "]"}, "]", ""},
+        {"ended by another command, which is read",
+         {is + many + IAC DO O_ECHO "b"}, "b", IAC WILL O_ECHO},
+        {"one after another", {is + many + IAC SE "1" + is + many + IAC SE "2"}, "12", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        make(false);
+        std::string got;
+        for (const std::string& r : c.reads) {
+            wire->type(r);
+            got += readAll();
+        }
+        EXPECT_EQ(testing::Escaped(got), testing::Escaped(c.data));
+        EXPECT_EQ(testing::Escaped(wire->sent()), testing::Escaped(c.answered));
+    }
+}
+
 TEST_F(TelnetLineTest, ProtocolAloneIsNotInput) {
     make(false);
     wire->type(IAC NOP IAC DO O_ECHO IAC SB O_TTYPE "\x01" IAC SE);

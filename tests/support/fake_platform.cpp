@@ -69,7 +69,8 @@ std::int64_t ScriptedLine::nextArrivalMs() const {
 void ScriptedLine::deliver() {
     const auto now = clock_.monotonicMs();
     while (!pending_.empty() && pending_.front().atMs <= now) {
-        ready_ += pending_.front().bytes;
+        const std::string& bytes = pending_.front().bytes;
+        ready_.insert(ready_.end(), bytes.begin(), bytes.end());
         pending_.pop_front();
     }
 }
@@ -98,7 +99,7 @@ int ScriptedLine::readChar() {
     deliver();
     if (ready_.empty()) return 0;
     const auto c = static_cast<unsigned char>(ready_.front());
-    ready_.erase(0, 1);
+    ready_.pop_front();
     return c;
 }
 

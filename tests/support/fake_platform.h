@@ -86,7 +86,7 @@ private:
     void deliver();
     const VirtualClock& clock_;
     std::deque<Arrival> pending_;
-    std::string ready_;
+    std::deque<char> ready_;  // arrived, not yet read: taken from the front a byte at a time
     std::string sent_;
     std::size_t taken_ = 0;
     std::int64_t carrierDropMs_ = -1;

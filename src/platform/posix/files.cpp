@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -163,48 +164,103 @@ fs::path PathFor(const fs::path& dir, std::string_view name) {
     return rel.is_absolute() ? rel : dir / rel;
 }
 
-std::optional<std::string> ReadWholeFile(const fs::path& path) {
-    const int fd = OpenRetrying(path.c_str(), O_RDONLY);
-    if (fd < 0) return std::nullopt;
-    auto fail = [fd] {
-        const int err = errno;
+namespace {
+
+// What a file of this mode is, in words; empty for a regular file.
+const char* KindOf(mode_t mode) {
+    if (S_ISREG(mode)) return "";
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+int RefusalFor(mode_t mode) { return S_ISDIR(mode) ? EISDIR : kNotRegularFile; }
+
+// Opens a regular file of at most cap bytes for reading, or -1 with errno
+// set. What the name denotes is looked at before it is opened, so a device
+// is never opened at all; the open itself does not wait (a FIFO put there
+// meanwhile opens at once and is then refused) and takes no terminal.
+int OpenRegularForReading(const fs::path& path, std::size_t cap, Links links = Links::kFollow) {
+    const bool follow = links == Links::kFollow;
+    struct stat st {};
+    if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return -1;
+    if (S_ISLNK(st.st_mode)) {
+        errno = ELOOP;
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        errno = RefusalFor(st.st_mode);
+        return -1;
+    }
+    const int fd = OpenRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | (follow ? 0 : O_NOFOLLOW));
+    if (fd < 0) return -1;
+    int err = 0;
+    if (::fstat(fd, &st) != 0) err = errno;
+    else if (!S_ISREG(st.st_mode)) err = RefusalFor(st.st_mode);
+    else if (static_cast<std::uintmax_t>(st.st_size) > cap) err = kOverCap;
+    if (err != 0) {
         ::close(fd);
         errno = err;
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+std::string ReadFailureText(const fs::path& path, int err, std::size_t cap) {
+    if (err == kOverCap) return "is longer than " + std::to_string(cap) + " bytes";
+    if (err == ELOOP) return "is a symbolic link";
+    if (err == kNotRegularFile || err == EISDIR) {
+        struct stat st {};
+        const char* kind = ::stat(path.c_str(), &st) == 0 ? KindOf(st.st_mode) : "";
+        return std::string("is ") + (*kind ? kind : "not a regular file") + ", not a regular file";
+    }
+    return std::strerror(err);
+}
+
+std::optional<std::string> ReadWholeFile(const fs::path& path, std::size_t cap, Links links) {
+    FileReader file(path, cap, links);
+    if (!file.isOpen()) {
+        errno = file.error();
         return std::nullopt;
-    };
-    // A regular file is read straight into a string of its size, so reading
-    // it costs its size in memory and no more; what it may have grown by
-    // since, and the contents of pipes and devices, follow piecewise.
-    std::string out;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        out.resize(static_cast<std::size_t>(st.st_size));
-        std::size_t got = 0;
-        while (got < out.size()) {
-            const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return fail();
-            if (n == 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        out.resize(got);
     }
-    char buf[4096];
+    // Read straight into a string of the file's size, so that reading it
+    // costs its size in memory and no more; one byte more than that tells
+    // the end of the file from a file that has grown since (the reader
+    // holds a growing file to the cap).
+    std::string out(file.size() + 1, '\0');
+    std::size_t got = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail();
-        if (n == 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
+        const long n = file.read(out.data() + got, out.size() - got);
+        if (n < 0) {
+            errno = file.error();
+            return std::nullopt;
+        }
+        got += static_cast<std::size_t>(n);
+        if (got < out.size()) break;  // a short read: the end of the file
+        out.resize(out.size() * 2);
     }
-    ::close(fd);
+    out.resize(got);
     return out;
 }
 
-FileReader::FileReader(const fs::path& path) : fd_(OpenRetrying(path.c_str(), O_RDONLY)) {}
+FileReader::FileReader(const fs::path& path, std::size_t cap, Links links) : cap_(cap) {
+    fd_ = OpenRegularForReading(path, cap, links);
+    if (fd_ < 0) error_ = errno;
+}
 
 FileReader::~FileReader() {
     if (fd_ >= 0) ::close(fd_);
+}
+
+std::size_t FileReader::size() const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return 0;
+    return static_cast<std::size_t>(st.st_size);
 }
 
 long FileReader::read(char* buf, std::size_t n) {
@@ -213,10 +269,19 @@ long FileReader::read(char* buf, std::size_t n) {
     while (got < n) {
         const ssize_t r = ::read(fd_, buf + got, n - got);
         if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return -1;
+        if (r < 0) {
+            error_ = errno;
+            return -1;
+        }
         if (r == 0) break;
         got += static_cast<std::size_t>(r);
+        // A file that grows while it is read is still held to the cap.
+        if (taken_ + got > cap_) {
+            error_ = kOverCap;
+            return -1;
+        }
     }
+    taken_ += got;
     return static_cast<long>(got);
 }
 
@@ -259,15 +324,35 @@ bool RewriteFileInPlace(const fs::path& path, std::string_view bytes, const File
     return true;
 }
 
+namespace {
+bool ReplaceFile(const fs::path& path, std::string_view bytes, int* errnoOut, const WriteStep& write, Links links);
+}  // namespace
+
 bool ReplaceFileAtomically(const fs::path& path, std::string_view bytes, int* errnoOut) {
     return ReplaceFileAtomically(path, bytes, errnoOut, PlainWrite);
 }
 
+bool ReplaceFileAtomically(const fs::path& path, std::string_view bytes, int* errnoOut, Links links) {
+    return ReplaceFile(path, bytes, errnoOut, PlainWrite, links);
+}
+
 bool ReplaceFileAtomically(const fs::path& path, std::string_view bytes, int* errnoOut, const WriteStep& write) {
-    // Through a symbolic link, the file it names is the one replaced.
+    return ReplaceFile(path, bytes, errnoOut, write, Links::kFollow);
+}
+
+namespace {
+
+bool ReplaceFile(const fs::path& path, std::string_view bytes, int* errnoOut, const WriteStep& write, Links links) {
+    // Through a symbolic link, the file it names is the one replaced; or the
+    // link is refused. (The rename itself never goes through a link: it
+    // puts the new file in the link's place.)
     fs::path target = path;
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (links == Links::kRefuse) {
+            SetErr(errnoOut, ELOOP);
+            return false;
+        }
         std::error_code ec;
         const fs::path real = fs::canonical(path, ec);
         if (!ec) target = real;
@@ -340,8 +425,11 @@ bool ReplaceFileAtomically(const fs::path& path, std::string_view bytes, int* er
     return true;
 }
 
-bool AppendToFile(const fs::path& path, std::string_view bytes, int* errnoOut) {
-    const int fd = OpenRetrying(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666);
+}  // namespace
+
+bool AppendToFile(const fs::path& path, std::string_view bytes, int* errnoOut, Links links) {
+    const int fd =
+        OpenRetrying(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | (links == Links::kRefuse ? O_NOFOLLOW : 0), 0666);
     if (fd < 0) {
         SetErr(errnoOut, errno);
         return false;
@@ -366,7 +454,9 @@ std::optional<std::string> ReadRecord(const fs::path& path, std::int64_t index, 
         errno = EINVAL;
         return std::nullopt;
     }
-    const int fd = OpenRetrying(path.c_str(), O_RDONLY);
+    // A user file of any length, but a regular one: a FIFO or device put in
+    // its place would hold the door up or never end.
+    const int fd = OpenRegularForReading(path, std::numeric_limits<std::size_t>::max());
     if (fd < 0) return std::nullopt;
     std::string rec(size, fill);
     if (size == 0) {
@@ -445,13 +535,14 @@ FileLock::Result FileLock::tryTake(const fs::path& lockFile, int* errnoOut) {
     return lock(lockFile, LOCK_EX | LOCK_NB, errnoOut);
 }
 
-FileLock::Result FileLock::take(const fs::path& lockFile, int* errnoOut) {
-    return lock(lockFile, LOCK_EX, errnoOut);
+FileLock::Result FileLock::take(const fs::path& lockFile, int* errnoOut, Links links) {
+    return lock(lockFile, LOCK_EX, errnoOut, links);
 }
 
-FileLock::Result FileLock::lock(const fs::path& lockFile, int operation, int* errnoOut) {
+FileLock::Result FileLock::lock(const fs::path& lockFile, int operation, int* errnoOut, Links links) {
     release();
-    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const int fd =
+        ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (links == Links::kRefuse ? O_NOFOLLOW : 0), 0644);
     if (fd < 0) {
         if (errnoOut) *errnoOut = errno;
         return Result::kFailed;

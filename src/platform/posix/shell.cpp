@@ -14,6 +14,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/posix/signal_watch.h"
+
 namespace galeview::platform {
 
 namespace {
@@ -80,29 +82,6 @@ void closeRange(unsigned lo, unsigned hi) {
     }
     ::_exit(kExecFailed);
 }
-
-// Ignores the terminal's interrupt and quit signals for its lifetime, as a
-// program waiting for its shell does.
-class IgnoreInterrupts {
-public:
-    IgnoreInterrupts() {
-        struct sigaction ign {};
-        ign.sa_handler = SIG_IGN;
-        sigemptyset(&ign.sa_mask);
-        ::sigaction(SIGINT, &ign, &oldInt_);
-        ::sigaction(SIGQUIT, &ign, &oldQuit_);
-    }
-    ~IgnoreInterrupts() {
-        ::sigaction(SIGINT, &oldInt_, nullptr);
-        ::sigaction(SIGQUIT, &oldQuit_, nullptr);
-    }
-    IgnoreInterrupts(const IgnoreInterrupts&) = delete;
-    IgnoreInterrupts& operator=(const IgnoreInterrupts&) = delete;
-
-private:
-    struct sigaction oldInt_ {};
-    struct sigaction oldQuit_ {};
-};
 
 // Reaps pid if it has ended (or, with block, once it does); true once reaped.
 bool reaped(pid_t pid, bool block) {
@@ -217,7 +196,7 @@ ShellResult RunInteractiveShellUntil(int terminalFd, int wakeFd) {
 
     ShellResult result = ShellResult::kFailed;
     {
-        IgnoreInterrupts quiet;
+        TerminalInterruptsDropped quiet;
         int report[2] = {-1, -1};
         const bool piped = ::pipe2(report, O_CLOEXEC) == 0;
         const pid_t pid = piped ? ::fork() : -1;

@@ -58,11 +58,18 @@ struct HandlerState {
         termios settings;
     } terminals[kMaxTerminals];
     std::atomic<int> kept{0};
+    // Interrupt and quit from the terminal's keys are dropped (a shell has it).
+    std::atomic<bool> dropTerminalInterrupts{false};
 };
 HandlerState gHandler;
 
-extern "C" void onSignal(int signo) {
+extern "C" void onSignal(int signo, siginfo_t* info, void*) {
     const int savedErrno = errno;
+    // A terminal's own signals come from the kernel; another program's kill()
+    // says SI_USER (or SI_QUEUE).
+    if ((signo == SIGINT || signo == SIGQUIT) && gHandler.dropTerminalInterrupts.load() && info != nullptr &&
+        info->si_code == SI_KERNEL)
+        return;
     if (gHandler.received.fetch_add(1) > 0) {
         // A hang-up during an end under way is that end's business (the
         // line is gone either way); anything else asks to stop now.
@@ -93,15 +100,16 @@ SignalWatch::SignalWatch() {
     write_ = p[1];
     gHandler.received.store(0);
     gHandler.kept.store(0);
+    gHandler.dropTerminalInterrupts.store(false);
     gHandler.pipe.store(write_);
     const std::vector<int> signals = endingSignals();
     struct ::sigaction sa {};
-    sa.sa_handler = onSignal;
+    sa.sa_sigaction = onSignal;
     sigemptyset(&sa.sa_mask);
     // The handler runs with the others held back, so two signals at once
     // still count as one after the other.
     for (int s : signals) sigaddset(&sa.sa_mask, s);
-    sa.sa_flags = SA_RESTART;
+    sa.sa_flags = SA_RESTART | SA_SIGINFO;
     for (int s : signals) {
         struct ::sigaction old {};
         if (::sigaction(s, &sa, &old) == 0) old_.emplace_back(s, old);
@@ -141,6 +149,27 @@ void SignalWatch::keepTerminal(int fd) {
     if (fd < 0 || ::tcgetattr(fd, &t) != 0) return;
     gHandler.terminals[n] = {fd, t};
     gHandler.kept.store(n + 1);
+}
+
+TerminalInterruptsDropped::TerminalInterruptsDropped() : watched_(gHandler.pipe.load() >= 0) {
+    if (watched_) {
+        gHandler.dropTerminalInterrupts.store(true);
+        return;
+    }
+    struct ::sigaction ign {};
+    ign.sa_handler = SIG_IGN;
+    sigemptyset(&ign.sa_mask);
+    ::sigaction(SIGINT, &ign, &oldInt_);
+    ::sigaction(SIGQUIT, &ign, &oldQuit_);
+}
+
+TerminalInterruptsDropped::~TerminalInterruptsDropped() {
+    if (watched_) {
+        gHandler.dropTerminalInterrupts.store(false);
+        return;
+    }
+    ::sigaction(SIGINT, &oldInt_, nullptr);
+    ::sigaction(SIGQUIT, &oldQuit_, nullptr);
 }
 
 }  // namespace galeview::platform

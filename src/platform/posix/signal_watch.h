@@ -62,4 +62,23 @@ private:
     std::vector<std::pair<int, struct ::sigaction>> old_;
 };
 
+// While it lives, the interrupt and quit signals a terminal sends when its
+// keys are typed (to every program of its foreground group, the door among
+// them when a shell without job control has the terminal) do not reach the
+// door, as a program waiting for a shell on its terminal wants. Sent by
+// another program (a BBS stopping the door), the same signals still end the
+// session. Without a watch they are ignored outright for its lifetime.
+class TerminalInterruptsDropped {
+public:
+    TerminalInterruptsDropped();
+    ~TerminalInterruptsDropped();
+    TerminalInterruptsDropped(const TerminalInterruptsDropped&) = delete;
+    TerminalInterruptsDropped& operator=(const TerminalInterruptsDropped&) = delete;
+
+private:
+    bool watched_ = false;
+    struct ::sigaction oldInt_ {};
+    struct ::sigaction oldQuit_ {};
+};
+
 }  // namespace galeview::platform

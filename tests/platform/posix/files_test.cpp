@@ -101,6 +101,47 @@ TEST_F(Files, ReadWholeFile) {
     EXPECT_FALSE(ReadWholeFile(dir_).has_value());  // a directory is no file
 }
 
+// Only regular files are read, each up to its cap: a FIFO is refused at
+// once rather than waited on, a device (even through a link) is never read
+// without end, and a file one byte over the cap is refused whole.
+TEST_F(Files, ReadersTakeOnlyRegularFilesWithinTheirCap) {
+    ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", dir_ / "zero");
+    put("ten", "0123456789");
+    put("eleven", "0123456789A");
+    struct Case {
+        const char* name;
+        int err;  // 0: read whole
+    } cases[] = {{"fifo", kNotRegularFile}, {"zero", kNotRegularFile}, {"ten", 0}, {"eleven", kOverCap}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        errno = 0;
+        const auto whole = ReadWholeFile(dir_ / c.name, 10);
+        EXPECT_EQ(whole.has_value(), c.err == 0);
+        if (!whole) {
+            EXPECT_EQ(errno, c.err);
+        }
+        FileReader pieces(dir_ / c.name, 10);
+        EXPECT_EQ(pieces.isOpen(), c.err == 0);
+        EXPECT_EQ(pieces.error(), c.err);
+    }
+    EXPECT_EQ(ReadFailureText(dir_ / "fifo", kNotRegularFile), "is a FIFO, not a regular file");
+    EXPECT_EQ(ReadFailureText(dir_ / "zero", kNotRegularFile), "is a character device, not a regular file");
+    EXPECT_EQ(ReadFailureText(dir_ / "eleven", kOverCap, 10), "is longer than 10 bytes");
+    EXPECT_FALSE(ReadRecord(dir_ / "fifo", 0, 4).has_value());
+}
+
+// A file that grows while it is read is held to the cap all the same.
+TEST_F(Files, FileReaderStopsAFileGrowingPastItsCap) {
+    put("log", "12345");
+    FileReader f(dir_ / "log", 8);
+    ASSERT_TRUE(f.isOpen());
+    std::ofstream(dir_ / "log", std::ios::app) << "6789";
+    char buf[16];
+    EXPECT_EQ(f.read(buf, sizeof buf), -1);
+    EXPECT_EQ(f.error(), kOverCap);
+}
+
 TEST_F(Files, ReplaceKeepsPermissionsAndLeavesNoTemporary) {
     put("city.dat", "old contents");
     ASSERT_EQ(::chmod((dir_ / "city.dat").c_str(), 0640), 0);

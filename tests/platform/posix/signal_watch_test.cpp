@@ -5,6 +5,7 @@
 
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -149,4 +150,47 @@ TEST(SignalWatch, AKeptWatchStillTakesAHangUpAfterItIsGone) {
             EXPECT_EQ(WTERMSIG(status), SIGHUP);
         }
     }
+}
+
+// While the sysop's shell has the terminal, the interrupt key typed there
+// (the terminal's own SIGINT to its foreground group) does not reach the
+// door, but SIGINT sent by another program still does; once the shell is
+// gone the key counts again. In a child that leads its own session on a
+// fresh pseudo-terminal.
+TEST(SignalWatch, DuringTheShellOnlyTheTerminalsOwnInterruptsAreDropped) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::setsid();
+        if (::ioctl(slave, TIOCSCTTY, 0) != 0) ::_exit(90);
+        termios t{};
+        ::tcgetattr(slave, &t);
+        t.c_lflag |= ISIG | ICANON;
+        ::tcsetattr(slave, TCSANOW, &t);
+        SignalWatch signals;
+        // Typed: a ^C, then a line read back, so the ^C has been dealt with.
+        auto typeInterrupt = [&] {
+            if (::write(master, "\x03ok\n", 4) != 4) ::_exit(91);
+            char buf[16];
+            if (::read(slave, buf, sizeof buf) <= 0) ::_exit(92);
+        };
+        {
+            TerminalInterruptsDropped shellRuns;
+            typeInterrupt();
+            if (signals.take() != 0) ::_exit(93);
+            ::kill(::getpid(), SIGINT);
+            if (signals.take() != SIGINT) ::_exit(94);
+        }
+        // The shell gone, a typed ^C counts again: here a second signal.
+        typeInterrupt();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+    ::close(master);
+    ::close(slave);
 }
