@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -229,6 +230,64 @@ long FileReader::read(char* buf, std::size_t n) {
     }
     taken_ += got;
     return static_cast<long>(got);
+}
+
+namespace {
+
+// The volume and file index of an open file: what stays with the file
+// through a rename, and differs for a file put in its place.
+std::optional<FileIdentity> IdentityOfHandle(HANDLE h) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(h, &info)) return std::nullopt;
+    return FileIdentity{info.dwVolumeSerialNumber,
+                        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+}  // namespace
+
+std::optional<FileIdentity> IdentityOf(const fs::path& path) {
+    // Opened for its attributes only, sharing everything, so that no
+    // other program's use of the file is disturbed.
+    const HANDLE h = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        errno = ErrnoOfLastError();
+        return std::nullopt;
+    }
+    auto id = IdentityOfHandle(h);
+    if (!id) errno = ErrnoOfLastError();
+    ::CloseHandle(h);
+    return id;
+}
+
+bool RewriteFileInPlace(const fs::path& path, std::string_view bytes, const FileIdentity* expected, int* errnoOut) {
+    const HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        SetErr(errnoOut, ErrnoOfLastError());
+        return false;
+    }
+    auto fail = [&](int err) {
+        ::CloseHandle(h);
+        SetErr(errnoOut, err);
+        return false;
+    };
+    if (::GetFileType(h) != FILE_TYPE_DISK) return fail(EINVAL);
+    // Not the file start-up read: Windows has no ESTALE, and EIO gives the
+    // same error number.
+    if (expected && IdentityOfHandle(h) != std::optional(*expected)) return fail(EIO);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const DWORD n = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+        DWORD wrote = 0;
+        if (!::WriteFile(h, bytes.data() + done, n, &wrote, nullptr)) return fail(ErrnoOfLastError());
+        if (wrote == 0) return fail(EIO);
+        done += wrote;
+    }
+    if (!::SetEndOfFile(h) || !::FlushFileBuffers(h)) return fail(ErrnoOfLastError());
+    ::CloseHandle(h);
+    return true;
 }
 
 bool ReplaceFileAtomically(const fs::path& path, std::string_view bytes, int* errnoOut) {

@@ -107,6 +107,32 @@ TEST_F(WindowsFiles, OnlyRegularFilesWithinTheCapAreRead) {
     EXPECT_EQ(ReadFailureText(dir / "DOOR.SYS", kOverCap, 99), "is longer than 99 bytes");
 }
 
+TEST_F(WindowsFiles, IdentityFollowsTheFileAndGuardsTheRewriteInPlace) {
+    put("DOOR32.SYS", "read at start-up, long");
+    const auto first = IdentityOf(dir / "DOOR32.SYS");
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(::MoveFileExW((dir / "DOOR32.SYS").c_str(), (dir / "moved.sys").c_str(), 0));
+    EXPECT_EQ(IdentityOf(dir / "moved.sys"), first);  // renamed: the same file
+    ASSERT_TRUE(::MoveFileExW((dir / "moved.sys").c_str(), (dir / "DOOR32.SYS").c_str(), 0));
+
+    ASSERT_TRUE(RewriteFileInPlace(dir / "DOOR32.SYS", "written back", &*first));
+    EXPECT_EQ(ReadWholeFile(dir / "DOOR32.SYS"), "written back");  // cut to the new length
+    EXPECT_EQ(IdentityOf(dir / "DOOR32.SYS"), first);
+
+    put("DOOR32.SYS", "another program's");  // a new file put in its place
+    EXPECT_NE(IdentityOf(dir / "DOOR32.SYS"), first);
+    int err = 0;
+    EXPECT_FALSE(RewriteFileInPlace(dir / "DOOR32.SYS", "x", &*first, &err));
+    EXPECT_EQ(err, EIO);
+    EXPECT_EQ(ReadWholeFile(dir / "DOOR32.SYS"), "another program's");
+
+    errno = 0;
+    EXPECT_FALSE(IdentityOf(dir / "gone.sys"));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_FALSE(RewriteFileInPlace(dir / "gone.sys", "x", nullptr, &err));  // never created
+    EXPECT_FALSE(fs::exists(dir / "gone.sys"));
+}
+
 TEST_F(WindowsFiles, AppendAndRecords) {
     EXPECT_TRUE(AppendToFile(dir / "PORTICO.ERR", "one\r\n"));
     EXPECT_TRUE(AppendToFile(dir / "PORTICO.ERR", "two\r\n"));
