@@ -307,6 +307,45 @@ long FileReader::read(char* buf, std::size_t n) {
     return static_cast<long>(got);
 }
 
+std::optional<FileIdentity> IdentityOf(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+bool RewriteFileInPlace(const fs::path& path, std::string_view bytes, const FileIdentity* expected, int* errnoOut) {
+    const int fd = OpenRetrying(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK, 0);
+    if (fd < 0) {
+        SetErr(errnoOut, errno);
+        return false;
+    }
+    auto fail = [&](int err) {
+        ::close(fd);
+        SetErr(errnoOut, err);
+        return false;
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return fail(errno);
+    if (!S_ISREG(st.st_mode)) return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    if (expected && (static_cast<std::uint64_t>(st.st_dev) != expected->device ||
+                     static_cast<std::uint64_t>(st.st_ino) != expected->inode))
+        return fail(ESTALE);
+    // From the first byte written to the last flushed no signal can end the
+    // program: the file is never left part old, part new by one.
+    SignalsHeld held;
+    // Blocking again for the writes of a regular file.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (!WriteAll(fd, bytes, PlainWrite)) return fail(errno);
+    if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) return fail(errno);
+    if (::fsync(fd) != 0) return fail(errno);
+    if (::close(fd) != 0) {
+        SetErr(errnoOut, errno);
+        return false;
+    }
+    return true;
+}
+
 namespace {
 bool ReplaceFile(const fs::path& path, std::string_view bytes, int* errnoOut, const WriteStep& write, Links links);
 }  // namespace

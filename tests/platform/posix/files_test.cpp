@@ -201,6 +201,59 @@ TEST_F(Files, FailedReplaceLeavesTheOriginalByteForByte) {
     EXPECT_EQ(err, ENOENT);
 }
 
+TEST_F(Files, IdentityFollowsTheFileNotTheName) {
+    put("DOOR.SYS", "as read");
+    const auto first = IdentityOf(dir_ / "DOOR.SYS");
+    ASSERT_TRUE(first.has_value());
+    // Rewritten in place or renamed: the same file.
+    put("DOOR.SYS", "rewritten");
+    EXPECT_EQ(IdentityOf(dir_ / "DOOR.SYS"), first);
+    fs::rename(dir_ / "DOOR.SYS", dir_ / "moved.sys");
+    EXPECT_EQ(IdentityOf(dir_ / "moved.sys"), first);
+    // Another file put in its place: another identity, though first is kept.
+    put("another", "another");
+    fs::rename(dir_ / "another", dir_ / "DOOR.SYS");
+    EXPECT_NE(IdentityOf(dir_ / "DOOR.SYS"), first);
+    errno = 0;
+    EXPECT_FALSE(IdentityOf(dir_ / "missing").has_value());
+    EXPECT_EQ(errno, ENOENT);
+}
+
+TEST_F(Files, RewriteInPlaceKeepsTheFileAndItsMode) {
+    put("node/USERS.SYS", "0123456789");
+    const fs::path file = dir_ / "node/USERS.SYS";
+    ASSERT_EQ(::chmod(file.c_str(), 0604), 0);
+    const auto id = IdentityOf(file);
+    ASSERT_TRUE(id.has_value());
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {{"shorter", "abc"}, {"longer", std::string(5000, 'x') + "end"}, {"empty", ""}, {"same", "0123"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int err = 0;
+        ASSERT_TRUE(RewriteFileInPlace(file, c.bytes, &*id, &err)) << err;
+        EXPECT_EQ(ReadWholeFile(file), c.bytes);
+        EXPECT_EQ(IdentityOf(file), id);
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0604u);
+    }
+    EXPECT_EQ(names("node"), std::vector<std::string>{"USERS.SYS"});
+
+    // Another file in its place is not written; a missing one is not made.
+    put("node/theirs", "theirs");
+    fs::rename(dir_ / "node/theirs", file);
+    int err = 0;
+    EXPECT_FALSE(RewriteFileInPlace(file, "ours", &*id, &err));
+    EXPECT_EQ(err, ESTALE);
+    EXPECT_EQ(ReadWholeFile(file), "theirs");
+    fs::remove(file);
+    EXPECT_FALSE(RewriteFileInPlace(file, "ours", nullptr, &err));
+    EXPECT_EQ(err, ENOENT);
+    EXPECT_FALSE(fs::exists(file));
+}
+
 // A signal that ends the program, arriving while the new contents are being
 // written, takes effect only once they are in place: the file is whole (old
 // or new, here new) and no temporary is left beside it.
