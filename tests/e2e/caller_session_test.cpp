@@ -75,12 +75,13 @@ TEST(CallerSession, DoorSysOnStdioReachesTheMenuAndWritesBack) {
     EXPECT_EQ(status->code, 0);
     EXPECT_NE(door.output().find("Thank you for using Thornfield's Galeview"), std::string::npos);
     const std::string after = dir.read("door.sys");
-    // Written back as it was read, but for the minutes left, when a minute
-    // of the clock passed during the session.
+    // Written back as it was read, but for the time left (line 18 in
+    // seconds, line 19 in minutes), when a minute of the clock passed during
+    // the session.
     std::string expect = before;
-    const std::size_t minutes = expect.find("\r\n90\r\n");
-    ASSERT_NE(minutes, std::string::npos);
-    if (after != before) expect.replace(minutes, 6, "\r\n89\r\n");
+    const std::size_t left = expect.find("\r\n5400\r\n90\r\n");
+    ASSERT_NE(left, std::string::npos);
+    if (after != before) expect.replace(left, 12, "\r\n5340\r\n89\r\n");
     EXPECT_EQ(after, expect);
 }
 
@@ -290,8 +291,8 @@ TEST_P(WriteBack, ASessionThatChangesNothingGivesTheFileBack) {
 }
 
 const WriteBackCase kWriteBackCases[] = {
-    {"doorsys", "doorsys_full.sys", "DOOR.SYS", nullptr, nullptr, {19}, {}},
-    {"doorsys_lf", "doorsys_full_lf.sys", "DOOR.SYS", nullptr, nullptr, {19}, {}},
+    {"doorsys", "doorsys_full.sys", "DOOR.SYS", nullptr, nullptr, {18, 19}, {}},
+    {"doorsys_lf", "doorsys_full_lf.sys", "DOOR.SYS", nullptr, nullptr, {18, 19}, {}},
     {"callinfo", "callinfo.bbs", "CALLINFO.BBS", nullptr, nullptr, {5, 9}, {}},
     {"dorinfo", "dorinfo1.def", "DORINFO1.DEF", nullptr, nullptr, {12}, {}},
     {"sfdoors", "sfdoors.dat", "SFDOORS.DAT", nullptr, nullptr, {7}, {}},
