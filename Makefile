@@ -5,10 +5,14 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 # Cross builds: each has a toolchain file cmake/toolchains/TARGET.cmake and
 # its build directory build-TARGET; ctest runs its programs in the
-# toolchain's emulator (wine for Windows).
-CROSS_TARGETS ?= windows-x64 windows-x86
+# toolchain's emulator (wine for Windows, qemu-user for Linux on ARM).
+CROSS_TARGETS ?= windows-x64 windows-x86 linux-arm64 linux-armhf
 
-.PHONY: all deps build cross run test bench fuzz clean
+# Release archives (make dist): one per target, each from its build directory
+# (the native build for linux-x86_64, build-TARGET for a cross target).
+DIST_TARGETS ?= linux-x86_64 linux-arm64 linux-armhf
+
+.PHONY: all deps build cross run test bench fuzz dist clean
 
 all: build
 
@@ -38,6 +42,9 @@ test: build cross
 # The benchmark table (a few minutes; BENCH_ARGS=--quick for a short run).
 bench: build
 	$(BUILD)/bench/galeview_bench $(BENCH_ARGS)
+
+dist: build cross
+	@scripts/make-dist.sh $(foreach t,$(DIST_TARGETS),$(t)=$(if $(filter linux-x86_64,$(t)),$(BUILD),build-$(t)))
 
 fuzz: deps
 	@FUZZ_SECONDS=$${FUZZ_SECONDS:-60} scripts/run-fuzz.sh

@@ -46,7 +46,7 @@ std::optional<CityRecord> CityRecordAt(std::string_view fileBytes, std::int64_t 
     if (n < 1) return std::nullopt;
     const auto start = static_cast<std::uint64_t>(n - 1) * kCityRecordSize;
     if (start >= fileBytes.size()) return std::nullopt;
-    return CityRecordFrom(fileBytes.substr(start, kCityRecordSize));
+    return CityRecordFrom(fileBytes.substr(static_cast<std::size_t>(start), kCityRecordSize));
 }
 
 fs::path OpenCityFile(const fs::path& dir) {

@@ -219,7 +219,9 @@ std::optional<LiveData> ReadLiveData(const std::filesystem::path& dir) {
     const auto path = platform::ResolveCaseInsensitive(dir, kLiveDataFile);
     std::error_code ec;
     if (!path || !std::filesystem::is_regular_file(*path, ec)) return std::nullopt;
-    const auto text = platform::ReadWholeFile(*path);
+    // The update writes it as a plain file; anything else (a link, a FIFO,
+    // one past the bound) is not its file and shows no live storms.
+    const auto text = platform::ReadWholeFile(*path, kMaxLiveDataBytes, platform::Links::kRefuse);
     if (!text) return std::nullopt;
     return ParseLiveData(*text);
 }
@@ -313,6 +315,8 @@ std::string StormId(const LiveStorm& storm) {
 std::string NameOrId(const LiveStorm& storm) {
     return IsPlaceholderName(storm.name) ? StormId(storm) : storm.name;
 }
+
+std::string ShortLabel(const LiveStorm& storm) { return TitleCase(NameOrId(storm)); }
 
 std::string StormLabel(const LiveStorm& storm) {
     std::string label(ClassWords(storm));
@@ -435,7 +439,7 @@ std::string LiveTitle(const LiveStorm& storm, std::string_view prefix) {
     const LivePosition& now = storm.observed.back();
     if (!OnMap(now)) {
         const std::string left = ", left the map, last at " + PositionText(now) + ", " + FixTimeText(now.time);
-        return Fitting(prefix, {{label, left}, {plain, left}, {TitleCase(NameOrId(storm)), left}});
+        return Fitting(prefix, {{label, left}, {plain, left}, {ShortLabel(storm), left}});
     }
     const MapTrack track = MapTrackOf(storm);
     const std::string wind = ", " + std::to_string(MilesPerHour(now.windKnots)) + " mph";

@@ -118,6 +118,8 @@ std::string_view ClassWords(const LiveStorm& storm);
 // Class and name: "Hurricane Ian", "Potential Tropical Cyclone Nine",
 // "Disturbance AL02" (a system named only INVEST or GENESISnnn).
 std::string StormLabel(const LiveStorm& storm);
+// The name alone, for a line too short for the class: "Ian", "AL02".
+std::string ShortLabel(const LiveStorm& storm);
 // The same with a hurricane's category: "Hurricane Ian (Cat 4)".
 std::string StormLabelWithCategory(const LiveStorm& storm);
 // "AL09": the storm's designation.

@@ -1,6 +1,7 @@
 #include "app/live_map.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "app/storm_screens.h"
@@ -13,6 +14,15 @@ namespace {
 
 MapMark MarkAt(const MapCell& c, std::string_view text, int fg, int bg, bool blink) {
     return {c.row, c.col, std::string(text), fg, bg, blink};
+}
+
+// "NNE" for "NORTHNORTHEAST": the sixteen points in the direction menu's order.
+std::string_view CompassAbbreviation(std::string_view compassPoint) {
+    static constexpr std::array<std::string_view, 16> kShort{"N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE",
+                                                             "S", "SSW", "SW", "WSW", "W", "WNW", "NW", "NNW"};
+    for (std::size_t i = 0; i < kDirections.size(); ++i)
+        if (kDirections[i].compassPoint == compassPoint) return kShort[i];
+    return {};
 }
 
 std::string PresentSymbol(const LiveStorm& storm) {
@@ -45,9 +55,15 @@ std::vector<MapMark> LiveMapLegend(const LiveStorm& storm, bool withCity) {
         col += 1 + static_cast<int>(words.size());
     };
     if (!track.past.empty()) piece(kPastMark, kPastFg, kPastBg, true, " past  ");
-    if (track.present) piece(PresentSymbol(storm), kPresentFg, kPresentBg, true, " now  ");
+    if (track.present) {
+        // Where it is heading and how fast, as the entry took it.
+        std::string now = " now";
+        if (const auto m = MotionOf(storm))
+            now += " " + std::string(CompassAbbreviation(m->compassPoint)) + " " + std::to_string(m->milesPerHour) + " mph";
+        piece(PresentSymbol(storm), kPresentFg, kPresentBg, true, now + "  ");
+    }
     if (!track.forecast.empty())
-        piece(kForecastMark, kForecastFg, kForecastBg, false, " forecast to +" + std::to_string(track.forecastHours) + " h  ");
+        piece(kForecastMark, kForecastFg, kForecastBg, false, " forecast +" + std::to_string(track.forecastHours) + " h  ");
     if (withCity) piece(kCityMark, kCityFg, kCityBg, false, " you");
     PlaceMarks(legend);
     return legend;
@@ -92,11 +108,11 @@ std::string SysopStormLine(const std::optional<LiveData>& data, std::int64_t now
         if (-p.longitudeTenths != lon || p.latitudeTenths != lat) continue;
         const std::string tail = ", fix of " + FixTimeText(p.time) + (fresh == Freshness::kStale ? " (list not updated)" : "");
         const std::size_t room = kLivePauseCol - 3;
-        for (const std::string& label : {StormLabelWithCategory(s), StormLabel(s), NameOrId(s)}) {
+        for (const std::string& label : {StormLabelWithCategory(s), StormLabel(s), ShortLabel(s)}) {
             const std::string line = "H: " + label + tail;
             if (line.size() <= room) return line;
         }
-        return ("H: " + NameOrId(s) + tail).substr(0, room);
+        return ("H: " + ShortLabel(s) + tail).substr(0, room);
     }
     return {};
 }

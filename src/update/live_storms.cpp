@@ -120,24 +120,30 @@ StormFile MakeStormFile(const LiveStorm& storm, std::int64_t now) {
     return f;
 }
 
-// One storm's line of the block.
+// One storm's line of the block: its file (or that it has none), its
+// label and where it is; the class words give way when the line would not
+// fit on the screen.
 static std::string MenuLine(const LiveStorm& s, bool drawn, std::int64_t now) {
-    std::string line = drawn ? StormFileName(s.number) : "(off the map)";
-    line.resize(std::max<std::size_t>(line.size() + 1, 14), ' ');
-    line += app::StormLabelWithCategory(s);
+    std::string file = drawn ? StormFileName(s.number) : "(off the map)";
+    file.resize(std::max<std::size_t>(file.size() + 1, 14), ' ');
+    std::string where;
     if (!s.observed.empty()) {
         const Position& p = s.observed.back();
         // A storm that was never on the map is only listed; one whose
         // earlier positions are drawn says it has gone.
         if (app::OnMap(p) || !drawn) {
-            line += ", " + std::to_string(MilesPerHour(p.windKnots)) + " mph at " + UtcText(p.time);
+            where = ", " + std::to_string(MilesPerHour(p.windKnots)) + " mph at " + UtcText(p.time);
         } else {
-            line += ", left the map, last at " + app::PositionText(p) + ", " + app::FixTimeText(p.time);
+            where = ", left the map, last at " + app::PositionText(p) + ", " + app::FixTimeText(p.time);
         }
     }
-    if (Stale(s, now)) line += " STALE";
-    if (line.size() > 79) line.resize(79);
-    return line;
+    if (Stale(s, now)) where += " STALE";
+    std::string line;
+    for (const std::string& label : {app::StormLabelWithCategory(s), app::StormLabel(s), app::ShortLabel(s)}) {
+        line = file + label + where;
+        if (line.size() <= 79) return line;
+    }
+    return line.substr(0, 79);
 }
 
 std::string MenuBlock(const std::vector<MenuEntry>& entries, std::int64_t now) {

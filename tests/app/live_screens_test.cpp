@@ -281,8 +281,8 @@ TEST_F(LiveScreens, ALiveMapTellsPastNowAndForecast) {
     const std::string legend = t.rowText(23);
     EXPECT_EQ(legend.substr(1, 7), "H past ") << t.dump();
     EXPECT_EQ(t.cell(23, 2).bg, 4);
-    EXPECT_NE(legend.find("\x15 now"), std::string::npos) << legend;
-    EXPECT_NE(legend.find("+ forecast to +60 h"), std::string::npos) << legend;
+    EXPECT_NE(legend.find("\x15 now NNE 17 mph"), std::string::npos) << legend;  // the forecast's first leg
+    EXPECT_NE(legend.find("+ forecast +60 h"), std::string::npos) << legend;
     EXPECT_NE(legend.find("Press (ENTER) to Continue"), std::string::npos) << legend;
     // The longitude labels under the map are as the map has them.
     EXPECT_EQ(t.rowText(22).substr(0, 4), "100\xF8") << t.dump();
@@ -375,7 +375,28 @@ TEST_F(LiveScreens, ItemCsMapOfATakenStormShowsItsTrackAboutTheCaller) {
         EXPECT_EQ(t.cell(row, col).ch, 'H') << row << "," << col << "\n" << t.dump();
     const std::string legend = t.rowText(23);
     EXPECT_NE(legend.find("H past"), std::string::npos) << legend;
-    EXPECT_NE(legend.find("\x15 now"), std::string::npos) << legend;
+    EXPECT_NE(legend.find("\x15 now N 10 mph"), std::string::npos) << legend;  // from the last two fixes
     EXPECT_NE(legend.find("X you"), std::string::npos) << legend;
     EXPECT_EQ(legend.find("forecast"), std::string::npos) << legend;  // the feed had no forecast for it
+}
+
+TEST_F(LiveScreens, AStormThatHasLeftTheMapSaysSo) {
+    WriteFixtureLive(3600);
+    auto d = app::ParseLiveData(FixtureBytes("LIVE.GVW"));
+    ASSERT_TRUE(d);
+    d->updated = DoorNow() - 3600;
+    // Isaias's next fix is north of the map, at 41.5N 79.0W.
+    app::LivePosition gone = d->storms[0].observed.back();
+    gone.time += 6 * 3600, gone.latitudeTenths = 415, gone.longitudeTenths = -790, gone.level = "EX";
+    d->storms[0].observed.push_back(gone);
+    d->storms[0].forecast.clear();
+    std::ofstream(app::kLiveDataFile.data(), std::ios::binary) << app::LiveDataText(*d);
+    CallerTerminal t;
+    ItemE(t, "al09act.dat");
+    // The class words give way so the title fits beside the labels.
+    EXPECT_NE(t.rowText(1).find("ISAIAS, LEFT THE MAP, LAST AT 41.5N 79.0W, 5 OCT 18 UTC"), std::string::npos)
+        << t.dump();
+    EXPECT_EQ(t.cell(14, 13).ch, 'H') << t.dump();  // its last position on the map is past track now
+    EXPECT_EQ(t.rowText(23).find("now"), std::string::npos) << t.dump();
+    EXPECT_NE(t.rowText(23).find("H past"), std::string::npos) << t.dump();
 }

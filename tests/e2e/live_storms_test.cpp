@@ -133,7 +133,7 @@ TEST_F(LiveStorms, UpdateWritesTheStormAndTheCallerSeesItInItemE) {
     EXPECT_TRUE(t.cell(16, 16).blink);
     EXPECT_NE(t.rowText(23).find("past"), std::string::npos) << t.dump();
     EXPECT_NE(t.rowText(23).find("now"), std::string::npos) << t.dump();
-    EXPECT_NE(t.rowText(23).find("forecast to +60 h"), std::string::npos) << t.dump();
+    EXPECT_NE(t.rowText(23).find("forecast +60 h"), std::string::npos) << t.dump();
     door.kill(SIGTERM);
 }
 

@@ -15,6 +15,7 @@ namespace {
 RunOptions Shell(const std::string& script) {
     RunOptions o;
     o.program = "/bin/sh";
+    o.emulator.clear();  // the machine's own shell
     o.args = {"-c", script};
     return o;
 }
@@ -96,6 +97,7 @@ TEST(BinaryRunner, KillsAChildLeftRunning) {
 TEST(BinaryRunner, AProgramThatCannotStartThrows) {
     RunOptions o;
     o.program = "/nonexistent/galeview";
+    o.emulator.clear();
     EXPECT_THROW(BinaryRunner r(o), std::runtime_error);
     o = Shell("true");
     o.workDir = "/nonexistent-directory";

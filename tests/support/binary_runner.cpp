@@ -120,6 +120,7 @@ BinaryRunner::BinaryRunner(RunOptions options)
     // Everything the child needs is built before fork: after it only
     // async-signal-safe calls are made.
     std::vector<std::string> argStore{options_.program};
+    if (!options_.emulator.empty()) argStore.insert(argStore.begin(), options_.emulator);
     argStore.insert(argStore.end(), options_.args.begin(), options_.args.end());
     std::vector<char*> argv;
     for (auto& a : argStore) argv.push_back(a.data());

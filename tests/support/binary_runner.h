@@ -44,6 +44,9 @@ struct RunOptions {
     enum class Line { Pty, Socket, ConnectBack };
 
     std::string program = GALEVIEW_BINARY;
+    // What runs program when it is built for another machine (qemu-user for
+    // a cross build's door); empty when the program runs as it is.
+    std::string emulator = GALEVIEW_EMULATOR;
     std::vector<std::string> args;                            // after argv[0]
     std::string workDir;                                      // empty: the test's own
     std::vector<std::pair<std::string, std::string>> env;     // added to (or replacing in) the test's environment

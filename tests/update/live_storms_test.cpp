@@ -108,6 +108,16 @@ TEST(MenuBlock, ReplacedAtTheTopAndTheSysopsLinesKept) {
     const std::string block2 = MenuBlock({{&s, MakeStormFile(s, kT0)}}, kT0);
     EXPECT_EQ(ReplaceMenuBlock(once, block2), block2 + sysop);
     EXPECT_NE(block2.find("\r\nAL07ACT.DAT   Hurricane Twenty-One (Cat 3), 115 mph at 10 Sep 1200 UTC\r\n"), std::string::npos);
+    // A storm whose earlier positions are drawn but whose last is off the map
+    // says it has gone; one never on the map is only listed.
+    const LiveStorm gone = Storm({At(kT0 - 6 * 3600, 38, 65, 80), At(kT0 + 6 * 3600, 42, 60, 70)});
+    const LiveStorm east = Storm({At(kT0, 15, 25, 40, "TS")});
+    const std::string block3 = MenuBlock({{&gone, MakeStormFile(gone, kT0)}, {&east, MakeStormFile(east, kT0)}}, kT0);
+    EXPECT_NE(block3.find("\r\nAL07ACT.DAT   Twenty-One, left the map, last at 42.0N 60.0W, 10 Sep 18 UTC\r\n"),
+              std::string::npos)
+        << block3;
+    EXPECT_NE(block3.find("\r\n(off the map) Tropical Storm Twenty-One, 45 mph at 10 Sep 1200 UTC\r\n"), std::string::npos)
+        << block3;
     // A begin line without its end is the sysop's own: kept below a new block.
     const std::string stray = std::string(kBlockBeginPrefix) + " of mine\r\nA.B\r\n";
     EXPECT_EQ(ReplaceMenuBlock(stray, block), block + stray);

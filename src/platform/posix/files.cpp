@@ -334,10 +334,10 @@ bool ReplaceFile(const fs::path& path, std::string_view bytes, int* errnoOut, co
     fs::path temp;
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    unsigned long seed = static_cast<unsigned long>(now.tv_nsec) ^ (static_cast<unsigned long>(::getpid()) << 16);
+    std::uint64_t seed = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(::getpid()) << 16);
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        seed = seed * 6364136223846793005UL + 1442695040888963407UL;
-        temp = dir / ("." + target.filename().string() + "." + std::to_string(seed % 1000000000UL) + ".tmp");
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        temp = dir / ("." + target.filename().string() + "." + std::to_string(seed % 1000000000ULL) + ".tmp");
         // A new file gets the mode an ordinary create gives; a replacement
         // starts private and takes the original's mode below.
         fd = OpenRetrying(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, hadOriginal ? 0600 : 0666);

@@ -167,9 +167,12 @@ protected:
             ::rmdir(dir_.c_str());
         }
     }
-    // The demo under a terminal description and no locale of its own.
+    // The demo under a terminal description and no locale of its own (and
+    // under the emulator of a cross build).
     std::string demo(const std::string& term, const std::string& tty = "") const {
-        return "env -u LC_ALL -u LANG -u LC_CTYPE TERM=" + term + " " + Quote(CURSES_CONSOLE_DEMO) + " " + Quote(log_) +
+        const std::string emulator = GALEVIEW_EMULATOR;
+        const std::string program = (emulator.empty() ? "" : Quote(emulator) + " ") + Quote(CURSES_CONSOLE_DEMO);
+        return "env -u LC_ALL -u LANG -u LC_CTYPE TERM=" + term + " " + program + " " + Quote(log_) +
                (tty.empty() ? "" : " " + Quote(tty)) + "; echo exit=$? >>" + Quote(log_);
     }
     std::string log() const { return ReadFile(log_); }

@@ -1,0 +1,12 @@
+# Linux on 32-bit ARM with hardware floating point (armhf: 32-bit Raspberry
+# Pi OS on a Pi 2 or later; Debian's armhf is ARMv7).
+set(CMAKE_SYSTEM_PROCESSOR armv7l)
+set(GALEVIEW_TARGET_TRIPLE arm-linux-gnueabihf)
+set(GALEVIEW_TARGET_NAME linux-armhf)
+set(GALEVIEW_QEMU /usr/bin/qemu-arm)
+# 64-bit file offsets and directory entries, as on the 64-bit targets: large
+# files, and directories of a 64-bit file system (or under qemu on a 64-bit
+# host) read to their end.
+set(CMAKE_C_FLAGS_INIT "-D_FILE_OFFSET_BITS=64")
+set(CMAKE_CXX_FLAGS_INIT "-D_FILE_OFFSET_BITS=64")
+include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Checks release archives as a sysop gets them: scripts/check-dist.sh ARCHIVE...
+# Each is unpacked into an empty folder; it must hold one folder named after
+# the archive, whose SHA256SUMS all match. Then the door is started there with
+# the guide's own command line (--check, from the door directory, with a drop
+# file the way a BBS leaves it), under the emulator its target needs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+fixture=$PWD/tests/fixtures/dropfiles/doorsys_full.sys
+failed=0
+for archive in "$@"; do
+  file=$(basename "$archive")
+  case "$file" in
+    *.tar.gz) name=${file%.tar.gz} ;;
+    *.zip) name=${file%.zip} ;;
+    *) echo "check-dist: $archive: not an archive" >&2; exit 1 ;;
+  esac
+  run=()
+  case "$name" in
+    *-linux-x86_64) ;;
+    *-linux-arm64) run=(qemu-aarch64) ;;
+    *-linux-armhf) run=(qemu-arm) ;;
+    *-windows-*) run=("$PWD/scripts/wine-run.sh") ;;
+  esac
+  exe=""
+  case "$name" in *-windows-*) exe=.exe ;; esac
+  top=$(mktemp -d)
+  if [ "${file##*.}" = zip ]; then unzip -q "$archive" -d "$top"; else tar -C "$top" -xzf "$archive"; fi
+  if [ "$(ls -A "$top")" != "$name" ]; then
+    echo "check-dist: $file does not unpack into the one folder $name" >&2; failed=1; rm -rf "$top"; continue
+  fi
+  home=$top/$name
+  if ! (cd "$home" && sha256sum --quiet -c SHA256SUMS); then
+    echo "check-dist: $file: SHA256SUMS does not match" >&2; failed=1
+  fi
+  mkdir -p "$top/bbs/node1"
+  cp "$fixture" "$top/bbs/node1/DOOR.SYS"
+  if out=$(cd "$home/door" && "${run[@]}" "$home/galeview$exe" --check --line stdio --node 1 \
+             --dropfile "$top/bbs/node1/DOOR.SYS" 2>&1 </dev/null) &&
+     grep -q "The session would start" <<<"$out"; then
+    echo "check-dist: $file: unpacked, sums match, the door starts"
+  else
+    echo "check-dist: $file: the door does not start from the unpacked folder:" >&2
+    echo "$out" >&2
+    failed=1
+  fi
+  rm -rf "$top"
+done
+exit $failed
