@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "doorkit/caller_keys.h"
 #include "doorkit/startup_problem.h"
@@ -18,6 +19,7 @@
 #include "dropfiles/session.h"
 #include "platform/ansi_device.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/line.h"
 #include "platform/system.h"
 #include "platform/line_choice.h"
@@ -117,6 +119,15 @@ public:
     std::string dropFile;        // the drop file itself (USERINFO.DAT for that format)
     std::string pcboardSysFile;  // the PCBOARD.SYS read with USERS.SYS
     std::string usersFile;       // the PCBoard user file, when one was found
+    // Each file the write-back writes over, as start-up read it: which file
+    // it was and its bytes. Nothing is written over one that another program
+    // changed, replaced or deleted since.
+    struct FileAsRead {
+        std::string path;
+        std::optional<platform::FileIdentity> identity;
+        std::string bytes;
+    };
+    std::vector<FileAsRead> filesAsRead;
 
     // What the caller is doing, for the sysop's list of running nodes.
     std::string activity = "starting";

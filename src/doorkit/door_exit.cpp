@@ -52,6 +52,10 @@ void DoorExit(Door& d, std::string_view mode, int exitStatus) {
             case DropWrite::kWritten:
             case DropWrite::kNothingToWrite:
                 break;
+            case DropWrite::kChangedMeanwhile:
+                // The BBS gets the drop-file status: its file was not written.
+                exitStatus = kExitDropFile;
+                break;
             case DropWrite::kUnknownFormat:
                 ShowErrorBanner(d);
                 LocalText(d, 20, 20, "Error writing System File!!", 0x0F);

@@ -131,9 +131,70 @@ bool dropFileNamesNode(const Door& d, dropfiles::DropFormat format) {
     return true;  // PCBOARD.SYS and USERS.SYS; USERINFO.DAT through its DOOR.SYS
 }
 
+// Keeps what start-up read of a file the write-back will write over.
+void keepAsRead(Door& d, const std::string& path, const std::string& bytes) {
+    d.filesAsRead.push_back({path, platform::IdentityOf(path), bytes});
+}
+
+const Door::FileAsRead* asReadOf(const Door& d, const std::string& path) {
+    for (const auto& f : d.filesAsRead)
+        if (f.path == path) return &f;
+    return nullptr;
+}
+
+// Why a file to write over is no longer the one start-up read, in words
+// that end "during the session"; empty when it still is.
+std::string changedMeanwhile(const Door::FileAsRead& f, int* number) {
+    const auto now = platform::IdentityOf(f.path);
+    if (!now) {
+        *number = 53;
+        return errno == ENOENT ? "was deleted" : "could no longer be found";
+    }
+    *number = 75;
+    if (f.identity && *now != *f.identity) return "was replaced by another file";
+    const auto bytes = platform::ReadWholeFile(f.path);
+    if (!bytes) return "could no longer be read";
+    if (*bytes == f.bytes) return {};
+    if (bytes->size() < f.bytes.size() && f.bytes.compare(0, bytes->size(), *bytes) == 0) return "was cut short";
+    return "was rewritten by another program";
+}
+
+// Every file the write-back writes over, checked before any is written:
+// false, with the reason logged, when one is not the file start-up read.
+bool stillAsRead(Door& d) {
+    for (const auto& f : d.filesAsRead) {
+        int number = 0;
+        const std::string why = changedMeanwhile(f, &number);
+        if (why.empty()) continue;
+        const std::string sentence = "The drop file " + f.path + " " + why +
+                                     " during the session, so nothing was written back to it" +
+                                     (number == 53 ? " and it was not made again." : ".");
+        AppendErrorLog(d, ErrorTrapLogLine(number, kLineDropWrite, d.sys.clock.now()));
+        AppendErrorLog(d, sentence);
+        d.diagnostic(sentence);
+        return false;
+    }
+    return true;
+}
+
+// Replaces a file whole; where its directory cannot be written (a node
+// folder of the BBS's own), rewrites it in place, which needs only the file
+// itself writable, and logs that it did.
 void replaceOrTrap(Door& d, const std::string& path, const std::string& bytes) {
     int err = 0;
-    if (!platform::ReplaceFileAtomically(path, bytes, &err)) ErrorTrap(d, platform::ErrorNumberForErrno(err), kLineDropWrite);
+    if (platform::ReplaceFileAtomically(path, bytes, &err)) return;
+    if (err == EACCES || err == EPERM) {
+        const auto* read = asReadOf(d, path);
+        int inPlaceErr = 0;
+        if (platform::RewriteFileInPlace(path, bytes, read && read->identity ? &*read->identity : nullptr,
+                                         &inPlaceErr)) {
+            AppendErrorLog(d, "The directory of the drop file " + path +
+                                  " cannot be written, so the drop file was rewritten in place.");
+            return;
+        }
+        if (inPlaceErr != EACCES && inPlaceErr != EPERM) err = inPlaceErr;
+    }
+    ErrorTrap(d, platform::ErrorNumberForErrno(err), kLineDropWrite);
 }
 
 // The PCBoard user file named by line 29 of PCBOARD.DAT, when this machine
@@ -189,6 +250,7 @@ void ReadDropFile(Door& d, const DoorConfig& config, dropfiles::DropFormat forma
                 s.DropType = kDropUserinfo;
                 const std::string bytes = readOrEnd(d, located, kDropUserinfo, config.openPath);
                 ReadLineDropFile(kDropUserinfo, bytes, s, d.dropKept, in);
+                keepAsRead(d, *located, bytes);
                 break;
             }
             case kDropPcboardSys: {
@@ -196,6 +258,7 @@ void ReadDropFile(Door& d, const DoorConfig& config, dropfiles::DropFormat forma
                 const std::string bytes = readOrEnd(d, located, format, config.openPath);
                 if (ReadPcboardSys(bytes, s, d.dropKept) != DropReadResult::kReadOk)
                     EndStartup(d, unusableDropFile(config.openPath, {62, ""}));
+                keepAsRead(d, *located, bytes);
                 readUserRecord(d, located, env);
                 break;
             }
@@ -216,6 +279,8 @@ void ReadDropFile(Door& d, const DoorConfig& config, dropfiles::DropFormat forma
                     case DropReadResult::kNoConnectSpeed: EndStartup(d, unusableDropFile(config.openPath, {62, ""}));
                 }
                 d.pcboardSysFile = pcboardSys.value_or("");
+                keepAsRead(d, *located, bytes);
+                if (pcboardSys) keepAsRead(d, *pcboardSys, pcbBytes);
                 readUserRecord(d, located, env);
                 break;
             }
@@ -224,6 +289,7 @@ void ReadDropFile(Door& d, const DoorConfig& config, dropfiles::DropFormat forma
                 const std::string bytes = readOrEnd(d, located, format, config.openPath);
                 if (!ReadLineDropFile(format, bytes, s, d.dropKept, in))
                     throw platform::RuntimeError{5, "no reader for this drop-file format"};
+                keepAsRead(d, *located, bytes);
                 break;
             }
         }
@@ -255,6 +321,7 @@ DropWrite WriteDropFile(Door& d) {
                 ErrorTrap(d, e.number, kLineDropWrite);
             }
             if (!bytes) return DropWrite::kNothingToWrite;
+            if (!stillAsRead(d)) return DropWrite::kChangedMeanwhile;
             replaceOrTrap(d, d.dropFile, *bytes);
             return DropWrite::kWritten;
         }
@@ -269,6 +336,7 @@ DropWrite WriteDropFile(Door& d) {
             } catch (const platform::RuntimeError& e) {
                 ErrorTrap(d, e.number, kLineDropWrite);
             }
+            if (!stillAsRead(d)) return DropWrite::kChangedMeanwhile;
             // Only the caller's record of the shared user file is rewritten, in place.
             if (!d.usersFile.empty()) {
                 int err = 0;

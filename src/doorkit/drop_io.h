@@ -31,11 +31,17 @@ enum class DropWrite {
     kWritten,         // the drop file was replaced with the session's values
     kNothingToWrite,  // the format is never written back
     kUnknownFormat,   // no drop file was read, or its format is not known
+    kChangedMeanwhile,  // a file to write was changed, replaced or deleted by
+                        // another program since start-up: nothing was written,
+                        // and the log says which and how
 };
 
-// Writes the session back by DropType. Each file is replaced whole and
-// atomically, so a failure leaves the original as it was; the failure then
-// goes to ErrorTrap.
+// Writes the session back by DropType. First every file it writes over is
+// checked to be still the one start-up read (the same file, the same bytes);
+// if one is not, nothing is written at all. Each file is replaced whole and
+// atomically, so a failure leaves the original as it was; where its
+// directory cannot be written (no file can be made beside it), it is
+// rewritten in place instead, the log saying so. A failure goes to ErrorTrap.
 DropWrite WriteDropFile(Door& d);
 
 }  // namespace galeview::doorkit

@@ -97,6 +97,30 @@ bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view b
 // than the file it names replaced.
 bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes, int* errnoOut, Links links);
 
+// Which file a path leads to: the same identity is the same file, wherever
+// it was renamed; a file put in its place (a new one renamed over it) has
+// another, even at the same path.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// The identity of the file at path (through symbolic links); nullopt when
+// there is none, errno saying why (ENOENT: no file there).
+std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path);
+
+// Rewrites an existing file in place, for one whose directory cannot be
+// written (so no file can be put beside it): opens it for writing, never
+// creating it, checks through the open file that it is still the file
+// expected (ESTALE when not), writes bytes from its start, cuts it to their
+// length and flushes it to disk. The owner, mode and identity stay; a signal
+// that would end the program waits until the file is whole. False (errnoOut
+// holds the reason) on any failure; a failed write (a full disk) can leave
+// the file part old, part new.
+bool RewriteFileInPlace(const std::filesystem::path& path, std::string_view bytes, const FileIdentity* expected,
+                        int* errnoOut = nullptr);
+
 // Appends bytes to a file, creating it; false on failure.
 bool AppendToFile(const std::filesystem::path& path, std::string_view bytes, int* errnoOut = nullptr,
                   Links links = Links::kFollow);

@@ -200,6 +200,20 @@ TEST_F(LiveScreens, OnlyStormsOnTheMapAreOfferedAndNoneOnceTheListIsRemoved) {
     EXPECT_NE(r.sent.find("Track HURRICANE IAN"), std::string::npos);
     EXPECT_EQ(r.storm.StormName, "IAN");
 
+    // One question a storm, in the list's order, until one is taken.
+    app::LiveStorm second = IanAt(now);
+    second.number = 11, second.name = "KARL";
+    WriteLive({IanAt(now), second}, now);
+    const EntryRun r2 = RunEntry({"n", "y", "82.48\r", "27.97\r"});
+    EXPECT_NE(r2.sent.find("Track HURRICANE KARL"), std::string::npos);
+    EXPECT_EQ(r2.storm.StormName, "KARL");
+
+    // A LIVE.GVW that is a link is not the update's file: nothing is offered.
+    fs::rename(app::kLiveDataFile, "elsewhere.gvw");
+    fs::create_symlink("elsewhere.gvw", app::kLiveDataFile);
+    EXPECT_EQ(RunEntry(kTypedIan).sent.find("Track "), std::string::npos);
+    fs::remove(app::kLiveDataFile);
+
     // Past the stale limit the offer says so; past the removal limit there is none.
     WriteLive({IanAt(now)}, now, app::kDefaultStaleAfter + 60);
     EXPECT_NE(RunEntry({"n"}).sent.find("not updated since"), std::string::npos);

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
@@ -153,6 +154,7 @@ BinaryRunner::BinaryRunner(RunOptions options)
     long maxFd = sysconf(_SC_OPEN_MAX);
     if (maxFd < 0 || maxFd > 65536) maxFd = 65536;
     const char* workDir = options_.workDir.empty() ? nullptr : options_.workDir.c_str();
+    const int runAsUid = options_.runAsUid, runAsGid = options_.runAsGid;
 
     pid_ = fork();
     if (pid_ < 0) Fail("fork");
@@ -175,7 +177,9 @@ BinaryRunner::BinaryRunner(RunOptions options)
         for (int fd = firstToClose; fd < maxFd; ++fd)
             if (fd != errPipe[1]) close(fd);
         int err = 0;
-        if (workDir != nullptr && chdir(workDir) != 0) err = errno;
+        if (runAsGid >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(runAsGid)) != 0)) err = errno;
+        if (err == 0 && runAsUid >= 0 && setuid(static_cast<uid_t>(runAsUid)) != 0) err = errno;
+        if (err == 0 && workDir != nullptr && chdir(workDir) != 0) err = errno;
         if (err == 0) {
             execve(argv[0], argv.data(), envp.data());
             err = errno;

@@ -60,6 +60,10 @@ struct RunOptions {
     bool loopbackTcp = false;
     // The caller's terminal reads UTF-8 rather than code page 437.
     bool utf8Terminal = false;
+    // Run the child as this user and group (a test run as root that needs
+    // the rights of an ordinary user); -1: as the test runs.
+    int runAsUid = -1;
+    int runAsGid = -1;
 };
 
 struct ExitStatus {

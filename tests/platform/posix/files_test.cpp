@@ -201,6 +201,59 @@ TEST_F(Files, FailedReplaceLeavesTheOriginalByteForByte) {
     EXPECT_EQ(err, ENOENT);
 }
 
+TEST_F(Files, IdentityFollowsTheFileNotTheName) {
+    put("DOOR.SYS", "as read");
+    const auto first = IdentityOf(dir_ / "DOOR.SYS");
+    ASSERT_TRUE(first.has_value());
+    // Rewritten in place or renamed: the same file.
+    put("DOOR.SYS", "rewritten");
+    EXPECT_EQ(IdentityOf(dir_ / "DOOR.SYS"), first);
+    fs::rename(dir_ / "DOOR.SYS", dir_ / "moved.sys");
+    EXPECT_EQ(IdentityOf(dir_ / "moved.sys"), first);
+    // Another file put in its place: another identity, though first is kept.
+    put("another", "another");
+    fs::rename(dir_ / "another", dir_ / "DOOR.SYS");
+    EXPECT_NE(IdentityOf(dir_ / "DOOR.SYS"), first);
+    errno = 0;
+    EXPECT_FALSE(IdentityOf(dir_ / "missing").has_value());
+    EXPECT_EQ(errno, ENOENT);
+}
+
+TEST_F(Files, RewriteInPlaceKeepsTheFileAndItsMode) {
+    put("node/USERS.SYS", "0123456789");
+    const fs::path file = dir_ / "node/USERS.SYS";
+    ASSERT_EQ(::chmod(file.c_str(), 0604), 0);
+    const auto id = IdentityOf(file);
+    ASSERT_TRUE(id.has_value());
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {{"shorter", "abc"}, {"longer", std::string(5000, 'x') + "end"}, {"empty", ""}, {"same", "0123"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int err = 0;
+        ASSERT_TRUE(RewriteFileInPlace(file, c.bytes, &*id, &err)) << err;
+        EXPECT_EQ(ReadWholeFile(file), c.bytes);
+        EXPECT_EQ(IdentityOf(file), id);
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0604u);
+    }
+    EXPECT_EQ(names("node"), std::vector<std::string>{"USERS.SYS"});
+
+    // Another file in its place is not written; a missing one is not made.
+    put("node/theirs", "theirs");
+    fs::rename(dir_ / "node/theirs", file);
+    int err = 0;
+    EXPECT_FALSE(RewriteFileInPlace(file, "ours", &*id, &err));
+    EXPECT_EQ(err, ESTALE);
+    EXPECT_EQ(ReadWholeFile(file), "theirs");
+    fs::remove(file);
+    EXPECT_FALSE(RewriteFileInPlace(file, "ours", nullptr, &err));
+    EXPECT_EQ(err, ENOENT);
+    EXPECT_FALSE(fs::exists(file));
+}
+
 // A signal that ends the program, arriving while the new contents are being
 // written, takes effect only once they are in place: the file is whole (old
 // or new, here new) and no temporary is left beside it.
@@ -232,6 +285,25 @@ TEST_F(Files, AppendCreatesThenAdds) {
     EXPECT_EQ(ReadWholeFile(dir_ / "PORTICO.ERR"), "one\r\ntwo\r\n");
     EXPECT_FALSE(AppendToFile(dir_ / "nodir" / "x", "x", &err));
     EXPECT_EQ(err, ENOENT);
+}
+
+// The files the door writes are regular files too: a FIFO in the error
+// log's or the lock's place is refused at once instead of holding the door,
+// and a device is never written to.
+TEST_F(Files, WritersTakeOnlyRegularFiles) {
+    ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0644), 0);
+    fs::create_symlink("/dev/null", dir_ / "null");
+    for (const char* name : {"fifo", "null"}) {
+        SCOPED_TRACE(name);
+        int err = 0;
+        EXPECT_FALSE(AppendToFile(dir_ / name, "line\r\n", &err));
+        EXPECT_NE(err, 0);
+        err = 0;
+        EXPECT_FALSE(WriteRecord(dir_ / name, 0, "AAAA", &err));
+        EXPECT_EQ(err, kNotRegularFile);
+        FileLock lock;
+        EXPECT_EQ(lock.take(dir_ / name, &err), FileLock::Result::kFailed);
+    }
 }
 
 TEST_F(Files, RecordsAreReadAndWrittenInPlace) {
