@@ -371,6 +371,8 @@ TEST_F(LiveStorms, TwoYesAnswersGiveTheAlertScreenAndTrackOfTypedNumbers) {
         BinaryRunner door(DoorRunIn(dir_, {"--line", "stdio", "door.cfg"}));
         const auto& t = door.terminal();
         [&] { ASSERT_NO_FATAL_FAILURE(ReachMenu(door)); }();
+        // The menu names the storm in the row under its prompt.
+        EXPECT_TRUE(door.waitForScreen("Active now: HURRICANE IAN (Cat 4) \xC4 C to track, E to see")) << t.dump();
         door.write("c");
         for (const auto& [question, keys] : answers) {
             EXPECT_TRUE(door.waitForScreen(question)) << t.dump();
