@@ -295,8 +295,8 @@ TEST_P(WriteBack, ASessionThatChangesNothingGivesTheFileBack) {
 }
 
 const WriteBackCase kWriteBackCases[] = {
-    {"doorsys", "doorsys_full.sys", "DOOR.SYS", nullptr, nullptr, {19}, {}},
-    {"doorsys_lf", "doorsys_full_lf.sys", "DOOR.SYS", nullptr, nullptr, {19}, {}},
+    {"doorsys", "doorsys_full.sys", "DOOR.SYS", nullptr, nullptr, {18, 19}, {}},
+    {"doorsys_lf", "doorsys_full_lf.sys", "DOOR.SYS", nullptr, nullptr, {18, 19}, {}},
     {"callinfo", "callinfo.bbs", "CALLINFO.BBS", nullptr, nullptr, {5, 9}, {}},
     {"dorinfo", "dorinfo1.def", "DORINFO1.DEF", nullptr, nullptr, {12}, {}},
     {"sfdoors", "sfdoors.dat", "SFDOORS.DAT", nullptr, nullptr, {7}, {}},

@@ -156,4 +156,21 @@ INSTANTIATE_TEST_SUITE_P(Session, SpecialDataFile, ::testing::ValuesIn(kItemCase
                              return n + StandName(p.param.stand);
                          });
 
+// The error log is written, not read, but a FIFO in its place would hold
+// the door at its end just the same: a failed start (no drop file) with one
+// there still ends at once with its own status, the FIFO left as it was.
+TEST(SpecialErrorLog, AFifoInItsPlaceNeverHoldsTheEnd) {
+    DoorDir dir("special-portico-fifo");
+    dir.configure("DOOR.SYS");  // a drop file that is not there
+    ASSERT_EQ(::mkfifo((dir.path() / "PORTICO.ERR").c_str(), 0644), 0);
+    BinaryRunner door(DoorRunIn(dir, kCfgArgs));
+    const auto status = door.waitExit(20s);
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_TRUE(status->exited);
+    EXPECT_EQ(status->code, 3);
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir.path() / "PORTICO.ERR").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 }  // namespace

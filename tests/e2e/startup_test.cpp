@@ -3,6 +3,7 @@
 // status and the error log of a start that cannot go on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -302,7 +303,7 @@ struct NamedByTheBbsCase {
     const char* as;
     std::vector<std::string> extra;  // arguments before --dropfile
     const char* caller;              // null: the start is refused
-    int minutesLine;                 // the line of minutes (or seconds) left; 0: none checked
+    std::vector<int> timeLines;      // the lines of time left (minutes or seconds), which a minute may change
 };
 
 void PrintTo(const NamedByTheBbsCase& c, std::ostream* os) { *os << c.name; }
@@ -350,7 +351,7 @@ TEST_P(NamedByTheBbs, StartsAsItsFormatOrIsRefusedInWords) {
     const auto back = linesOf(after);
     ASSERT_EQ(back.size(), lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (static_cast<int>(i + 1) != c.minutesLine) {
+        if (std::find(c.timeLines.begin(), c.timeLines.end(), static_cast<int>(i + 1)) == c.timeLines.end()) {
             EXPECT_EQ(back[i], lines[i]) << "line " << i + 1;
         }
     }
@@ -358,14 +359,14 @@ TEST_P(NamedByTheBbs, StartsAsItsFormatOrIsRefusedInWords) {
 
 const NamedByTheBbsCase kNamedByTheBbs[] = {
     // Synchronet's "GAP (original) DOOR.SYS (31 lines)", on a socket (COM0:).
-    {"DoorSys31AsXtrnDat", "doorsys_31.sys", {{1, "COM0:"}}, "XTRN.DAT", {}, "JOHN Q CALLER", 19},
-    {"Door32AsXtrnDat", "door32.sys", {}, "XTRN.DAT", {}, "Stormy", 9},
-    {"ChainTxtAsXtrnDat", "chain.txt", {}, "XTRN.DAT", {}, "STORMY", 16},
-    {"DorinfoAsXtrnDat", "dorinfo1.def", {{4, "COM0"}}, "XTRN.DAT", {}, "ANN LEE", 12},
-    {"SysopNamesTheFormat", "chain.txt", {}, "INFO.DAT", {"--dropfile-format", "chain"}, "STORMY", 16},
+    {"DoorSys31AsXtrnDat", "doorsys_31.sys", {{1, "COM0:"}}, "XTRN.DAT", {}, "JOHN Q CALLER", {18, 19}},
+    {"Door32AsXtrnDat", "door32.sys", {}, "XTRN.DAT", {}, "Stormy", {9}},
+    {"ChainTxtAsXtrnDat", "chain.txt", {}, "XTRN.DAT", {}, "STORMY", {16}},
+    {"DorinfoAsXtrnDat", "dorinfo1.def", {{4, "COM0"}}, "XTRN.DAT", {}, "ANN LEE", {12}},
+    {"SysopNamesTheFormat", "chain.txt", {}, "INFO.DAT", {"--dropfile-format", "chain"}, "STORMY", {16}},
     // The sysop's word wins over a name that fits another format.
-    {"SysopNamesAFormatTheNameDoesNotSay", "chain.txt", {}, "DOOR.SYS", {"--dropfile-format", "CHAIN.TXT"}, "STORMY", 16},
-    {"NoShapeOfAnyFormat", "doorsys_31.sys", {{4, "node one"}}, "XTRN.DAT", {}, nullptr, 0},
+    {"SysopNamesAFormatTheNameDoesNotSay", "chain.txt", {}, "DOOR.SYS", {"--dropfile-format", "CHAIN.TXT"}, "STORMY", {16}},
+    {"NoShapeOfAnyFormat", "doorsys_31.sys", {{4, "node one"}}, "XTRN.DAT", {}, nullptr, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Startup, NamedByTheBbs, ::testing::ValuesIn(kNamedByTheBbs),

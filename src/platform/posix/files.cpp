@@ -179,6 +179,28 @@ const char* KindOf(mode_t mode) {
 
 int RefusalFor(mode_t mode) { return S_ISDIR(mode) ? EISDIR : kNotRegularFile; }
 
+// Opens a file the door writes (the error log, a lock file, a shared record
+// file), creating it if need be, or -1 with errno set. The open does not
+// wait and takes no terminal, and anything but a regular file found there is
+// refused: a FIFO left in the error log's place would otherwise hold the door
+// at its end, and a device would take whatever it is sent.
+int OpenRegularForWriting(const fs::path& path, int flags, mode_t mode, Links links) {
+    const int fd = OpenRetrying(path.c_str(), flags | O_CREAT | O_NONBLOCK | O_NOCTTY |
+                                                  (links == Links::kRefuse ? O_NOFOLLOW : 0),
+                                mode);
+    if (fd < 0) return -1;
+    struct stat st {};
+    int err = 0;
+    if (::fstat(fd, &st) != 0) err = errno;
+    else if (!S_ISREG(st.st_mode)) err = RefusalFor(st.st_mode);
+    if (err != 0) {
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
 // Opens a regular file of at most cap bytes for reading, or -1 with errno
 // set. What the name denotes is looked at before it is opened, so a device
 // is never opened at all; the open itself does not wait (a FIFO put there
@@ -428,8 +450,7 @@ bool ReplaceFile(const fs::path& path, std::string_view bytes, int* errnoOut, co
 }  // namespace
 
 bool AppendToFile(const fs::path& path, std::string_view bytes, int* errnoOut, Links links) {
-    const int fd =
-        OpenRetrying(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | (links == Links::kRefuse ? O_NOFOLLOW : 0), 0666);
+    const int fd = OpenRegularForWriting(path, O_WRONLY | O_APPEND, 0666, links);
     if (fd < 0) {
         SetErr(errnoOut, errno);
         return false;
@@ -492,7 +513,7 @@ bool WriteRecord(const fs::path& path, std::int64_t index, std::string_view byte
         SetErr(errnoOut, EINVAL);
         return false;
     }
-    const int fd = OpenRetrying(path.c_str(), O_RDWR | O_CREAT, 0666);
+    const int fd = OpenRegularForWriting(path, O_RDWR, 0666, Links::kFollow);
     if (fd < 0) {
         SetErr(errnoOut, errno);
         return false;
@@ -541,8 +562,7 @@ FileLock::Result FileLock::take(const fs::path& lockFile, int* errnoOut, Links l
 
 FileLock::Result FileLock::lock(const fs::path& lockFile, int operation, int* errnoOut, Links links) {
     release();
-    const int fd =
-        ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (links == Links::kRefuse ? O_NOFOLLOW : 0), 0644);
+    const int fd = OpenRegularForWriting(lockFile, O_RDWR, 0644, links);
     if (fd < 0) {
         if (errnoOut) *errnoOut = errno;
         return Result::kFailed;

@@ -287,6 +287,25 @@ TEST_F(Files, AppendCreatesThenAdds) {
     EXPECT_EQ(err, ENOENT);
 }
 
+// The files the door writes are regular files too: a FIFO in the error
+// log's or the lock's place is refused at once instead of holding the door,
+// and a device is never written to.
+TEST_F(Files, WritersTakeOnlyRegularFiles) {
+    ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0644), 0);
+    fs::create_symlink("/dev/null", dir_ / "null");
+    for (const char* name : {"fifo", "null"}) {
+        SCOPED_TRACE(name);
+        int err = 0;
+        EXPECT_FALSE(AppendToFile(dir_ / name, "line\r\n", &err));
+        EXPECT_NE(err, 0);
+        err = 0;
+        EXPECT_FALSE(WriteRecord(dir_ / name, 0, "AAAA", &err));
+        EXPECT_EQ(err, kNotRegularFile);
+        FileLock lock;
+        EXPECT_EQ(lock.take(dir_ / name, &err), FileLock::Result::kFailed);
+    }
+}
+
 TEST_F(Files, RecordsAreReadAndWrittenInPlace) {
     const fs::path f = dir_ / "city.dat";
     put("city.dat", "AAAABBBBCC");
