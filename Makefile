@@ -50,4 +50,4 @@ fuzz: deps
 	@FUZZ_SECONDS=$${FUZZ_SECONDS:-60} scripts/run-fuzz.sh
 
 clean:
-	rm -rf $(BUILD) $(addprefix build-,$(CROSS_TARGETS))
+	rm -rf $(BUILD) $(addprefix build-,$(CROSS_TARGETS)) dist

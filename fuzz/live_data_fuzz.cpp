@@ -1,10 +1,13 @@
 // LIVE.GVW as a session reads it: whatever parses must write back to the
-// same text's meaning, and every title made from it must fit its row.
+// same text's meaning, every title made from it must fit its row, and the
+// first storm's map is drawn for a caller who presses Enter and hangs up.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "app/gale.h"
 #include "app/live_data.h"
+#include "app/live_map.h"
 #include "fuzz_util.h"
 
 using namespace galeview;
@@ -20,5 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)app::MapTrackOf(s);
         (void)app::FreshnessAt(*live, s.observed.back().time);
     }
+    if (live->storms.empty()) return 0;
+    testing::FakePlatform fp;
+    fuzz::CallerPressesEnterThenHangsUp(fp, 2);
+    app::Gale g{fp.door};
+    const app::LiveStorm& first = live->storms.front();
+    fuzz::RunToEnd([&] { app::ShowLiveMap(g, first, app::LiveTitle(first), app::MapCell{10, 30}); });
+    fuzz::Check(fp.door.con.CursorRow >= 1 && fp.door.con.CursorRow <= 23);
     return 0;
 }

@@ -58,11 +58,17 @@ int MinutesTakenBySession(const Session& s, const DropKept& kept) {
     return kept.asRead ? kept.asRead->TimeLeft - s.TimeLeft : 0;
 }
 
-std::string SecondsLeftAfter(std::string_view line, int minutesTaken) {
+std::optional<long long> PlainNumber(std::string_view line) {
     const std::string digits = Trim(line);
     if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
-        return std::string(line);
-    const long long was = std::stoll(digits);
+        return std::nullopt;
+    return std::stoll(digits);
+}
+
+std::string SecondsLeftAfter(std::string_view line, int minutesTaken) {
+    const auto number = PlainNumber(line);
+    if (!number) return std::string(line);
+    const long long was = *number;
     long long left = was - 60LL * minutesTaken;
     if (left < 0) left = 0;
     if (was <= 32767 && left > 32767) left = 32767;

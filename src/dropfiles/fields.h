@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -56,6 +57,10 @@ std::string KeptNumberText(std::string_view line, bool wide);
 // of the record as read less the time left now (negative when the sysop gave
 // time). 0 without the record as read.
 int MinutesTakenBySession(const Session& s, const DropKept& kept);
+
+// The number a line holds when it holds only decimal digits (nine at most,
+// blanks around them allowed); nullopt for anything else.
+std::optional<long long> PlainNumber(std::string_view line);
 
 // A line holding the caller's seconds left, after the session took minutes
 // off them: the number less 60 a minute, never below 0 and, when the BBS kept

@@ -191,23 +191,17 @@ void mnpCorrects(std::string_view v, Session& s) {
 // the minutes the session took; minutes on go up by the minutes spent in the
 // door. A record built by hand gets the minutes used.
 bool holdsSecondsLeft(const DropKept& kept) {
-    auto number = [](const std::string& line) -> long long {
-        const std::string t = Trim(line);
-        if (t.empty() || t.size() > 9 || t.find_first_not_of("0123456789") != std::string::npos) return -1;
-        return std::stoll(t);
-    };
-    const long long seconds = number(KeptLine(kept, 9)), minutes = number(KeptLine(kept, 5));
-    if (seconds < 0 || minutes < 0) return false;
-    return seconds / 60 == minutes || (seconds == 32767 && minutes >= 32767 / 60);
+    const auto seconds = PlainNumber(KeptLine(kept, 9)), minutes = PlainNumber(KeptLine(kept, 5));
+    if (!seconds || !minutes) return false;
+    return *seconds / 60 == *minutes || (*seconds == 32767 && *minutes >= 32767 / 60);
 }
 
 std::string callinfoLine9(const Session& s, const DropKept& kept) {
     if (!kept.asRead) return std::to_string(s.MinutesUsed);
     if (holdsSecondsLeft(kept)) return SecondsLeftAfter(KeptLine(kept, 9), MinutesTakenBySession(s, kept));
-    const std::string was = Trim(KeptLine(kept, 9));
-    if (was.empty() || was.size() > 9 || was.find_first_not_of("0123456789") != std::string::npos)
-        return KeptLine(kept, 9);
-    return std::to_string(std::stoll(was) + s.MinutesInDoor - kept.asRead->MinutesInDoor);
+    const auto minutesOn = PlainNumber(KeptLine(kept, 9));
+    if (!minutesOn) return KeptLine(kept, 9);
+    return std::to_string(*minutesOn + s.MinutesInDoor - kept.asRead->MinutesInDoor);
 }
 
 void callinfoFinish(Session& s, const DropInputs&) { s.LocalDisplay = -1; }

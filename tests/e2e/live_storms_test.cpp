@@ -364,32 +364,43 @@ TEST_F(LiveStorms, TwoYesAnswersGiveTheAlertScreenAndTrackOfTypedNumbers) {
     dir_.write("DOOR.SYS", doorSys);
     dir_.configure("DOOR.SYS");
 
-    auto session = [&](const std::vector<std::string>& answers) {
+    // Each answer once its question is on the screen.
+    using Answers = std::vector<std::pair<std::string, std::string>>;  // text to wait for, keys
+    auto session = [&](const Answers& answers) {
         AlertAndTrack seen;
         BinaryRunner door(DoorRunIn(dir_, {"--line", "stdio", "door.cfg"}));
         const auto& t = door.terminal();
         [&] { ASSERT_NO_FATAL_FAILURE(ReachMenu(door)); }();
+        // The menu names the storm in the row under its prompt.
+        EXPECT_TRUE(door.waitForScreen("Active now: HURRICANE IAN (Cat 4) \xC4 C to track, E to see")) << t.dump();
         door.write("c");
-        EXPECT_TRUE(door.waitForScreen("Track HURRICANE IAN, 140 mph, now 25.2N 82.9W? (Y/N)")) << t.dump();
-        door.write(answers[0]);
-        EXPECT_TRUE(door.waitForScreen("Use TAMPA, FL (82.48W 27.97N)? (Y/N)")) << t.dump();
-        for (const std::string& a : std::vector<std::string>(answers.begin() + 1, answers.end())) {
-            // Each answer once its question is on the screen.
-            door.readFor(std::chrono::milliseconds(300));
-            door.write(a);
+        for (const auto& [question, keys] : answers) {
+            EXPECT_TRUE(door.waitForScreen(question)) << t.dump();
+            door.write(keys);
         }
-        EXPECT_TRUE(door.waitForScreen("your choice")) << t.dump();
-        door.readFor(std::chrono::milliseconds(300));
+        // The alert level is the last field printed.
+        EXPECT_TRUE(door.waitForScreen("Hurricane Warning")) << t.dump();
+        door.readFor(std::chrono::milliseconds(200));
         seen.alert = t.dump();
         door.write("2");
         EXPECT_TRUE(door.waitForScreen("Press (ENTER) to Continue")) << t.dump();
-        door.readFor(std::chrono::milliseconds(300));
+        door.readFor(std::chrono::milliseconds(200));
         seen.track = t.dump();
         door.kill(SIGTERM);
         return seen;
     };
-    const AlertAndTrack taken = session({"y", "y"});
-    const AlertAndTrack typed = session({"n", "n", "82.48\r", "27.97\r", "82.9\r", "25.2\r", "IAN\r", "140\r", "1\r"});
+    const std::string stormOffer = "Track HURRICANE IAN, 140 mph, now 25.2N 82.9W? (Y/N)";
+    const std::string cityOffer = "Use TAMPA, FL (82.48W 27.97N)? (Y/N)";
+    const AlertAndTrack taken = session({{stormOffer, "y"}, {cityOffer, "y"}});
+    const AlertAndTrack typed = session({{stormOffer, "n"},
+                                         {cityOffer, "n"},
+                                         {"What is YOUR Longitude", "82.48\r"},
+                                         {"What is YOUR Latitude", "27.97\r"},
+                                         {"What is the STORM Longitude", "82.9\r"},
+                                         {"What is the STORM Latitude", "25.2\r"},
+                                         {"What is the NAME", "IAN\r"},
+                                         {"What is the Wind Speed", "140\r"},
+                                         {"Select the direction", "1\r"}});
     EXPECT_EQ(taken.alert, typed.alert);
     EXPECT_EQ(taken.track, typed.track);
     // Ian 140 mph at 25.2N 82.9W, 194 miles south of west of Tampa: a hurricane warning.
