@@ -229,7 +229,7 @@ void readUserRecord(Door& d, const std::optional<std::string>& dropFile, const E
 
 dropfiles::DropFormat DropFormatByContent(const DoorConfig& config) {
     const auto located = LocateConfiguredFile(config.openPath);
-    const auto bytes = located ? platform::ReadWholeFile(*located) : std::nullopt;
+    const auto bytes = located ? platform::ReadWholeFile(*located, kDropFileCap) : std::nullopt;
     return bytes ? dropfiles::RecogniseDropContent(*bytes) : dropfiles::kDropNone;
 }
 
