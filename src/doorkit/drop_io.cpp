@@ -14,20 +14,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The drop file (named as the configuration or --dropfile gives it) is
-// missing: tell the sysop, then end through the error trap with the
-// format's check code.
-[[noreturn]] void dropFileMissing(Door& d, dropfiles::DropFormat format, const std::string& named) {
+// The drop file cannot be used: the sysop's screen says so for a while,
+// then the start ends through the error trap with the format's check code.
+[[noreturn]] void endUnreadable(Door& d, dropfiles::DropFormat format, const StartupProblem& problem) {
     auto& sc = d.screen;
     sc.clear(sc.windowTop(), 1, sc.windowBottom(), platform::kScreenCols, 0x07);
     LocalText(d, 19, 20, "Error reading System File!!", 0x0C);
     sc.setCursor(20, 1);
     DelaySeconds(d, 4);
-    StartupErrorTrap(d,
-                     {53, kExitDropFile, "the drop file " + named + " is not there, or cannot be read",
-                      "check that the BBS writes this node's drop file there (--dropfile, or line 1 of the "
-                      "configuration file, must name it) and that the user the BBS runs the door as may read it"},
-                     dropfiles::CheckCodeFor(format));
+    StartupErrorTrap(d, problem, dropfiles::CheckCodeFor(format));
+}
+
+// The drop file (named as the configuration or --dropfile gives it) is
+// missing: tell the sysop, then end through the error trap with the
+// format's check code.
+[[noreturn]] void dropFileMissing(Door& d, dropfiles::DropFormat format, const std::string& named) {
+    endUnreadable(d, format,
+                  {53, kExitDropFile, "the drop file " + named + " is not there, or cannot be read",
+                   "check that the BBS writes this node's drop file there (--dropfile, or line 1 of the "
+                   "configuration file, must name it) and that the user the BBS runs the door as may read it"});
 }
 
 // A drop file that was there but could not be used, in words.
@@ -49,17 +54,11 @@ StartupProblem unusableDropFile(const std::string& named, const platform::Runtim
 // and the start ends as for a missing one, with error 75.
 [[noreturn]] void dropFileRefused(Door& d, dropfiles::DropFormat format, const std::string& named,
                                   const std::string& path, int err) {
-    auto& sc = d.screen;
-    sc.clear(sc.windowTop(), 1, sc.windowBottom(), platform::kScreenCols, 0x07);
-    LocalText(d, 19, 20, "Error reading System File!!", 0x0C);
-    sc.setCursor(20, 1);
-    DelaySeconds(d, 4);
-    StartupErrorTrap(d,
-                     {platform::ErrorNumberForErrno(err), kExitDropFile,
-                      "the drop file " + named + " " + platform::ReadFailureText(path, err, kDropFileCap),
-                      "have the BBS write the drop file there as a plain file of a few kilobytes, and take away "
-                      "what stands in its place"},
-                     dropfiles::CheckCodeFor(format));
+    endUnreadable(d, format,
+                  {platform::ErrorNumberForErrno(err), kExitDropFile,
+                   "the drop file " + named + " " + platform::ReadFailureText(path, err, kDropFileCap),
+                   "have the BBS write the drop file there as a plain file of a few kilobytes, and take away "
+                   "what stands in its place"});
 }
 
 bool refusedRead(int err) { return err == platform::kNotRegularFile || err == platform::kOverCap; }
