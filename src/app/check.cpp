@@ -14,6 +14,7 @@
 #include "doorkit/error_trap.h"
 #include "doorkit/exit_status.h"
 #include "doorkit/monitor_link.h"
+#include "dropfiles/drop_files.h"
 #include "platform/files.h"
 #include "platform/monitor_folders.h"
 #include "platform/system.h"
@@ -97,20 +98,8 @@ public:
 void noSystemLog(std::string_view) {}
 
 std::string formatName(std::int16_t type) {
-    using namespace dropfiles;
-    struct Name {
-        std::int16_t type;
-        const char* name;
-    };
-    static constexpr Name kNames[] = {
-        {kDropPcboardSys, "PCBOARD.SYS"}, {kDropUsersSys, "USERS.SYS"},   {kDropDoorSys, "DOOR.SYS"},
-        {kDropCallinfo, "CALLINFO.BBS"},  {kDropDorinfo, "DORINFOx.DEF"}, {kDropSfdoors, "SFDOORS.DAT"},
-        {kDropUserinfo, "USERINFO.DAT"},  {kDropGtuser, "GTUSER.BBS"},    {kDropTribbs, "TRIBBS.SYS"},
-        {kDropDoor32, "DOOR32.SYS"},     {kDropChain, "CHAIN.TXT"},
-    };
-    for (const Name& n : kNames)
-        if (n.type == type) return n.name;
-    return "format " + std::to_string(type);
+    const std::string name = dropfiles::DropFormatName(static_cast<dropfiles::DropFormat>(type));
+    return name.empty() ? "format " + std::to_string(type) : name;
 }
 
 // The caller's line in words, and how it was chosen.

@@ -221,15 +221,21 @@ std::optional<DropFormat> DropFormatNamed(std::string_view name) {
     return std::nullopt;
 }
 
+std::string DropFormatName(DropFormat format) {
+    for (const auto& r : kRecognitions)
+        if (r.format == format) return r.containedInName ? std::string(r.name) + "x.DEF" : std::string(r.name);
+    return {};
+}
+
 std::string DropFormatList() {
     // In the order the classic message gave them, the newer ones last.
-    static constexpr const char* kNames[] = {"USERS.SYS",    "PCBOARD.SYS", "DOOR.SYS",   "CALLINFO.BBS",
-                                             "USERINFO.DAT", "DORINFOx.DEF", "SFDOORS.DAT", "GTUSER.BBS",
-                                             "TRIBBS.SYS",   "DOOR32.SYS",  "CHAIN.TXT"};
+    static constexpr DropFormat kOrder[] = {kDropUsersSys, kDropPcboardSys, kDropDoorSys, kDropCallinfo,
+                                            kDropUserinfo, kDropDorinfo,    kDropSfdoors, kDropGtuser,
+                                            kDropTribbs,   kDropDoor32,     kDropChain};
     std::string out;
-    const std::size_t n = sizeof kNames / sizeof kNames[0];
+    const std::size_t n = sizeof kOrder / sizeof kOrder[0];
     for (std::size_t i = 0; i < n; ++i) {
-        out += kNames[i];
+        out += DropFormatName(kOrder[i]);
         if (i + 2 < n) out += ", ";
         else if (i + 1 < n) out += " or ";
     }

@@ -101,6 +101,9 @@ DropFormat RecogniseDropContent(std::string_view bytes);
 // nullopt for none.
 std::optional<DropFormat> DropFormatNamed(std::string_view name);
 
+// The name a format is known by ("DOOR.SYS", "DORINFOx.DEF"); empty for none.
+std::string DropFormatName(DropFormat format);
+
 // Every format the door reads, by the names it is known by, for messages:
 // "USERS.SYS, PCBOARD.SYS, ... DOOR32.SYS or CHAIN.TXT".
 std::string DropFormatList();
