@@ -81,19 +81,7 @@ TEST(CallerSession, DoorSysOnStdioReachesTheMenuAndWritesBack) {
     EXPECT_TRUE(status->exited);
     EXPECT_EQ(status->code, 0);
     EXPECT_NE(door.output().find("Thank you for using Thornfield's Galeview"), std::string::npos);
-    const std::string after = dir.read("door.sys");
-    // Written back as it was read, but for the time left (in seconds and in
-    // minutes), when a minute of the clock passed during the session.
-    std::string expect = before;
-    const std::size_t seconds = expect.find("\r\n5400\r\n");
-    const std::size_t minutes = expect.find("\r\n90\r\n");
-    ASSERT_NE(seconds, std::string::npos);
-    ASSERT_NE(minutes, std::string::npos);
-    if (after != before) {
-        expect.replace(minutes, 6, "\r\n89\r\n");
-        expect.replace(seconds, 8, "\r\n5340\r\n");
-    }
-    EXPECT_EQ(after, expect);
+    ExpectDoorSysWrittenBack(before, dir.read("door.sys"));
 }
 
 TEST(CallerSession, LocalSpeedInTheDropFileSendsNothingToTheLine) {

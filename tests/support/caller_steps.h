@@ -53,4 +53,20 @@ inline void ReachMenuOverTelnet(BinaryRunner& door) {
     ASSERT_TRUE(door.waitForScreen(kMenuPrompt)) << door.terminal().dump();
 }
 
+// The fixture DOOR.SYS (dropfiles/doorsys_full.sys) as a session writes it
+// back: as it was read, but for the time left (in seconds and in minutes),
+// when a minute of the clock passed during the session.
+inline void ExpectDoorSysWrittenBack(const std::string& before, const std::string& after) {
+    std::string expect = before;
+    const std::size_t seconds = expect.find("\r\n5400\r\n");
+    const std::size_t minutes = expect.find("\r\n90\r\n");
+    ASSERT_NE(seconds, std::string::npos);
+    ASSERT_NE(minutes, std::string::npos);
+    if (after != before) {
+        expect.replace(minutes, 6, "\r\n89\r\n");
+        expect.replace(seconds, 8, "\r\n5340\r\n");
+    }
+    EXPECT_EQ(after, expect);
+}
+
 }  // namespace galeview::testing
