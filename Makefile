@@ -44,7 +44,7 @@ bench: build
 	$(BUILD)/bench/galeview_bench $(BENCH_ARGS)
 
 dist: build cross
-	@scripts/make-dist.sh $(foreach t,$(DIST_TARGETS),$(t)=$(if $(filter linux-x86_64,$(t)),$(BUILD),build-$(t)))
+	@GALEVIEW_E2E=$(abspath $(BUILD))/tests/test_e2e scripts/make-dist.sh $(foreach t,$(DIST_TARGETS),$(t)=$(if $(filter linux-x86_64,$(t)),$(BUILD),build-$(t)))
 
 fuzz: deps
 	@FUZZ_SECONDS=$${FUZZ_SECONDS:-60} scripts/run-fuzz.sh

@@ -3,10 +3,15 @@
 # Each is unpacked into an empty folder; it must hold one folder named after
 # the archive, whose SHA256SUMS all match. Then the door is started there with
 # the guide's own command line (--check, from the door directory, with a drop
-# file the way a BBS leaves it), under the emulator its target needs.
+# file the way a BBS leaves it), under the emulator its target needs. A Linux
+# door then runs a whole caller session with the guide's stdio command line:
+# the native end-to-end test program (GALEVIEW_E2E, build/tests/test_e2e by
+# default) plays the BBS and the caller, who answers the ANSI query and leaves
+# with I; the door must end with status 0 and write the DOOR.SYS back.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 fixture=$PWD/tests/fixtures/dropfiles/doorsys_full.sys
+e2e=${GALEVIEW_E2E:-$PWD/build/tests/test_e2e}
 failed=0
 for archive in "$@"; do
   file=$(basename "$archive")
@@ -44,6 +49,23 @@ for archive in "$@"; do
     echo "$out" >&2
     failed=1
   fi
+  case "$name" in
+    *-linux-*)
+      emulator=""
+      [ ${#run[@]} -eq 0 ] || emulator=$(command -v "${run[0]}")  # the runner execs it by its path
+      if [ ! -x "$e2e" ]; then
+        echo "check-dist: $file: no session run: $e2e is not built" >&2; failed=1
+      elif out=$(GALEVIEW_UNPACKED=$home GALEVIEW_UNPACKED_EMULATOR=$emulator timeout 300 \
+                   "$e2e" --gtest_filter='UnpackedArchive.*' 2>&1 </dev/null) &&
+           grep -q '^\[  PASSED  \] 1 test' <<<"$out"; then
+        echo "check-dist: $file: a caller session from the unpacked folder ends and writes the drop file back"
+      else
+        echo "check-dist: $file: no whole caller session from the unpacked folder:" >&2
+        echo "$out" >&2
+        failed=1
+      fi
+      ;;
+  esac
   rm -rf "$top"
 done
 exit $failed
