@@ -61,11 +61,18 @@ TEST(CallerSession, DoorSysOnStdioReachesTheMenuAndWritesBack) {
 
     door.write("h");
     ASSERT_TRUE(waitFor(door, "Hurricanes by the month")) << t.dump();
-    // Enter through its pages back to the menu.
-    for (int page = 0; page < 6 && !shows(door, kMenuPrompt); ++page) {
+    // Enter through its pages back to the menu, each Enter once its page's
+    // prompt has been sent (an Enter typed ahead of a prompt is dropped), so
+    // a slow run (a loaded machine, an emulated processor) answers every page.
+    std::size_t answered = 0;
+    for (int page = 0; page < 8 && !shows(door, kMenuPrompt); ++page) {
+        door.readUntil([&](std::string_view) { return CountOf(door.output(), "to Continue") > answered || shows(door, kMenuPrompt); },
+                       10s);
+        if (shows(door, kMenuPrompt)) break;
+        answered = CountOf(door.output(), "to Continue");
         door.write("\r");
-        door.readUntil([&](std::string_view) { return shows(door, kMenuPrompt); }, 2s);
     }
+    door.readUntil([&](std::string_view) { return shows(door, kMenuPrompt); }, 10s);
     ASSERT_TRUE(shows(door, kMenuPrompt)) << t.dump();
 
     door.write("i");
