@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The whole door on the Win32 console under wine: `galeview.exe LOCAL` in a
+# terminal of its own (tmux), where wine shows the program's console. The
+# sysop sees the opening screen with the status line, presses Home (a hot
+# key: the status line's help), goes on to the main menu and leaves with I;
+# the door ends with status 0.
+# Usage: local_console_test.sh GALEVIEW.EXE DATA-DIR WINE-RUN
+set -euo pipefail
+exe=$1 data=$2 wine=$3
+command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 0; }
+dir=$(mktemp -d)
+server=galeview-console-$$
+trap 'tmux -L "$server" kill-server 2>/dev/null || true; rm -rf "$dir"' EXIT
+cp -r "$data"/. "$dir"
+tmux -L "$server" -f /dev/null new-session -d -x 80 -y 25 \
+  "cd '$dir' && TERM=xterm '$wine' '$exe' LOCAL; echo \$? > '$dir/exit-code'; sleep 60"
+
+screen() { tmux -L "$server" capture-pane -p; }
+# Waits up to 30 s for text on the screen; fails with the screen shown.
+wait_for() {
+  for _ in $(seq 300); do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  echo "never showed: $1"; screen; exit 1
+}
+
+wait_for "Press (ENTER) to Continue"
+wait_for "1 (LOCAL) SysOp"      # the status line, its first row
+wait_for "HOME=Help"            # and its second
+tmux -L "$server" send-keys -H 1b 5b 48   # Home, as xterm sends it
+wait_for "F5=Shell"             # the help line in its place
+tmux -L "$server" send-keys Enter
+wait_for "DISCLAIMER"
+tmux -L "$server" send-keys Enter
+wait_for "Main Menu"
+wait_for "[I] Return To BBS"
+tmux -L "$server" send-keys i
+for _ in $(seq 300); do
+  [ -s "$dir/exit-code" ] && break
+  sleep 0.1
+done
+code=$(cat "$dir/exit-code" 2>/dev/null || echo none)
+[ "$code" = 0 ] || { echo "exit status $code"; screen; exit 1; }
+echo "the door ran on the Win32 console and ended with status 0"
