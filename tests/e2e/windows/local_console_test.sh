@@ -3,7 +3,9 @@
 # terminal of its own (tmux), where wine shows the program's console. The
 # sysop sees the opening screen with the status line, presses Home (a hot
 # key: the status line's help), goes on to the main menu and leaves with I;
-# the door ends with status 0.
+# the door ends with status 0. Then once more, ended by Ctrl-C at the main
+# menu: the console's control event ends the session in order, with status
+# 130 (128 + SIGINT's number, as on Linux) and its line in PORTICO.ERR.
 # Usage: local_console_test.sh GALEVIEW.EXE DATA-DIR WINE-RUN
 set -euo pipefail
 exe=$1 data=$2 wine=$3
@@ -12,9 +14,12 @@ dir=$(mktemp -d)
 server=galeview-console-$$
 trap 'tmux -L "$server" kill-server 2>/dev/null || true; rm -rf "$dir"' EXIT
 cp -r "$data"/. "$dir"
-tmux -L "$server" -f /dev/null new-session -d -x 80 -y 25 \
-  "cd '$dir' && TERM=xterm '$wine' '$exe' LOCAL; echo \$? > '$dir/exit-code'; sleep 60"
-
+start() {
+  rm -f "$dir/exit-code"
+  tmux -L "$server" kill-server 2>/dev/null || true
+  tmux -L "$server" -f /dev/null new-session -d -x 80 -y 25 \
+    "cd '$dir' && TERM=xterm '$wine' '$exe' LOCAL; echo \$? > '$dir/exit-code'; sleep 60"
+}
 screen() { tmux -L "$server" capture-pane -p; }
 # Waits up to 30 s for text on the screen; fails with the screen shown.
 wait_for() {
@@ -25,6 +30,16 @@ wait_for() {
   echo "never showed: $1"; screen; exit 1
 }
 
+# The door's exit status, once it has ended.
+status() {
+  for _ in $(seq 300); do
+    [ -s "$dir/exit-code" ] && break
+    sleep 0.1
+  done
+  cat "$dir/exit-code" 2>/dev/null || echo none
+}
+
+start
 wait_for "Press (ENTER) to Continue"
 wait_for "1 (LOCAL) SysOp"      # the status line, its first row
 wait_for "HOME=Help"            # and its second
@@ -36,10 +51,17 @@ tmux -L "$server" send-keys Enter
 wait_for "Main Menu"
 wait_for "[I] Return To BBS"
 tmux -L "$server" send-keys i
-for _ in $(seq 300); do
-  [ -s "$dir/exit-code" ] && break
-  sleep 0.1
-done
-code=$(cat "$dir/exit-code" 2>/dev/null || echo none)
+code=$(status)
 [ "$code" = 0 ] || { echo "exit status $code"; screen; exit 1; }
-echo "the door ran on the Win32 console and ended with status 0"
+
+start
+wait_for "Press (ENTER) to Continue"
+tmux -L "$server" send-keys Enter
+wait_for "DISCLAIMER"
+tmux -L "$server" send-keys Enter
+wait_for "Main Menu"
+tmux -L "$server" send-keys C-c
+code=$(status)
+[ "$code" = 130 ] || { echo "after Ctrl-C: exit status $code"; screen; exit 1; }
+grep -q "ERROR #  130" "$dir/PORTICO.ERR" || { echo "no line for Ctrl-C in PORTICO.ERR"; exit 1; }
+echo "the door ran on the Win32 console, ended with status 0, and with 130 on Ctrl-C"
