@@ -42,6 +42,15 @@ bool Answers(const sockaddr_un& addr) {
     return ok;
 }
 
+// What keeps an existing entry from being the monitor's folder: "" for a
+// directory of this user's that no other user may enter.
+std::string PrivateDirectoryProblem(const std::string& dir, const struct stat& st) {
+    if (!S_ISDIR(st.st_mode)) return dir + " is not a directory";
+    if (st.st_uid != ::geteuid()) return dir + " belongs to another user";
+    if ((st.st_mode & 077) != 0) return dir + " may be entered by other users (it must be mode 0700)";
+    return {};
+}
+
 }  // namespace
 
 std::string MonitorDirectory(const std::string& dir) {
@@ -85,10 +94,7 @@ std::string PrepareDirectory(const std::string& dir) {
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return Errno("cannot create " + dir);
     struct stat st {};
     if (::lstat(dir.c_str(), &st) != 0) return Errno("cannot examine " + dir);
-    if (!S_ISDIR(st.st_mode)) return dir + " is not a directory";
-    if (st.st_uid != ::geteuid()) return dir + " belongs to another user";
-    if ((st.st_mode & 077) != 0) return dir + " may be entered by other users (it must be mode 0700)";
-    return {};
+    return PrivateDirectoryProblem(dir, st);
 }
 
 std::string InspectDirectory(const std::string& dir, bool* missing) {
@@ -99,10 +105,7 @@ std::string InspectDirectory(const std::string& dir, bool* missing) {
         *missing = true;
         return {};
     }
-    if (!S_ISDIR(st.st_mode)) return dir + " is not a directory";
-    if (st.st_uid != ::geteuid()) return dir + " belongs to another user";
-    if ((st.st_mode & 077) != 0) return dir + " may be entered by other users (it must be mode 0700)";
-    return {};
+    return PrivateDirectoryProblem(dir, st);
 }
 
 std::string SocketPath(const std::string& dir, int node) { return dir + "/" + NodeSocketName(node); }
