@@ -52,7 +52,7 @@ for archive in "$@"; do
   case "$name" in
     *-linux-*)
       emulator=""
-      [ ${#run[@]} -eq 0 ] || emulator=$(command -v "${run[0]}")  # the runner execs it by its path
+      [ ${#run[@]} -eq 0 ] || emulator=$(command -v "${run[0]}" || echo "${run[0]}")  # the runner execs it by its path
       if [ ! -x "$e2e" ]; then
         echo "check-dist: $file: no session run: $e2e is not built" >&2; failed=1
       elif out=$(GALEVIEW_UNPACKED=$home GALEVIEW_UNPACKED_EMULATOR=$emulator timeout 300 \
