@@ -3,7 +3,8 @@
 # Each is unpacked into an empty folder; it must hold one folder named after
 # the archive, whose SHA256SUMS all match. Then the door is started there with
 # the guide's own command line (--check, from the door directory, with a drop
-# file the way a BBS leaves it), under the emulator its target needs. A Linux
+# file the way a BBS leaves it), under the emulator its target needs: it must
+# say the session would start and that every file of the door is there. A Linux
 # door then runs a whole caller session with the guide's stdio command line:
 # the native end-to-end test program (GALEVIEW_E2E, build/tests/test_e2e by
 # default) plays the BBS and the caller, who answers the ANSI query and leaves
@@ -42,8 +43,8 @@ for archive in "$@"; do
   cp "$fixture" "$top/bbs/node1/DOOR.SYS"
   if out=$(cd "$home/door" && "${run[@]}" "$home/galeview$exe" --check --line stdio --node 1 \
              --dropfile "$top/bbs/node1/DOOR.SYS" 2>&1 </dev/null) &&
-     grep -q "The session would start" <<<"$out"; then
-    echo "check-dist: $file: unpacked, sums match, the door starts"
+     grep -q "The session would start" <<<"$out" && grep -Eq "^ +Data files +all [0-9]+ found" <<<"$out"; then
+    echo "check-dist: $file: unpacked, sums match, the door starts and finds all its files"
   else
     echo "check-dist: $file: the door does not start from the unpacked folder:" >&2
     echo "$out" >&2
