@@ -135,7 +135,12 @@ std::string PipeListener::listen(const std::string& folder, int node) {
     close();
     name_ = MonitorPipeName(folder, node);
     if (OwnUserSid().empty()) return "cannot tell this user's security identifier";
-    pipe_ = makeInstance(true);
+    // A pipe of that name already served (by a session, or by anyone else)
+    // is never joined. Asking waits for no client and connects to none; the
+    // first-instance flag closes the gap between asking and making.
+    const bool taken = ::WaitNamedPipeW(name_.c_str(), 1) || ::GetLastError() != ERROR_FILE_NOT_FOUND;
+    pipe_ = taken ? INVALID_HANDLE_VALUE : makeInstance(true);
+    if (taken) ::SetLastError(ERROR_ACCESS_DENIED);
     if (pipe_ == INVALID_HANDLE_VALUE) {
         const DWORD why = ::GetLastError();
         if (why == ERROR_ACCESS_DENIED || why == ERROR_PIPE_BUSY)
