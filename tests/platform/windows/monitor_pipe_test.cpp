@@ -2,6 +2,9 @@
 // of the monitor's protocol both ways, and gone with the session.
 #include "platform/windows/monitor_pipe.h"
 
+#include <aclapi.h>
+#include <sddl.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -50,6 +53,27 @@ std::vector<monitor::Message> ReadMessages(HANDLE h, std::size_t want) {
     return got;
 }
 
+// The one user a pipe's DACL grants, as text; "" unless the DACL holds
+// exactly one ACE and it allows.
+std::wstring OnlyUserGranted(HANDLE pipe) {
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (::GetSecurityInfo(pipe, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr, &sd) != ERROR_SUCCESS)
+        return {};
+    std::wstring who;
+    void* ace = nullptr;
+    if (dacl && dacl->AceCount == 1 && ::GetAce(dacl, 0, &ace) &&
+        static_cast<ACE_HEADER*>(ace)->AceType == ACCESS_ALLOWED_ACE_TYPE) {
+        wchar_t* text = nullptr;
+        if (::ConvertSidToStringSidW(&static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart, &text)) {
+            who = text;
+            ::LocalFree(text);
+        }
+    }
+    ::LocalFree(sd);
+    return who;
+}
+
 TEST(MonitorPipe, OfferedNodeIsListedOpenedAndCarriesFramesBothWays) {
     const std::string folder = TempFolder("door-a");
     PipeListener session;
@@ -66,6 +90,10 @@ TEST(MonitorPipe, OfferedNodeIsListedOpenedAndCarriesFramesBothWays) {
     ASSERT_NE(sessionEnd, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(PipePeerIsOwnUser(sessionEnd, true));
     EXPECT_TRUE(PipePeerIsOwnUser(monitorEnd, false));
+    // Nobody else may open it, whatever the system's default DACL is. (Wine
+    // keeps the DACL but lets any process open the pipe, and runs every
+    // process as one user: the refusal itself cannot be shown here.)
+    EXPECT_EQ(OnlyUserGranted(sessionEnd), OwnUserSid());
 
     // A screen row out, a key in.
     monitor::RowCells row{2, 5, {Cell{'H', 0x1e}, Cell{'i', 0x07}}};
