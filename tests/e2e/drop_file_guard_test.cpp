@@ -15,7 +15,6 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "support/binary_runner.h"
@@ -29,18 +28,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kExitDropFile = 3;
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-ino_t InodeOf(const fs::path& p) {
-    struct stat st {};
-    return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
-}
 
 // The door on a socket, at its opening screen; the caller then hangs up and
 // the drop file is written back.
@@ -67,14 +54,14 @@ TEST(DropFileGuard, AFileChangedByAnotherProgramIsNotWrittenOver) {
     } cases[] = {
         {"rewritten in place",
          [](const fs::path& p) {
-             std::string b = Slurp(p);
+             std::string b = FileBytes(p);
              b.replace(b.find("JOHN Q CALLER"), 4, "JANE");
              std::ofstream(p, std::ios::binary | std::ios::in | std::ios::out) << b;
          },
          true, "75", "was rewritten by another program"},
         {"replaced by another file",
          [](const fs::path& p) {
-             std::ofstream(p.string() + ".new", std::ios::binary) << Slurp(p);
+             std::ofstream(p.string() + ".new", std::ios::binary) << FileBytes(p);
              fs::rename(p.string() + ".new", p);
          },
          true, "75", "was replaced by another file"},
@@ -90,7 +77,7 @@ TEST(DropFileGuard, AFileChangedByAnotherProgramIsNotWrittenOver) {
         Session s(dir);
         ASSERT_TRUE(s.door.waitForScreen("Press (ENTER) to Continue")) << s.door.terminal().dump();
         c.change(drop);
-        const std::string theirs = c.exists ? Slurp(drop) : "";
+        const std::string theirs = c.exists ? FileBytes(drop) : "";
         const ino_t theirInode = InodeOf(drop);
         s.door.hangUp();
         const auto status = s.door.waitExit(15s);
@@ -99,7 +86,7 @@ TEST(DropFileGuard, AFileChangedByAnotherProgramIsNotWrittenOver) {
         EXPECT_EQ(status->code, kExitDropFile) << s.door.localOutput();
         EXPECT_EQ(fs::exists(drop), c.exists);
         if (c.exists) {
-            EXPECT_EQ(Slurp(drop), theirs);
+            EXPECT_EQ(FileBytes(drop), theirs);
             EXPECT_EQ(InodeOf(drop), theirInode);
         }
         const std::string log = dir.read("PORTICO.ERR");
@@ -154,7 +141,7 @@ TEST(DropFileGuard, ADropFileInAFolderTheDoorCannotWriteIsRewrittenInPlace) {
             GTEST_SKIP() << "this user can write a folder without write permission";
         }
         const ino_t inode = InodeOf(node / c.dropName);
-        const std::string before = Slurp(node / c.dropName);
+        const std::string before = FileBytes(node / c.dropName);
         std::optional<Session> s;
         try {
             s.emplace(dir, as);
@@ -170,7 +157,7 @@ TEST(DropFileGuard, ADropFileInAFolderTheDoorCannotWriteIsRewrittenInPlace) {
         EXPECT_TRUE(status->exited);
         EXPECT_EQ(status->code, 0) << s->door.localOutput();
         EXPECT_EQ(InodeOf(node / c.dropName), inode);
-        const std::string after = Slurp(node / c.dropName);
+        const std::string after = FileBytes(node / c.dropName);
         EXPECT_EQ(after.size(), before.size());
         if (std::string(c.dropName) == "USERS.SYS") {
             EXPECT_NE(after.substr(134, 6), before.substr(134, 6));  // the time last on of this call

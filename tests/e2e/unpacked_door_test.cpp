@@ -6,17 +6,15 @@
 // (qemu-user); without an unpacked folder there is nothing to start.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "support/binary_runner.h"
 #include "support/caller_steps.h"
+#include "support/door_dir.h"
 
 using namespace galeview::testing;
 using namespace std::chrono_literals;
@@ -24,22 +22,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 struct RemovedAtEnd {
     fs::path path;
     ~RemovedAtEnd() { fs::remove_all(path); }
 };
-
-ino_t inodeOf(const fs::path& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
 
 }  // namespace
 
@@ -56,8 +42,8 @@ TEST(UnpackedArchive, GuideCommandLineRunsASessionAndWritesTheDropFileBack) {
     fs::create_directories(bbs / "node1");
     const fs::path dropFile = bbs / "node1" / "DOOR.SYS";
     fs::copy_file(fs::path(GALEVIEW_FIXTURES) / "dropfiles/doorsys_full.sys", dropFile);
-    const std::string before = readFile(dropFile);
-    const ino_t beforeInode = inodeOf(dropFile);
+    const std::string before = FileBytes(dropFile);
+    const ino_t beforeInode = InodeOf(dropFile);
 
     RunOptions o;
     o.program = (home / "galeview").string();
@@ -77,6 +63,6 @@ TEST(UnpackedArchive, GuideCommandLineRunsASessionAndWritesTheDropFileBack) {
     }
     // Written back whole (a new file in the drop file's place), as it was read
     // but for the time left.
-    EXPECT_NE(inodeOf(dropFile), beforeInode);
-    ExpectDoorSysWrittenBack(before, readFile(dropFile));
+    EXPECT_NE(InodeOf(dropFile), beforeInode);
+    ExpectDoorSysWrittenBack(before, FileBytes(dropFile));
 }

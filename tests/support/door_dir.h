@@ -1,7 +1,9 @@
 // A door directory for runs of the real binary: a temporary folder filled
-// from the repository's data/, with drop files and a configuration added.
+// from the repository's data/, with drop files and a configuration added;
+// and the two looks at a file the end-to-end tests share (its bytes, its inode).
 #pragma once
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,6 +12,22 @@
 #include <string>
 
 namespace galeview::testing {
+
+// A file's bytes as they are; empty when it cannot be read.
+inline std::string FileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// The inode a name stands for (0 when nothing is there): a drop file written
+// back whole is a new file in the old one's place, one rewritten in place or
+// left alone keeps its inode.
+inline ino_t InodeOf(const std::filesystem::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
 
 class DoorDir {
 public:
@@ -28,12 +46,7 @@ public:
     void write(const std::string& name, const std::string& bytes) const {
         std::ofstream(path_ / name, std::ios::binary) << bytes;
     }
-    std::string read(const std::string& name) const {
-        std::ifstream in(path_ / name, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    std::string read(const std::string& name) const { return FileBytes(path_ / name); }
     // A door configuration file naming the drop file.
     void configure(const std::string& dropFile) const {
         write("door.cfg", dropFile + "\r\nHarbor Lights\r\nAnn\r\nOakes\r\n");
