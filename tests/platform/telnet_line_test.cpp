@@ -43,20 +43,35 @@ protected:
         while (line->charsWaiting()) got += static_cast<char>(line->readChar());
         return got;
     }
+    // The caller's bytes as they arrive, read by read: what the door reads of
+    // them, and what it answers on the line.
+    struct WireCase {
+        const char* name;
+        std::vector<std::string> reads;  // what arrives, read by read
+        std::string data;                // what the door reads
+        std::string answered;            // what goes back on the line
+    };
+    void expectEach(const std::vector<WireCase>& cases) {
+        for (const WireCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            make(false);
+            std::string got;
+            for (const std::string& r : c.reads) {
+                wire->type(r);
+                got += readAll();
+            }
+            EXPECT_EQ(testing::Escaped(got), testing::Escaped(c.data));
+            EXPECT_EQ(testing::Escaped(wire->sent()), testing::Escaped(c.answered));
+        }
+    }
     VirtualClock clock;
     ScriptedLine* wire = nullptr;
     std::unique_ptr<TelnetLine> line;
 };
 
 TEST_F(TelnetLineTest, InputLosesTheProtocolAndKeepsTheData) {
-    struct Case {
-        const char* name;
-        std::vector<std::string> reads;  // what arrives, read by read
-        std::string data;                // what the door reads
-        std::string answered;            // what goes back on the line
-    };
     using namespace std::string_literals;
-    const Case cases[] = {
+    expectEach({
         {"plain text", {"Miami\r"}, "Miami\r", ""},
         {"IAC IAC is one 255", {"a" IAC IAC "b"}, "a\xff" "b", ""},
         {"IAC IAC split across reads", {"a" IAC, IAC "b"}, "a\xff" "b", ""},
@@ -75,18 +90,7 @@ TEST_F(TelnetLineTest, InputLosesTheProtocolAndKeepsTheData) {
         {"asked twice, answered once", {IAC DO O_ECHO, IAC DO O_ECHO}, "", IAC WILL O_ECHO},
         {"compression is never switched on by the caller", {"1" IAC SB "\x56" IAC SE "abc"}, "1abc", ""},
         {"refusal acknowledged without a reply", {IAC DONT O_ECHO IAC WONT O_NAWS}, "", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        make(false);
-        std::string got;
-        for (const std::string& r : c.reads) {
-            wire->type(r);
-            got += readAll();
-        }
-        EXPECT_EQ(testing::Escaped(got), testing::Escaped(c.data));
-        EXPECT_EQ(testing::Escaped(wire->sent()), testing::Escaped(c.answered));
-    }
+    });
 }
 
 // A subnegotiation longer than libtelnet holds (16 KiB) is dropped whole,
@@ -95,12 +99,7 @@ TEST_F(TelnetLineTest, OverlongSubnegotiationIsNeverInput) {
     using namespace std::string_literals;
     const std::string is = IAC SB O_TTYPE "\x00"s;
     const std::string many(20000, 'i');
-    struct Case {
-        const char* name;
-        std::vector<std::string> reads;
-        std::string data;
-        std::string answered;
-    } cases[] = {
+    expectEach({
         {"20,000 i in a terminal type", {"a" + is + many + IAC SE "b"}, "ab", ""},
         {"in reads of any size", {"a" + is + many.substr(0, 9000), many.substr(9000) + IAC, SE "b"}, "ab", ""},
         {"a 255 inside it", {is + many + IAC IAC + many + IAC SE "b"}, "b", ""},
@@ -108,18 +107,7 @@ TEST_F(TelnetLineTest, OverlongSubnegotiationIsNeverInput) {
         {"ended by another command, which is read",
          {is + many + IAC DO O_ECHO "b"}, "b", IAC WILL O_ECHO},
         {"one after another", {is + many + IAC SE "1" + is + many + IAC SE "2"}, "12", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        make(false);
-        std::string got;
-        for (const std::string& r : c.reads) {
-            wire->type(r);
-            got += readAll();
-        }
-        EXPECT_EQ(testing::Escaped(got), testing::Escaped(c.data));
-        EXPECT_EQ(testing::Escaped(wire->sent()), testing::Escaped(c.answered));
-    }
+    });
 }
 
 TEST_F(TelnetLineTest, ProtocolAloneIsNotInput) {
