@@ -19,6 +19,7 @@
 #include "platform/windows/event_waiter.h"
 #include "platform/windows/handle_line.h"
 #include "platform/windows/interactive_shell.h"
+#include "platform/windows/monitor_pipe_console.h"
 #include "platform/windows/wait_handle.h"
 #include "platform/windows/win_console.h"
 
@@ -198,11 +199,10 @@ public:
 
 class WindowsSessionMachine final : public SessionMachine {
 public:
-    WindowsSessionMachine(Line& line, SysopConsole& console) : waiter_(line, console), console_(console) {}
+    WindowsSessionMachine(Line& line, SysopConsole& console) : waiter_(line, console), monitored_(console, waiter_) {}
     Waiter& waiter() override { return waiter_; }
-    SysopConsole& console() override { return console_; }
-    // Sessions are not offered to monitors on Windows.
-    MonitorOffer* monitor() override { return nullptr; }
+    SysopConsole& console() override { return monitored_; }
+    MonitorOffer* monitor() override { return &monitored_; }
     void serveEndSignals(EndSignals& signals, std::function<void(int signo)> ended) override {
         windows::ConsoleEvents& events = static_cast<WindowsEndSignals&>(signals).events;
         waiter_.watch(events.event(), [&events, ended = std::move(ended)] {
@@ -212,7 +212,7 @@ public:
 
 private:
     windows::EventWaiter waiter_;
-    SysopConsole& console_;
+    windows::PipeMonitorConsole monitored_;
 };
 
 }  // namespace
@@ -352,7 +352,17 @@ std::string MonitorDirectory(const std::string& dir) {
     return (std::filesystem::temp_directory_path() / "galeview").string();
 }
 
-std::string PrepareMonitorDirectory(const std::string&) { return "the sysop's monitor is not available on Windows"; }
+// The directory holds only the nodes' marker files; the pipes themselves
+// admit this user alone (monitor_pipe.h).
+std::string PrepareMonitorDirectory(const std::string& dir) {
+    bool missing = false;
+    if (std::string problem = InspectMonitorDirectory(dir, &missing); !problem.empty()) return problem;
+    if (!missing) return {};
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(dir), ec);
+    if (ec) return "cannot make " + dir + ": " + ec.message();
+    return {};
+}
 
 std::string InspectMonitorDirectory(const std::string& dir, bool* missing) {
     const DWORD attrs = ::GetFileAttributesW(std::filesystem::path(dir).c_str());
