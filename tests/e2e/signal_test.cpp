@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -274,9 +275,17 @@ TEST(Signals, ASignalDuringTheSysopsShellEndsItAndTheSession) {
 
         ::kill(door.pid(), c.signo);
         const auto status = door.waitExit(10s);
+        // Gone: no such process, or one that has ended and waits only to be
+        // reaped (a hung-up job is reparented, and its new parent may reap
+        // it late on a loaded machine).
         const auto gone = [](pid_t pid) {
-            for (int i = 0; i < 100; ++i) {
+            for (int i = 0; i < 500; ++i) {
                 if (::kill(pid, 0) != 0) return true;
+                std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+                std::string line;
+                std::getline(stat, line);
+                const auto close = line.rfind(')');
+                if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z') return true;
                 std::this_thread::sleep_for(20ms);
             }
             return false;

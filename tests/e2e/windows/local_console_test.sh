@@ -11,12 +11,18 @@ set -euo pipefail
 exe=$1 data=$2 wine=$3
 command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 0; }
 dir=$(mktemp -d)
-server=galeview-console-$$
+server=galeview-console-$$-0
+runs=0
 trap 'tmux -L "$server" kill-server 2>/dev/null || true; rm -rf "$dir"' EXIT
 cp -r "$data"/. "$dir"
+# Each run has a tmux server of its own: a new session on the name of a
+# server that is still going away can find it gone ("server exited
+# unexpectedly").
 start() {
   rm -f "$dir/exit-code"
   tmux -L "$server" kill-server 2>/dev/null || true
+  runs=$((runs + 1))
+  server=galeview-console-$$-$runs
   tmux -L "$server" -f /dev/null new-session -d -x 80 -y 25 \
     "cd '$dir' && TERM=xterm '$wine' '$exe' LOCAL; echo \$? > '$dir/exit-code'; sleep 60"
 }
