@@ -180,6 +180,34 @@ TEST(PipeMonitorConsole, TheListsQueryIsAnsweredThenHungUpAndTheMarkerGoesWithTh
     EXPECT_EQ(ConnectMonitorPipe(folder, 5, error), INVALID_HANDLE_VALUE);
 }
 
+// A monitor that stops reading holds the session up nowhere: presents go on
+// while the pipe is full, and once it reads again it catches up with the
+// screen as it is now.
+TEST(PipeMonitorConsole, AMonitorThatStopsReadingCatchesUpWithTheLatestScreen) {
+    const std::string folder = TempFolder("slow");
+    Session s;
+    ASSERT_EQ(s.console.offer(folder, 4, {}), "");
+    Monitor m(folder, 4);
+    s.serve();
+    ASSERT_TRUE(m.send(monitor::Encode(Type::kAttach)));
+    s.serve();
+    ASSERT_EQ(s.console.attached(), 1);
+    for (int round = 0; round < 60; ++round) {
+        for (int row = 1; row <= kScreenRows; ++row)
+            for (int col = 1; col <= kScreenCols; ++col)
+                s.screen.setCell(row, col, Cell{static_cast<std::uint8_t>('A' + (round + row + col) % 26), 0x07});
+        s.console.present(s.screen);
+        s.waiter.wait(std::chrono::milliseconds(0));
+    }
+    for (int i = 0; i < 20; ++i) {
+        m.drain(100);
+        s.serve();
+    }
+    EXPECT_EQ(s.console.attached(), 1);
+    for (int row = 1; row <= kScreenRows; ++row)
+        ASSERT_EQ(Row(m.screen, row, 1, kScreenCols), Row(s.screen, row, 1, kScreenCols)) << "row " << row;
+}
+
 // The monitor's list, as `galeview --monitor` prints it: the session serves
 // its pipe on a thread of its own while the list asks it.
 TEST(PipeMonitorConsole, TheListAsksEachOfferedNodeOfEachDoorDirectory) {
