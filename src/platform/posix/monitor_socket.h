@@ -14,17 +14,12 @@
 #include <vector>
 
 #include "platform/monitor_folders.h"
+#include "platform/monitor_session_link.h"
 #include "platform/system.h"  // MonitorDirectory: dir when given, else the default above
 
 namespace galeview::platform::monitor {
 
-// The door folders in base, each with the door directory it names (empty
-// when it names none), in the order of their door directories.
-struct DoorFolder {
-    std::string path;
-    std::string doorDir;
-};
-std::vector<DoorFolder> DoorFolders(const std::string& base);
+// DoorFolders (monitor_session_link.h) walks base's door folders.
 
 // Creates dir (0700) when missing, and checks it: a real directory (not a
 // link), owned by this user, with no access for group or others. Returns an

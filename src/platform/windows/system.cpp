@@ -424,18 +424,4 @@ bool DirectoryWritable(const std::string& dir) {
     return checked && allowed;
 }
 
-int ListMonitoredNodes(const std::string&, std::FILE* out) {
-    std::fputs("galeview: the sysop's monitor is not available on Windows\n", out);
-    return 1;
-}
-
-int ListMonitors(const std::string& base, std::FILE* out) { return ListMonitoredNodes(base, out); }
-
-int AttachMonitorNode(const std::string& base, const std::string&, int node) { return AttachMonitor(base, node); }
-
-int AttachMonitor(const std::string&, int) {
-    std::fputs("galeview: the sysop's monitor is not available on Windows\n", stderr);
-    return 1;
-}
-
 }  // namespace galeview::platform

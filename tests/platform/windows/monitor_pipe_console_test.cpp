@@ -1,17 +1,27 @@
-// The session's monitored console over the node's named pipe: a monitor
-// attached in the same process sees the screen and its changes, and its
+// The session's monitored console over the node's named pipe, and the
+// monitor's client side (its link to a node, the list): a monitor attached
+// in the same process sees the screen and its changes, and its
 // keys come out as the sysop's; the list's query is answered and hung up;
 // a monitor that goes is dropped.
 #include "platform/windows/monitor_pipe_console.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <memory>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/monitor_client.h"
+#include "platform/monitor_folders.h"
 #include "platform/monitor_protocol.h"
+#include "platform/monitor_session_link.h"
 #include "platform/null_line.h"
 #include "platform/text_screen.h"
 #include "platform/windows/event_waiter.h"
@@ -41,56 +51,36 @@ public:
     }
 };
 
-// A monitor's end: blocking writes, reads that give up after a while.
+// A monitor's end, over the client's own link to a node.
 struct Monitor {
-    HANDLE h = INVALID_HANDLE_VALUE;
+    std::unique_ptr<monitor::SessionLink> link;
     monitor::Reader reader;
     TextScreen screen;
     bool hungUp = false;
     Monitor(const std::string& folder, int node) {
         std::string error;
-        h = ConnectMonitorPipe(folder, node, error);
-        EXPECT_NE(h, INVALID_HANDLE_VALUE) << error;
+        link = monitor::ConnectNode(folder, node, error);
+        EXPECT_TRUE(link) << error;
     }
-    ~Monitor() { close(); }
-    void close() {
-        if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
-        h = INVALID_HANDLE_VALUE;
-    }
-    bool send(const std::string& bytes) const {
-        Event done;
-        OVERLAPPED o{};
-        o.hEvent = done.get();
-        DWORD n = 0;
-        if (!::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), nullptr, &o) && ::GetLastError() != ERROR_IO_PENDING)
-            return false;
-        return ::GetOverlappedResult(h, &o, &n, TRUE) && n == bytes.size();
+    void close() { link.reset(); }
+    bool send(const std::string& bytes) const { return link->sendAll(bytes); }
+    // Everything that arrives until the session has been quiet for ms.
+    std::vector<monitor::Message> drain(DWORD ms) {
+        std::vector<monitor::Message> all;
+        for (auto got = take(ms); !got.empty(); got = take(ms))
+            for (auto& m : got) all.push_back(std::move(m));
+        return all;
     }
     // One read of what has arrived (up to ms), applied to screen.
     std::vector<monitor::Message> take(DWORD ms) {
         std::vector<monitor::Message> got;
-        Event done;
-        OVERLAPPED o{};
-        o.hEvent = done.get();
         char buf[8192];
-        DWORD n = 0;
-        if (!::ReadFile(h, buf, sizeof buf, nullptr, &o) && ::GetLastError() != ERROR_IO_PENDING) {
-            hungUp = true;
-            return got;
-        }
-        if (::WaitForSingleObject(done.get(), ms) != WAIT_OBJECT_0) {
-            ::CancelIo(h);
-            ::GetOverlappedResult(h, &o, &n, TRUE);
-            return got;
-        }
-        if (!::GetOverlappedResult(h, &o, &n, FALSE) || n == 0) {
-            hungUp = true;
-            return got;
-        }
-        for (auto& m : reader.feed({buf, n})) {
-            if (auto r = monitor::DecodeRow(m.payload); m.type == Type::kRow && r) {
-                int col = r->col;
-                for (const Cell& c : r->cells) screen.setCell(r->row, col++, c);
+        const long n = link->receive(buf, sizeof buf, static_cast<int>(ms));
+        if (n < 0) hungUp = true;
+        if (n <= 0) return got;
+        for (auto& m : reader.feed({buf, static_cast<std::size_t>(n)})) {
+            if (m.type == Type::kRow || m.type == Type::kCursor) {
+                EXPECT_TRUE(monitor::Apply(m, screen));
             }
             got.push_back(std::move(m));
         }
@@ -131,14 +121,14 @@ TEST(PipeMonitorConsole, AMonitorSeesTheScreenAndItsChangesAndTypesAsTheSysop) {
     ASSERT_TRUE(m.send(monitor::Encode(Type::kAttach)));
     s.serve();
     EXPECT_EQ(s.console.attached(), 1);
-    m.take(2000);
+    m.drain(500);
     EXPECT_EQ(Row(m.screen, 2, 5, 5), "STORM");
     EXPECT_EQ(m.screen.cell(2, 5).attr, 0x1e);
 
     // A change goes out as that change alone.
     s.screen.setCell(2, 5, Cell{'W', 0x1e});
     s.console.present(s.screen);
-    const auto changes = m.take(2000);
+    const auto changes = m.drain(500);
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0].type, Type::kRow);
     EXPECT_EQ(Row(m.screen, 2, 5, 5), "WTORM");
@@ -160,7 +150,7 @@ TEST(PipeMonitorConsole, AMonitorSeesTheScreenAndItsChangesAndTypesAsTheSysop) {
     ASSERT_TRUE(again.send(monitor::Encode(Type::kAttach)));
     s.serve();
     EXPECT_EQ(s.console.attached(), 1);
-    again.take(2000);
+    again.drain(500);
     EXPECT_EQ(Row(again.screen, 2, 5, 5), "WTORM");
 }
 
@@ -188,6 +178,41 @@ TEST(PipeMonitorConsole, TheListsQueryIsAnsweredThenHungUpAndTheMarkerGoesWithTh
     EXPECT_TRUE(MarkedNodes(folder).empty());
     std::string error;
     EXPECT_EQ(ConnectMonitorPipe(folder, 5, error), INVALID_HANDLE_VALUE);
+}
+
+// The monitor's list, as `galeview --monitor` prints it: the session serves
+// its pipe on a thread of its own while the list asks it.
+TEST(PipeMonitorConsole, TheListAsksEachOfferedNodeOfEachDoorDirectory) {
+    const std::string base = TempFolder("list");
+    const std::string doorDir = "C:\\bbs\\doors\\galeview";
+    const std::string folder = monitor::DoorFolderPath(base, doorDir);
+    const auto read = [](std::FILE* f) {
+        std::string text(4096, '\0');
+        std::rewind(f);
+        text.resize(std::fread(text.data(), 1, text.size(), f));
+        std::fclose(f);
+        return text;
+    };
+    {
+        Session s;
+        ASSERT_EQ(s.console.offer(folder, 7, [] { return monitor::NodeSummary{7, "Ada Byrne", 42, "Storm list"}; }), "");
+        std::ofstream(std::filesystem::path(folder) / monitor::kDoorDirectoryFile) << doorDir << "\r\n";
+        std::atomic<bool> done{false};
+        std::thread serving([&] {
+            while (!done) s.waiter.wait(std::chrono::milliseconds(20));
+        });
+        std::FILE* out = std::tmpfile();
+        const int status = ListMonitors(base, out);
+        done = true;
+        serving.join();
+        EXPECT_EQ(status, 0);
+        const std::string text = read(out);
+        EXPECT_NE(text.find("Door directory " + doorDir + "\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("    7 Ada Byrne                         42  Storm list\n"), std::string::npos) << text;
+    }
+    std::FILE* out = std::tmpfile();
+    EXPECT_EQ(ListMonitoredNodes(folder, out), 0);
+    EXPECT_NE(read(out).find("No session is running"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,144 @@
+#include "platform/monitor_client.h"
+
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "platform/monitor_folders.h"
+#include "platform/monitor_protocol.h"
+#include "platform/monitor_session_link.h"
+#include "platform/system.h"
+
+namespace galeview::platform {
+
+namespace monitor {
+
+bool Apply(const Message& m, TextScreen& screen) {
+    switch (m.type) {
+        case Type::kRow: {
+            const auto r = DecodeRow(m.payload);
+            if (!r) return false;
+            int col = r->col;
+            for (const Cell& c : r->cells) screen.setCell(r->row, col++, c);
+            return true;
+        }
+        case Type::kCursor: {
+            const auto c = DecodeCursor(m.payload);
+            if (!c) return false;
+            screen.setCursor(c->row, c->col);
+            screen.setCursorVisible(c->visible);
+            return true;
+        }
+        default: return false;
+    }
+}
+
+int ReportAttachEnd(AttachEnd end, int node) {
+    switch (end) {
+        case AttachEnd::kDetached: std::printf("Detached from node %d; the session goes on.\n", node); return 0;
+        case AttachEnd::kSessionEnded: std::printf("The session on node %d has ended.\n", node); return 0;
+        case AttachEnd::kBroken: break;
+    }
+    std::fprintf(stderr, "galeview: node %d sent something the monitor does not understand\n", node);
+    return 1;
+}
+
+}  // namespace monitor
+
+namespace {
+
+// How long a list waits for one session's answer: a session in its shell or
+// in a timed pause answers late, and is listed as busy.
+constexpr int kQueryTimeoutMs = 2000;
+
+// One node's summary, or nullopt when it does not answer in time.
+std::optional<monitor::NodeSummary> Query(monitor::SessionLink& link) {
+    if (!link.sendAll(monitor::Encode(monitor::Type::kQuery))) return std::nullopt;
+    monitor::Reader reader;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kQueryTimeoutMs);
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) return std::nullopt;
+        char buf[1024];
+        const long n = link.receive(buf, sizeof buf, static_cast<int>(left));
+        if (n <= 0) return std::nullopt;
+        for (const auto& m : reader.feed({buf, static_cast<std::size_t>(n)}))
+            if (m.type == monitor::Type::kSummary) return monitor::DecodeSummary(m.payload);
+        if (reader.failed()) return std::nullopt;
+    }
+}
+
+// The list's heading, and the rows of the live nodes in one door folder.
+constexpr const char* kListHeading = "Node  Caller                          Left  Doing\n";
+std::string nodeRows(const std::string& dir) {
+    std::string rows;
+    for (int node : monitor::OfferedNodes(dir)) {
+        std::string error;
+        auto link = monitor::ConnectNode(dir, node, error);
+        if (!link) continue;  // the node of a session that has gone
+        const auto s = Query(*link);
+        link.reset();
+        char row[256];
+        if (s) std::snprintf(row, sizeof row, "%5d %-30s %5d  %s\n", node, s->caller.c_str(), s->minutesLeft, s->activity.c_str());
+        else std::snprintf(row, sizeof row, "%5d %-30s %5s  %s\n", node, "?", "?", "busy (no answer)");
+        rows += row;
+    }
+    return rows;
+}
+
+// Whether a session answers on node in dir.
+bool nodeRuns(const std::string& dir, int node) {
+    std::string error;
+    return monitor::ConnectNode(dir, node, error) != nullptr;
+}
+
+}  // namespace
+
+int ListMonitoredNodes(const std::string& dir, std::FILE* out) {
+    if (const std::string err = monitor::PrepareMonitorDirectory(dir); !err.empty()) {
+        std::fprintf(stderr, "galeview: %s\n", err.c_str());
+        return 1;
+    }
+    const std::string rows = nodeRows(dir);
+    if (rows.empty()) std::fprintf(out, "No session is running (monitor directory %s).\n", dir.c_str());
+    else std::fprintf(out, "%s%sAttach with: galeview --monitor NODE   (Ctrl-] detaches)\n", kListHeading, rows.c_str());
+    return 0;
+}
+
+int ListMonitors(const std::string& base, std::FILE* out) {
+    if (const std::string err = monitor::PrepareMonitorDirectory(base); !err.empty()) {
+        std::fprintf(stderr, "galeview: %s\n", err.c_str());
+        return 1;
+    }
+    int doors = 0;
+    for (const auto& f : monitor::DoorFolders(base)) {
+        const std::string rows = nodeRows(f.path);
+        if (rows.empty()) continue;
+        if (doors++ == 0) std::fputs(kListHeading, out);
+        std::fprintf(out, "Door directory %s\n%s", f.doorDir.empty() ? f.path.c_str() : f.doorDir.c_str(), rows.c_str());
+    }
+    if (doors == 0) std::fprintf(out, "No session is running (monitor directory %s).\n", base.c_str());
+    else if (doors == 1) std::fputs("Attach with: galeview --monitor NODE   (Ctrl-] detaches)\n", out);
+    else std::fputs("Attach with: galeview --monitor NODE, in the node's door directory   (Ctrl-] detaches)\n", out);
+    return 0;
+}
+
+int AttachMonitorNode(const std::string& base, const std::string& doorDir, int node) {
+    const std::string own = monitor::DoorFolderPath(base, doorDir);
+    if (nodeRuns(own, node)) return AttachMonitor(own, node);
+    std::vector<monitor::DoorFolder> running;
+    for (auto& f : monitor::DoorFolders(base))
+        if (nodeRuns(f.path, node)) running.push_back(f);
+    if (running.size() == 1) return AttachMonitor(running[0].path, node);
+    if (running.empty()) {
+        std::fprintf(stderr, "galeview: no session runs on node %d (monitor directory %s)\n", node, base.c_str());
+        return 1;
+    }
+    std::fprintf(stderr, "galeview: node %d runs in %zu door directories:\n", node, running.size());
+    for (const auto& f : running) std::fprintf(stderr, "  %s\n", f.doorDir.empty() ? f.path.c_str() : f.doorDir.c_str());
+    std::fprintf(stderr, "Run galeview --monitor %d in the one you mean.\n", node);
+    return 1;
+}
+
+}  // namespace galeview::platform
