@@ -22,10 +22,11 @@ std::wstring Interpreter() {
     wchar_t buf[MAX_PATH];
     const DWORD n = ::GetEnvironmentVariableW(L"COMSPEC", buf, MAX_PATH);
     if (n > 0 && n < MAX_PATH) {
-        const std::wstring spec(buf, n);
-        const bool absolute = spec.size() > 2 && ((spec[1] == L':' && (spec[2] == L'\\' || spec[2] == L'/')) ||
-                                                  (spec[0] == L'\\' && spec[1] == L'\\'));
-        if (absolute) return spec;
+        const std::wstring comspec(buf, n);
+        const bool absolute =
+            comspec.size() > 2 && ((comspec[1] == L':' && (comspec[2] == L'\\' || comspec[2] == L'/')) ||
+                                   (comspec[0] == L'\\' && comspec[1] == L'\\'));
+        if (absolute) return comspec;
     }
     wchar_t dir[MAX_PATH];
     const UINT d = ::GetSystemDirectoryW(dir, MAX_PATH);
