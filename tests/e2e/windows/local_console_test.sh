@@ -27,12 +27,17 @@ start() {
     "cd '$dir' && TERM=xterm '$wine' '$exe' LOCAL; echo \$? > '$dir/exit-code'; sleep 60"
 }
 screen() { tmux -L "$server" capture-pane -p; }
-# Waits up to 30 s for text on the screen; fails with the screen shown.
-wait_for() {
-  for _ in $(seq 300); do
+# Whether text shows on the screen within N tenths of a second.
+shown_within() {
+  for _ in $(seq "$2"); do
     screen | grep -qF -- "$1" && return 0
     sleep 0.1
   done
+  return 1
+}
+# Waits up to 30 s for text on the screen; fails with the screen shown.
+wait_for() {
+  shown_within "$1" 300 && return 0
   echo "never showed: $1"; screen; exit 1
 }
 
@@ -49,7 +54,12 @@ start
 wait_for "Press (ENTER) to Continue"
 wait_for "1 (LOCAL) SysOp"      # the status line, its first row
 wait_for "HOME=Help"            # and its second
-tmux -L "$server" send-keys -H 1b 5b 48   # Home, as xterm sends it
+# Home, as xterm sends it. On a loaded machine wine may get the three bytes
+# apart and read them as Esc, "[" and "H", which the pause ignores; Home
+# toggles the help line, so it is sent again only when, 10 s on, the first
+# plainly was not taken.
+tmux -L "$server" send-keys -H 1b 5b 48
+shown_within "F5=Shell" 100 || tmux -L "$server" send-keys -H 1b 5b 48
 wait_for "F5=Shell"             # the help line in its place
 tmux -L "$server" send-keys Enter
 wait_for "DISCLAIMER"
