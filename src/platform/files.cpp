@@ -1,5 +1,5 @@
 // The parts of the file services that are the same on every system, built
-// on each backend's FileReader.
+// on each backend's FileReader and FileLock::release.
 #include "platform/files.h"
 
 #include <cerrno>
@@ -32,6 +32,17 @@ std::optional<std::string> ReadWholeFile(const fs::path& path, std::size_t cap, 
     }
     out.resize(got);
     return out;
+}
+
+FileLock::~FileLock() { release(); }
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
 }
 
 }  // namespace galeview::platform

@@ -515,17 +515,6 @@ bool WriteRecord(const fs::path& path, std::int64_t index, std::string_view byte
     return true;
 }
 
-FileLock::~FileLock() { release(); }
-
-FileLock& FileLock::operator=(FileLock&& other) noexcept {
-    if (this != &other) {
-        release();
-        fd_ = other.fd_;
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
 FileLock::Result FileLock::tryTake(const fs::path& lockFile, int* errnoOut) {
     return lock(lockFile, LOCK_EX | LOCK_NB, errnoOut);
 }

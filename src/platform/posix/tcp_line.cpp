@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "platform/posix/descriptor_line.h"
+#include "platform/loopback.h"
 #include "platform/text.h"
 
 namespace galeview::platform {
@@ -22,12 +23,11 @@ namespace {
 bool IsLoopbackAddress(const sockaddr* sa) {
     if (sa->sa_family == AF_INET) {
         const auto* in = reinterpret_cast<const sockaddr_in*>(sa);
-        return (ntohl(in->sin_addr.s_addr) >> 24) == 127;
+        return IsLoopbackAddressBytes(reinterpret_cast<const unsigned char*>(&in->sin_addr), 4);
     }
     if (sa->sa_family == AF_INET6) {
         const auto* in6 = reinterpret_cast<const sockaddr_in6*>(sa);
-        if (IN6_IS_ADDR_LOOPBACK(&in6->sin6_addr)) return true;
-        return IN6_IS_ADDR_V4MAPPED(&in6->sin6_addr) && in6->sin6_addr.s6_addr[12] == 127;
+        return IsLoopbackAddressBytes(reinterpret_cast<const unsigned char*>(&in6->sin6_addr), 16);
     }
     return false;
 }

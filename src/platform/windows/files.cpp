@@ -422,17 +422,6 @@ bool WriteRecord(const fs::path& path, std::int64_t index, std::string_view byte
     return true;
 }
 
-FileLock::~FileLock() { release(); }
-
-FileLock& FileLock::operator=(FileLock&& other) noexcept {
-    if (this != &other) {
-        release();
-        fd_ = other.fd_;
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
 // operation: 1 to try once, 0 to wait.
 FileLock::Result FileLock::tryTake(const fs::path& lockFile, int* errnoOut) { return lock(lockFile, 1, errnoOut); }
 

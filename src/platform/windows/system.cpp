@@ -1,6 +1,7 @@
 // The Windows backend's side of platform/system.h: the process, the
 // caller's line over handles and Winsock, the sysop's Win32 console, the
 // console's control events and the session's event waiter.
+#include "platform/loopback.h"
 #include "platform/system.h"
 
 #include <winsock2.h>
@@ -121,12 +122,11 @@ private:
 bool IsLoopbackAddress(const sockaddr* sa) {
     if (sa->sa_family == AF_INET) {
         const auto* in = reinterpret_cast<const sockaddr_in*>(sa);
-        return (ntohl(in->sin_addr.s_addr) >> 24) == 127;
+        return IsLoopbackAddressBytes(reinterpret_cast<const unsigned char*>(&in->sin_addr), 4);
     }
     if (sa->sa_family == AF_INET6) {
         const auto* in6 = reinterpret_cast<const sockaddr_in6*>(sa);
-        if (IN6_IS_ADDR_LOOPBACK(&in6->sin6_addr)) return true;
-        return IN6_IS_ADDR_V4MAPPED(&in6->sin6_addr) && in6->sin6_addr.s6_addr[12] == 127;
+        return IsLoopbackAddressBytes(reinterpret_cast<const unsigned char*>(&in6->sin6_addr), 16);
     }
     return false;
 }
