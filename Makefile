@@ -47,7 +47,7 @@ dist: build cross
 	@GALEVIEW_E2E=$(abspath $(BUILD))/tests/test_e2e scripts/make-dist.sh $(foreach t,$(DIST_TARGETS),$(t)=$(if $(filter linux-x86_64,$(t)),$(BUILD),build-$(t)))
 
 fuzz: deps
-	@FUZZ_SECONDS=$${FUZZ_SECONDS:-60} scripts/run-fuzz.sh
+	@FUZZ_SECONDS=$${FUZZ_SECONDS:-60} FUZZ_SEED=$${FUZZ_SEED:-0} scripts/run-fuzz.sh
 
 clean:
 	rm -rf $(BUILD) $(addprefix build-,$(CROSS_TARGETS)) dist

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,9 +20,12 @@
 
 namespace galeview::fuzz {
 
-// Aborts, so that libFuzzer keeps the input, when a property does not hold.
-inline void Check(bool ok) {
-    if (!ok) std::abort();
+// Aborts, so that libFuzzer keeps the input, when a property does not hold;
+// says first which check it was.
+inline void Check(bool ok, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+    if (ok) return;
+    std::fprintf(stderr, "check failed at %s:%d\n", file, line);
+    std::abort();
 }
 
 // A fresh directory under the temporary directory, made the current one the

@@ -43,8 +43,9 @@ bool WholeNegotiations(std::string_view bytes) {
 // telnet library reads them: IAC IAC is one data byte; IAC WILL, WONT, DO
 // or DONT takes an option byte; IAC SB opens a subnegotiation whose option
 // byte and contents are protocol up to IAC SE, where IAC IAC is part of it
-// and any other IAC command ends it and is read as that command (but for
-// the compression start, IAC SB 86, after which all starts over). Where the
+// and any other IAC command ends it and is read as that command, whatever
+// the option (a compression start ends it too, and then all starts over:
+// every option back to off). Where the
 // library might read bytes as data, so does this count, so it is an upper
 // bound on what the door may read.
 std::size_t DataBytes(std::string_view typed) {
@@ -75,9 +76,7 @@ std::size_t DataBytes(std::string_view typed) {
                 break;
             case kSbIac:
                 if (b == 0xFF) state = kSb;
-                // The end of a compression start: the filter starts its
-                // protocol over, and a command that ended it is lost.
-                else if (b == 240 || sbOption == 86) state = kData;
+                else if (b == 240) state = kData;
                 else command(b);
                 break;
         }

@@ -3,13 +3,16 @@
 # (coverage, AddressSanitizer, UndefinedBehaviorSanitizer), and runs every
 # target for FUZZ_SECONDS seconds (default 5) on its seed corpus: the files
 # in fuzz/corpus/<target>/ and the test fixtures fuzz/seeds.txt names for it.
-# FUZZ_JOBS targets run at once (default: the number of cores). Prints one
+# FUZZ_JOBS targets run at once (default: the number of cores). FUZZ_SEED
+# seeds libFuzzer's choices (default 1, so that a run of make test tries the
+# same inputs on every machine; 0 picks a new seed each run). Prints one
 # line a target with the executions and the edges covered (libFuzzer's cov:
 # figure); an input that fails a target is kept in $FUZZ_BUILD/findings/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-5}
 jobs=${FUZZ_JOBS:-$(nproc)}
+seed=${FUZZ_SEED:-1}
 build=${FUZZ_BUILD:-build-fuzz}
 ls fuzz/*_fuzz.cpp >/dev/null 2>&1 || { echo "no fuzz targets"; exit 0; }
 cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DGALEVIEW_FUZZ=ON \
@@ -29,7 +32,7 @@ fuzz_one() {
   local seeds
   seeds=$(awk -v t="$name" '$1 == t { $1 = ""; print }' fuzz/seeds.txt 2>/dev/null || true)
   for f in $seeds; do [ -f "$f" ] && cp "$f" "$work/corpus/seed-$(basename "$f")"; done
-  if "$build/fuzz/$name" -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
+  if "$build/fuzz/$name" -seed="$seed" -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
        -artifact_prefix="$findings/$name-" "$work/corpus" >"$work/log" 2>&1; then
     echo ok >"$work/result"
   else

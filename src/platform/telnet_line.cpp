@@ -23,6 +23,10 @@ constexpr telnet_telopt_t kOptions[] = {
     {-1, 0, 0},
 };
 
+// The option of the first compression protocol, whose start marker is
+// IAC SB 85 WILL SE.
+constexpr unsigned char kOldCompress = 85;
+
 bool IsOverflow(const char* warning) {
     return warning && std::string_view(warning).find("buffer size limit") != std::string_view::npos;
 }
@@ -41,6 +45,7 @@ void TelnetLine::restart() {
     telnet_ = telnet_init(kOptions, &TelnetLine::onEvent, 0, this);
     if (!telnet_) throw std::bad_alloc();
     compressed_ = false;
+    frame_ = Frame::kData;
 }
 
 void TelnetLine::onEvent(telnet_t*, telnet_event_t* ev, void* self) {
@@ -102,8 +107,7 @@ void TelnetLine::pump(std::size_t limit, bool stopAtData) {
                 skipSubnegotiation(static_cast<unsigned char>(c));
                 continue;
             }
-            telnet_recv(telnet_, &c, 1);
-            if (compressed_) restart();
+            receive(static_cast<unsigned char>(c));
         }
         sendAnswers();
         if (stopAtData && pos_ < data_.size()) break;
@@ -123,9 +127,62 @@ void TelnetLine::skipSubnegotiation(unsigned char b) {
         return;
     }
     skip_ = Skip::kNone;
+    frame_ = Frame::kData;  // libtelnet left the subnegotiation when it overflowed
     if (b == TELNET_SE) return;
-    const char command[2] = {static_cast<char>(TELNET_IAC), static_cast<char>(b)};
-    for (const char& c : command) telnet_recv(telnet_, &c, 1);
+    feed(TELNET_IAC);
+    feed(b);
+}
+
+void TelnetLine::receive(unsigned char b) {
+    // IAC and a command other than SE or IAC inside a subnegotiation end it
+    // early. libtelnet reads that command only after some options: after an
+    // ENVIRON or NEW-ENVIRON one it drops the command and takes the caller's
+    // next byte for a command, so the byte after that would reach the door
+    // as data. Closing the subnegotiation with IAC SE first gives every
+    // option the same reading.
+    if (frame_ == Frame::kSubIac && b != TELNET_SE && b != TELNET_IAC) {
+        feed(TELNET_SE);
+        feed(TELNET_IAC);
+    }
+    // The first compression protocol's start, IAC SB 85 WILL SE, is read
+    // here: the subnegotiation is closed as an empty one and the SE dropped.
+    // libtelnet versions differ on it, and one reads it, a byte at a time,
+    // as data of impossible length.
+    if (frame_ == Frame::kSub && subOption_ == kOldCompress && b == TELNET_WILL) {
+        feed(TELNET_IAC);
+        feed(TELNET_SE);
+        frame_ = Frame::kOldCompressEnd;
+        return;
+    }
+    if (frame_ == Frame::kOldCompressEnd) {
+        frame_ = Frame::kData;
+        if (b == TELNET_SE) return;
+    }
+    feed(b);
+}
+
+void TelnetLine::feed(unsigned char b) {
+    switch (frame_) {
+        case Frame::kData: frame_ = b == TELNET_IAC ? Frame::kIac : Frame::kData; break;
+        case Frame::kIac:
+            frame_ = b == TELNET_SB                     ? Frame::kSubOption
+                     : b >= TELNET_WILL && b <= TELNET_DONT ? Frame::kOption
+                                                            : Frame::kData;
+            break;
+        case Frame::kOption: frame_ = Frame::kData; break;
+        case Frame::kSubOption:
+            subOption_ = b;
+            frame_ = Frame::kSub;
+            break;
+        case Frame::kSub:
+            if (b == TELNET_IAC) frame_ = Frame::kSubIac;
+            break;
+        case Frame::kSubIac: frame_ = b == TELNET_IAC ? Frame::kSub : Frame::kData; break;
+        case Frame::kOldCompressEnd: frame_ = Frame::kData; break;  // not fed (see receive)
+    }
+    const char c = static_cast<char>(b);
+    telnet_recv(telnet_, &c, 1);
+    if (compressed_) restart();
 }
 
 void TelnetLine::flushInput() {

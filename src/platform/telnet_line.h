@@ -5,7 +5,8 @@
 // subnegotiations are taken out and never reach the door, wherever they
 // fall (in the middle of an answer or of a cursor-key sequence), and
 // however long a subnegotiation is: past libtelnet's buffer, the rest of it
-// is dropped up to its IAC SE. CR NUL and
+// is dropped up to its IAC SE; one ended by a command other than IAC SE
+// ends there, and the command is read as such. CR NUL and
 // CR LF pass as they are: the door kit's key decoder reads each as one Enter.
 // Output: every byte 255 goes out doubled.
 //
@@ -55,6 +56,15 @@ private:
     // One byte of a subnegotiation too long for libtelnet, read here up to
     // its IAC SE and dropped, so none of it ever reaches the door as keys.
     void skipSubnegotiation(unsigned char b);
+    // One byte of the caller's into libtelnet, closing a subnegotiation
+    // that another command ends with IAC SE first (see receive in the .cpp).
+    void receive(unsigned char b);
+    // One byte into libtelnet as it is, with frame_ kept in step.
+    void feed(unsigned char b);
+    // Where the bytes fed to libtelnet stand in the protocol.
+    enum class Frame { kData, kIac, kOption, kSubOption, kSub, kSubIac, kOldCompressEnd };
+    Frame frame_ = Frame::kData;
+    unsigned char subOption_ = 0;
     enum class Skip { kNone, kSubnegotiation, kSubnegotiationIac };
     Skip skip_ = Skip::kNone;
     telnet_t* telnet_ = nullptr;

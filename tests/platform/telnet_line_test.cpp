@@ -27,6 +27,8 @@ using testing::VirtualClock;
 #define O_BINARY "\x00"
 #define O_TTYPE "\x18"
 #define O_NAWS "\x1f"
+#define O_ENVIRON "\x24"
+#define O_NEW_ENVIRON "\x27"
 
 class TelnetLineTest : public ::testing::Test {
 protected:
@@ -89,7 +91,14 @@ TEST_F(TelnetLineTest, InputLosesTheProtocolAndKeepsTheData) {
         {"WILL NAWS: refused", {IAC WILL O_NAWS}, "", IAC DONT O_NAWS},
         {"asked twice, answered once", {IAC DO O_ECHO, IAC DO O_ECHO}, "", IAC WILL O_ECHO},
         {"compression is never switched on by the caller", {"1" IAC SB "\x56" IAC SE "abc"}, "1abc", ""},
+        {"nor the first compression protocol", {"1" IAC SB "\x55" WILL, SE "2" IAC SB "\x55" WILL "3"}, "123", ""},
         {"refusal acknowledged without a reply", {IAC DONT O_ECHO IAC WONT O_NAWS}, "", ""},
+        // A subnegotiation cut short by another command: the command is read,
+        // and whatever follows it is protocol or data as it would be anyway.
+        {"terminal type ended by DO ECHO", {"1" IAC SB O_TTYPE "\x00vt" IAC DO O_ECHO "2"s}, "12", IAC WILL O_ECHO},
+        {"environment ended by DO ECHO", {"1" IAC SB O_NEW_ENVIRON "\x00" IAC DO O_ECHO "2"s}, "12", IAC WILL O_ECHO},
+        {"environment ended by another subnegotiation",
+         {"1" IAC SB O_ENVIRON "\x00" IAC SB O_ENVIRON "\x00x" IAC SE "2"s}, "12", ""},
     });
 }
 
