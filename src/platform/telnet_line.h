@@ -56,8 +56,8 @@ private:
     // One byte of a subnegotiation too long for libtelnet, read here up to
     // its IAC SE and dropped, so none of it ever reaches the door as keys.
     void skipSubnegotiation(unsigned char b);
-    // One byte of the caller's into libtelnet, closing a subnegotiation
-    // that another command ends with IAC SE first (see receive in the .cpp).
+    // One byte of the caller's into libtelnet, with the two sequences that
+    // libtelnet reads badly put in a form it reads well (see the .cpp).
     void receive(unsigned char b);
     // One byte into libtelnet as it is, with frame_ kept in step.
     void feed(unsigned char b);
