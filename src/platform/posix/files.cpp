@@ -10,12 +10,19 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <limits>
 #include <system_error>
 
+#include "platform/files_os.h"
+
 namespace galeview::platform {
 namespace fs = std::filesystem;
+using files_os::SetErr;
+
+// Record offsets reach the portable core as 64-bit numbers.
+static_assert(std::numeric_limits<off_t>::max() >= std::numeric_limits<std::int64_t>::max(),
+              "file offsets must be 64-bit");
+
 namespace {
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -65,28 +72,6 @@ std::optional<fs::path> ResolvePath(fs::path start, const fs::path& rel) {
     return at;
 }
 
-void SetErr(int* out, int err) {
-    if (out) *out = err;
-}
-
-// Writes all of bytes through write; false with errno set on failure.
-bool WriteAll(int fd, std::string_view bytes, const WriteStep& write) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const long n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-long PlainWrite(int fd, const char* data, std::size_t n) { return ::write(fd, data, n); }
-
 // Holds back every signal that can be held (all but those of a fault in the
 // program itself) while it lives, and lets through afterwards the ones that
 // came meanwhile. A handler that ends the process at once then never runs
@@ -113,35 +98,35 @@ private:
     bool held_ = false;
 };
 
-int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
-    int fd;
+// Calls call again while a signal interrupts it before it has done anything
+// (a negative result with errno EINTR).
+template <typename Call>
+auto Retried(Call call) {
+    decltype(call()) r;
     do {
-        fd = ::open(path, flags | O_CLOEXEC, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+        r = call();
+    } while (r < 0 && errno == EINTR);
+    return r;
 }
 
-// Locks (or unlocks) bytes [start, start + len) of fd, waiting for another
-// node that holds them.
-bool LockRange(int fd, short type, off_t start, off_t len) {
+int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
+    return Retried([&] { return ::open(path, flags | O_CLOEXEC, mode); });
+}
+
+// Retries a write step that a signal interrupted before it wrote anything.
+WriteStep RetryingInterrupted(const WriteStep& write) {
+    return [&write](int fd, const char* data, std::size_t n) { return Retried([&] { return write(fd, data, n); }); };
+}
+
+// Locks, waiting, or unlocks (type F_UNLCK) bytes [start, start + len) of
+// fd; len 0 is the whole file and beyond.
+bool SetRangeLock(int fd, short type, std::uint64_t start, std::uint64_t len) {
     struct flock fl {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
-    fl.l_start = start;
-    fl.l_len = len;
-    int r;
-    do {
-        r = ::fcntl(fd, F_SETLKW, &fl);
-    } while (r == -1 && errno == EINTR);
-    return r == 0;
-}
-
-// The offset of record index, or nullopt when it does not fit in a file offset.
-std::optional<off_t> RecordOffset(std::int64_t index, std::size_t size) {
-    if (index < 0) return std::nullopt;
-    const auto max = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
-    if (size != 0 && (static_cast<std::uint64_t>(index) > max / size - 1)) return std::nullopt;
-    return static_cast<off_t>(static_cast<std::uint64_t>(index) * size);
+    fl.l_start = static_cast<off_t>(start);
+    fl.l_len = static_cast<off_t>(len);
+    return Retried([&] { return ::fcntl(fd, F_SETLKW, &fl); }) == 0;
 }
 
 }  // namespace
@@ -193,19 +178,15 @@ int OpenRegularForWriting(const fs::path& path, int flags, mode_t mode, Links li
     int err = 0;
     if (::fstat(fd, &st) != 0) err = errno;
     else if (!S_ISREG(st.st_mode)) err = RefusalFor(st.st_mode);
-    if (err != 0) {
-        ::close(fd);
-        errno = err;
-        return -1;
-    }
-    return fd;
+    return err != 0 ? files_os::Refuse(fd, err) : fd;
 }
 
-// Opens a regular file of at most cap bytes for reading, or -1 with errno
-// set. What the name denotes is looked at before it is opened, so a device
-// is never opened at all; the open itself does not wait (a FIFO put there
+}  // namespace
+
+// What the name denotes is looked at before it is opened, so a device is
+// never opened at all; the open itself does not wait (a FIFO put there
 // meanwhile opens at once and is then refused) and takes no terminal.
-int OpenRegularForReading(const fs::path& path, std::size_t cap, Links links = Links::kFollow) {
+int files_os::OpenRegularForReading(const fs::path& path, std::size_t cap, Links links) {
     const bool follow = links == Links::kFollow;
     struct stat st {};
     if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return -1;
@@ -223,62 +204,68 @@ int OpenRegularForReading(const fs::path& path, std::size_t cap, Links links = L
     if (::fstat(fd, &st) != 0) err = errno;
     else if (!S_ISREG(st.st_mode)) err = RefusalFor(st.st_mode);
     else if (static_cast<std::uintmax_t>(st.st_size) > cap) err = kOverCap;
-    if (err != 0) {
-        ::close(fd);
-        errno = err;
-        return -1;
-    }
-    return fd;
+    return err != 0 ? files_os::Refuse(fd, err) : fd;
 }
 
-}  // namespace
-
-std::string ReadFailureText(const fs::path& path, int err, std::size_t cap) {
-    if (err == kOverCap) return "is longer than " + std::to_string(cap) + " bytes";
-    if (err == ELOOP) return "is a symbolic link";
-    if (err == kNotRegularFile || err == EISDIR) {
-        struct stat st {};
-        const char* kind = ::stat(path.c_str(), &st) == 0 ? KindOf(st.st_mode) : "";
-        return std::string("is ") + (*kind ? kind : "not a regular file") + ", not a regular file";
-    }
-    return std::strerror(err);
+int files_os::OpenForAppending(const fs::path& path, Links links) {
+    return OpenRegularForWriting(path, O_WRONLY | O_APPEND, 0666, links);
 }
 
-FileReader::FileReader(const fs::path& path, std::size_t cap, Links links) : cap_(cap) {
-    fd_ = OpenRegularForReading(path, cap, links);
-    if (fd_ < 0) error_ = errno;
+// A user file of any length, but a regular one: a FIFO or device put in its
+// place would hold the door up or never end.
+int files_os::OpenRecordsForReading(const fs::path& path) {
+    return OpenRegularForReading(path, std::numeric_limits<std::size_t>::max(), Links::kFollow);
 }
 
-FileReader::~FileReader() {
-    if (fd_ >= 0) ::close(fd_);
+int files_os::OpenRecordsForWriting(const fs::path& path) {
+    return OpenRegularForWriting(path, O_RDWR, 0666, Links::kFollow);
 }
 
-std::size_t FileReader::size() const {
+int files_os::OpenLockFile(const fs::path& path, Links links) { return OpenRegularForWriting(path, O_RDWR, 0644, links); }
+
+int files_os::Close(int fd) { return ::close(fd); }
+
+// Closing the descriptor also lets go of its locks.
+int files_os::CloseLocked(int fd, std::uint64_t, std::uint64_t) { return ::close(fd); }
+
+std::size_t files_os::SizeOf(int fd) {
     struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return 0;
+    if (::fstat(fd, &st) != 0) return 0;
     return static_cast<std::size_t>(st.st_size);
 }
 
-long FileReader::read(char* buf, std::size_t n) {
-    if (fd_ < 0) return -1;
-    std::size_t got = 0;
-    while (got < n) {
-        const ssize_t r = ::read(fd_, buf + got, n - got);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) {
-            error_ = errno;
-            return -1;
-        }
-        if (r == 0) break;
-        got += static_cast<std::size_t>(r);
-        // A file that grows while it is read is still held to the cap.
-        if (taken_ + got > cap_) {
-            error_ = kOverCap;
-            return -1;
-        }
-    }
-    taken_ += got;
-    return static_cast<long>(got);
+long files_os::ReadSome(int fd, char* buf, std::size_t n) {
+    return static_cast<long>(Retried([&] { return ::read(fd, buf, n); }));
+}
+
+long files_os::WriteSome(int fd, const char* data, std::size_t n) {
+    return static_cast<long>(Retried([&] { return ::write(fd, data, n); }));
+}
+
+long files_os::ReadAt(int fd, char* buf, std::size_t n, std::uint64_t offset) {
+    return static_cast<long>(Retried([&] { return ::pread(fd, buf, n, static_cast<off_t>(offset)); }));
+}
+
+long files_os::WriteAt(int fd, const char* data, std::size_t n, std::uint64_t offset) {
+    return static_cast<long>(Retried([&] { return ::pwrite(fd, data, n, static_cast<off_t>(offset)); }));
+}
+
+bool files_os::LockRange(int fd, bool exclusive, std::uint64_t start, std::uint64_t len) {
+    return SetRangeLock(fd, exclusive ? F_WRLCK : F_RDLCK, start, len);
+}
+
+void files_os::UnlockRange(int fd, std::uint64_t start, std::uint64_t len) { SetRangeLock(fd, F_UNLCK, start, len); }
+
+FileLock::Result files_os::TakeLock(int fd, bool wait) {
+    if (Retried([&] { return ::flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB); }) == 0) return FileLock::Result::kTaken;
+    return errno == EWOULDBLOCK ? FileLock::Result::kBusy : FileLock::Result::kFailed;
+}
+
+std::optional<std::string> files_os::RefusalText(const fs::path& path, int err) {
+    if (err != kNotRegularFile && err != EISDIR) return std::nullopt;
+    struct stat st {};
+    const char* kind = ::stat(path.c_str(), &st) == 0 ? KindOf(st.st_mode) : "";
+    return std::string("is ") + (*kind ? kind : "not a regular file") + ", not a regular file";
 }
 
 std::optional<FileIdentity> IdentityOf(const fs::path& path) {
@@ -310,7 +297,7 @@ bool RewriteFileInPlace(const fs::path& path, std::string_view bytes, const File
     // Blocking again for the writes of a regular file.
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    if (!WriteAll(fd, bytes, PlainWrite)) return fail(errno);
+    if (!files_os::WriteAll(fd, bytes, files_os::WriteSome)) return fail(errno);
     if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) return fail(errno);
     if (::fsync(fd) != 0) return fail(errno);
     if (::close(fd) != 0) {
@@ -320,25 +307,8 @@ bool RewriteFileInPlace(const fs::path& path, std::string_view bytes, const File
     return true;
 }
 
-namespace {
-bool ReplaceFile(const fs::path& path, std::string_view bytes, int* errnoOut, const WriteStep& write, Links links);
-}  // namespace
-
-bool ReplaceFileAtomically(const fs::path& path, std::string_view bytes, int* errnoOut) {
-    return ReplaceFileAtomically(path, bytes, errnoOut, PlainWrite);
-}
-
-bool ReplaceFileAtomically(const fs::path& path, std::string_view bytes, int* errnoOut, Links links) {
-    return ReplaceFile(path, bytes, errnoOut, PlainWrite, links);
-}
-
-bool ReplaceFileAtomically(const fs::path& path, std::string_view bytes, int* errnoOut, const WriteStep& write) {
-    return ReplaceFile(path, bytes, errnoOut, write, Links::kFollow);
-}
-
-namespace {
-
-bool ReplaceFile(const fs::path& path, std::string_view bytes, int* errnoOut, const WriteStep& write, Links links) {
+bool files_os::ReplaceWhole(const fs::path& path, std::string_view bytes, int* errnoOut, const WriteStep& write,
+                            Links links) {
     // Through a symbolic link, the file it names is the one replaced; or the
     // link is refused. (The rename itself never goes through a link: it
     // puts the new file in the link's place.)
@@ -365,19 +335,17 @@ bool ReplaceFile(const fs::path& path, std::string_view bytes, int* errnoOut, co
     // creation to its rename (or removal) no signal can end the program:
     // one that asks for an exit at once waits until the name is gone.
     SignalsHeld held;
-    int fd = -1;
     fs::path temp;
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    std::uint64_t seed = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(::getpid()) << 16);
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-        temp = dir / ("." + target.filename().string() + "." + std::to_string(seed % 1000000000ULL) + ".tmp");
-        // A new file gets the mode an ordinary create gives; a replacement
-        // starts private and takes the original's mode below.
-        fd = OpenRetrying(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, hadOriginal ? 0600 : 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
+    const std::uint64_t seed =
+        static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(::getpid()) << 16);
+    // A new file gets the mode an ordinary create gives; a replacement
+    // starts private and takes the original's mode below.
+    const int fd = CreateTemporary(
+        dir, target.filename().string(), seed,
+        [&](const fs::path& p) { return OpenRetrying(p.c_str(), O_WRONLY | O_CREAT | O_EXCL, hadOriginal ? 0600 : 0666); },
+        temp);
     if (fd < 0) {
         SetErr(errnoOut, errno);
         return false;
@@ -389,7 +357,7 @@ bool ReplaceFile(const fs::path& path, std::string_view bytes, int* errnoOut, co
         SetErr(errnoOut, err);
         return false;
     };
-    if (!WriteAll(fd, bytes, write)) return fail(errno);
+    if (!WriteAll(fd, bytes, RetryingInterrupted(write))) return fail(errno);
     if (hadOriginal) {
         if (::fchmod(fd, st.st_mode & 07777) != 0) return fail(errno);
         // Keep the owner too where allowed (a sysop's tool run as root).
@@ -419,136 +387,6 @@ bool ReplaceFile(const fs::path& path, std::string_view bytes, int* errnoOut, co
         ::close(dfd);
     }
     return true;
-}
-
-}  // namespace
-
-bool AppendToFile(const fs::path& path, std::string_view bytes, int* errnoOut, Links links) {
-    const int fd = OpenRegularForWriting(path, O_WRONLY | O_APPEND, 0666, links);
-    if (fd < 0) {
-        SetErr(errnoOut, errno);
-        return false;
-    }
-    // Other nodes may append to the same log: hold the whole file while
-    // this entry goes in, so lines never interleave.
-    const bool locked = LockRange(fd, F_WRLCK, 0, 0);
-    const bool ok = WriteAll(fd, bytes, PlainWrite);
-    const int err = errno;
-    if (locked) LockRange(fd, F_UNLCK, 0, 0);
-    if (::close(fd) != 0 && ok) {
-        SetErr(errnoOut, errno);
-        return false;
-    }
-    if (!ok) SetErr(errnoOut, err);
-    return ok;
-}
-
-std::optional<std::string> ReadRecord(const fs::path& path, std::int64_t index, std::size_t size, char fill) {
-    const auto offset = RecordOffset(index, size);
-    if (!offset) {
-        errno = EINVAL;
-        return std::nullopt;
-    }
-    // A user file of any length, but a regular one: a FIFO or device put in
-    // its place would hold the door up or never end.
-    const int fd = OpenRegularForReading(path, std::numeric_limits<std::size_t>::max());
-    if (fd < 0) return std::nullopt;
-    std::string rec(size, fill);
-    if (size == 0) {
-        ::close(fd);
-        return rec;
-    }
-    if (!LockRange(fd, F_RDLCK, *offset, static_cast<off_t>(size))) {
-        const int err = errno;
-        ::close(fd);
-        errno = err;
-        return std::nullopt;
-    }
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, rec.data() + done, size - done, *offset + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int err = errno;
-            ::close(fd);
-            errno = err;
-            return std::nullopt;
-        }
-        if (n == 0) break;  // past the end: the rest stays fill
-        done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);  // also lets go of the lock
-    return rec;
-}
-
-bool WriteRecord(const fs::path& path, std::int64_t index, std::string_view bytes, int* errnoOut) {
-    const auto offset = RecordOffset(index, bytes.size());
-    if (!offset) {
-        SetErr(errnoOut, EINVAL);
-        return false;
-    }
-    const int fd = OpenRegularForWriting(path, O_RDWR, 0666, Links::kFollow);
-    if (fd < 0) {
-        SetErr(errnoOut, errno);
-        return false;
-    }
-    if (!bytes.empty() && !LockRange(fd, F_WRLCK, *offset, static_cast<off_t>(bytes.size()))) {
-        SetErr(errnoOut, errno);
-        ::close(fd);
-        return false;
-    }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, *offset + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            SetErr(errnoOut, n < 0 ? errno : EIO);
-            ::close(fd);
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) {
-        SetErr(errnoOut, errno);
-        return false;
-    }
-    return true;
-}
-
-FileLock::Result FileLock::tryTake(const fs::path& lockFile, int* errnoOut) {
-    return lock(lockFile, LOCK_EX | LOCK_NB, errnoOut);
-}
-
-FileLock::Result FileLock::take(const fs::path& lockFile, int* errnoOut, Links links) {
-    return lock(lockFile, LOCK_EX, errnoOut, links);
-}
-
-FileLock::Result FileLock::lock(const fs::path& lockFile, int operation, int* errnoOut, Links links) {
-    release();
-    const int fd = OpenRegularForWriting(lockFile, O_RDWR, 0644, links);
-    if (fd < 0) {
-        if (errnoOut) *errnoOut = errno;
-        return Result::kFailed;
-    }
-    int r;
-    do {
-        r = ::flock(fd, operation);
-    } while (r != 0 && errno == EINTR);
-    if (r != 0) {
-        const int err = errno;
-        ::close(fd);
-        if (err == EWOULDBLOCK) return Result::kBusy;
-        if (errnoOut) *errnoOut = err;
-        return Result::kFailed;
-    }
-    fd_ = fd;
-    return Result::kTaken;
-}
-
-void FileLock::release() {
-    if (fd_ < 0) return;
-    ::close(fd_);  // closing the only descriptor of it lets the lock go
-    fd_ = -1;
 }
 
 }  // namespace galeview::platform

@@ -12,17 +12,15 @@
 
 #include <cerrno>
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <string>
 
+#include "platform/files_os.h"
+
 namespace galeview::platform {
 namespace fs = std::filesystem;
+using files_os::SetErr;
 namespace {
-
-void SetErr(int* out, int err) {
-    if (out) *out = err;
-}
 
 // errno for the last Win32 error, for callers that report errno.
 int ErrnoOfLastError() {
@@ -53,53 +51,19 @@ int Open(const fs::path& p, int flags, int mode = _S_IREAD | _S_IWRITE) {
 
 HANDLE OsHandle(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
 
-bool WriteAll(int fd, std::string_view bytes, const WriteStep& write) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const long n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) return false;
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
+// The largest piece one call reads or writes.
+constexpr std::size_t kChunk = 1u << 30;
 
-long PlainWrite(int fd, const char* data, std::size_t n) {
-    const unsigned int chunk = n > (1u << 30) ? (1u << 30) : static_cast<unsigned int>(n);
-    return ::_write(fd, data, chunk);
-}
-
-// Locks (or unlocks) bytes [start, start + len) of fd, waiting for another
-// node that holds them; len 0 means the whole file and beyond.
-bool LockRange(int fd, bool exclusive, std::uint64_t start, std::uint64_t len, bool lock = true) {
-    if (len == 0) len = std::numeric_limits<std::uint64_t>::max() - start;
-    OVERLAPPED ov{};
-    ov.Offset = static_cast<DWORD>(start);
-    ov.OffsetHigh = static_cast<DWORD>(start >> 32);
-    const DWORD lo = static_cast<DWORD>(len), hi = static_cast<DWORD>(len >> 32);
-    if (!lock) return ::UnlockFileEx(OsHandle(fd), 0, lo, hi, &ov) != 0;
-    return ::LockFileEx(OsHandle(fd), exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0, 0, lo, hi, &ov) != 0;
-}
-
-// Reads or writes n bytes at offset through the file's handle, like pread
-// and pwrite: the count done, or -1 (errno set).
-long AtOffset(int fd, bool writing, char* data, std::size_t n, std::uint64_t offset) {
+OVERLAPPED At(std::uint64_t offset) {
     OVERLAPPED ov{};
     ov.Offset = static_cast<DWORD>(offset);
     ov.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    DWORD done = 0;
-    const DWORD len = n > (1u << 30) ? (1u << 30) : static_cast<DWORD>(n);
-    const BOOL ok = writing ? ::WriteFile(OsHandle(fd), data, len, &done, &ov)
-                            : ::ReadFile(OsHandle(fd), data, len, &done, &ov);
-    if (!ok) {
-        if (!writing && ::GetLastError() == ERROR_HANDLE_EOF) return 0;
-        errno = ErrnoOfLastError();
-        return -1;
-    }
-    return static_cast<long>(done);
+    return ov;
+}
+
+// A range of len 0 is the whole file and beyond.
+std::uint64_t RangeLength(std::uint64_t start, std::uint64_t len) {
+    return len == 0 ? std::numeric_limits<std::uint64_t>::max() - start : len;
 }
 
 // A reparse point (a symbolic link or junction) at p, when links are refused.
@@ -109,10 +73,19 @@ bool RefusedLink(const fs::path& p, Links links) {
     return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-// Opens path for reading when it is a regular file within cap: a device
-// (NUL, CON, a COM port), a pipe or a directory is refused unread, as is a
-// link when links are refused. -1 with errno set otherwise.
-int OpenRegularForReading(const fs::path& path, std::size_t cap, Links links) {
+// Opens p with flags, unless it is a link and links are refused (ELOOP).
+int OpenUnlessRefused(const fs::path& p, int flags, Links links) {
+    if (RefusedLink(p, links)) {
+        errno = ELOOP;
+        return -1;
+    }
+    return Open(p, flags);
+}
+
+}  // namespace
+
+// A device (NUL, CON, a COM port), a pipe or a directory is refused unread.
+int files_os::OpenRegularForReading(const fs::path& path, std::size_t cap, Links links) {
     const DWORD attrs = ::GetFileAttributesW(path.c_str());
     if (attrs != INVALID_FILE_ATTRIBUTES) {
         if (RefusedLink(path, links)) {
@@ -131,22 +104,8 @@ int OpenRegularForReading(const fs::path& path, std::size_t cap, Links links) {
     if (::GetFileType(OsHandle(fd)) != FILE_TYPE_DISK) err = kNotRegularFile;
     else if (::_fstat64(fd, &st) != 0) err = errno;
     else if (static_cast<std::uintmax_t>(st.st_size) > cap) err = kOverCap;
-    if (err != 0) {
-        ::_close(fd);
-        errno = err;
-        return -1;
-    }
-    return fd;
+    return err != 0 ? files_os::Refuse(fd, err) : fd;
 }
-
-std::optional<std::uint64_t> RecordOffset(std::int64_t index, std::size_t size) {
-    if (index < 0) return std::nullopt;
-    const auto max = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    if (size != 0 && (static_cast<std::uint64_t>(index) > max / size - 1)) return std::nullopt;
-    return static_cast<std::uint64_t>(index) * size;
-}
-
-}  // namespace
 
 std::optional<fs::path> ResolveCaseInsensitive(const fs::path& dir, std::string_view name) {
     const fs::path rel(name);
@@ -158,54 +117,6 @@ std::optional<fs::path> ResolveCaseInsensitive(const fs::path& dir, std::string_
 fs::path PathFor(const fs::path& dir, std::string_view name) {
     const fs::path rel(name);
     return rel.is_absolute() ? rel : dir / rel;
-}
-
-std::string ReadFailureText(const fs::path& path, int err, std::size_t cap) {
-    if (err == kOverCap) return "is longer than " + std::to_string(cap) + " bytes";
-    if (err == ELOOP) return "is a symbolic link";
-    if (err == EISDIR) return "is a directory, not a regular file";
-    if (err == kNotRegularFile) {
-        const DWORD attrs = ::GetFileAttributesW(path.c_str());
-        return attrs == INVALID_FILE_ATTRIBUTES ? "is a device, not a regular file" : "is not a regular file";
-    }
-    return std::strerror(err);
-}
-
-FileReader::FileReader(const fs::path& path, std::size_t cap, Links links) : cap_(cap) {
-    fd_ = OpenRegularForReading(path, cap, links);
-    if (fd_ < 0) error_ = errno;
-}
-
-FileReader::~FileReader() {
-    if (fd_ >= 0) ::_close(fd_);
-}
-
-std::size_t FileReader::size() const {
-    if (fd_ < 0) return 0;
-    const long long n = ::_filelengthi64(fd_);
-    return n < 0 ? 0 : static_cast<std::size_t>(n);
-}
-
-long FileReader::read(char* buf, std::size_t n) {
-    if (fd_ < 0) return -1;
-    std::size_t got = 0;
-    while (got < n) {
-        const std::size_t want = n - got > (1u << 30) ? (1u << 30) : n - got;
-        const int r = ::_read(fd_, buf + got, static_cast<unsigned int>(want));
-        if (r < 0) {
-            error_ = errno;
-            return -1;
-        }
-        if (r == 0) break;
-        got += static_cast<std::size_t>(r);
-        // A file that grows while it is read is still held to the cap.
-        if (taken_ + got > cap_) {
-            error_ = kOverCap;
-            return -1;
-        }
-    }
-    taken_ += got;
-    return static_cast<long>(got);
 }
 
 namespace {
@@ -266,19 +177,12 @@ bool RewriteFileInPlace(const fs::path& path, std::string_view bytes, const File
     return true;
 }
 
-bool ReplaceFileAtomically(const fs::path& path, std::string_view bytes, int* errnoOut) {
-    return ReplaceFileAtomically(path, bytes, errnoOut, PlainWrite);
-}
-
-bool ReplaceFileAtomically(const fs::path& path, std::string_view bytes, int* errnoOut, Links links) {
+bool files_os::ReplaceWhole(const fs::path& path, std::string_view bytes, int* errnoOut, const WriteStep& write,
+                            Links links) {
     if (RefusedLink(path, links)) {
         SetErr(errnoOut, ELOOP);
         return false;
     }
-    return ReplaceFileAtomically(path, bytes, errnoOut, PlainWrite);
-}
-
-bool ReplaceFileAtomically(const fs::path& path, std::string_view bytes, int* errnoOut, const WriteStep& write) {
     const DWORD attrs = ::GetFileAttributesW(path.c_str());
     const bool hadOriginal = attrs != INVALID_FILE_ATTRIBUTES;
     if (hadOriginal && (attrs & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -289,15 +193,12 @@ bool ReplaceFileAtomically(const fs::path& path, std::string_view bytes, int* er
 
     // A new name in the same directory, so the replacement is atomic; made
     // exclusively, so another node's temporary file is never taken over.
-    int fd = -1;
     fs::path temp;
-    unsigned long long seed = ::GetTickCount64() ^ (static_cast<unsigned long long>(::GetCurrentProcessId()) << 20);
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-        temp = dir / ("." + path.filename().string() + "." + std::to_string(seed % 1000000000ULL) + ".tmp");
-        fd = Open(temp, _O_WRONLY | _O_CREAT | _O_EXCL);
-        if (fd < 0 && errno != EEXIST) break;
-    }
+    const std::uint64_t seed =
+        ::GetTickCount64() ^ (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 20);
+    int fd = CreateTemporary(
+        dir, path.filename().string(), seed, [](const fs::path& p) { return Open(p, _O_WRONLY | _O_CREAT | _O_EXCL); },
+        temp);
     if (fd < 0) {
         SetErr(errnoOut, errno);
         return false;
@@ -327,138 +228,97 @@ bool ReplaceFileAtomically(const fs::path& path, std::string_view bytes, int* er
     return true;
 }
 
-bool AppendToFile(const fs::path& path, std::string_view bytes, int* errnoOut, Links links) {
-    if (RefusedLink(path, links)) {
-        SetErr(errnoOut, ELOOP);
-        return false;
-    }
-    const int fd = Open(path, _O_WRONLY | _O_APPEND | _O_CREAT);
-    if (fd < 0) {
-        SetErr(errnoOut, errno);
-        return false;
-    }
-    // Other nodes may append to the same log: hold the whole file while
-    // this entry goes in, so lines never interleave.
-    const bool locked = LockRange(fd, true, 0, 0);
-    const bool ok = WriteAll(fd, bytes, PlainWrite);
-    const int err = errno;
-    if (locked) LockRange(fd, true, 0, 0, false);
-    if (::_close(fd) != 0 && ok) {
-        SetErr(errnoOut, errno);
-        return false;
-    }
-    if (!ok) SetErr(errnoOut, err);
-    return ok;
+int files_os::OpenForAppending(const fs::path& path, Links links) {
+    return OpenUnlessRefused(path, _O_WRONLY | _O_APPEND | _O_CREAT, links);
 }
 
-std::optional<std::string> ReadRecord(const fs::path& path, std::int64_t index, std::size_t size, char fill) {
-    const auto offset = RecordOffset(index, size);
-    if (!offset) {
-        errno = EINVAL;
-        return std::nullopt;
-    }
-    const int fd = Open(path, _O_RDONLY);
-    if (fd < 0) return std::nullopt;
-    std::string rec(size, fill);
-    if (size == 0) {
-        ::_close(fd);
-        return rec;
-    }
-    if (!LockRange(fd, false, *offset, size)) {
-        const int err = ErrnoOfLastError();
-        ::_close(fd);
-        errno = err;
-        return std::nullopt;
-    }
-    std::size_t done = 0;
-    while (done < size) {
-        const long n = AtOffset(fd, false, rec.data() + done, size - done, *offset + done);
-        if (n < 0) {
-            const int err = errno;
-            ::_close(fd);
-            errno = err;
-            return std::nullopt;
-        }
-        if (n == 0) break;  // past the end: the rest stays fill
-        done += static_cast<std::size_t>(n);
-    }
-    LockRange(fd, false, *offset, size, false);
-    ::_close(fd);
-    return rec;
+int files_os::OpenRecordsForReading(const fs::path& path) { return Open(path, _O_RDONLY); }
+
+int files_os::OpenRecordsForWriting(const fs::path& path) { return Open(path, _O_RDWR | _O_CREAT); }
+
+int files_os::OpenLockFile(const fs::path& path, Links links) {
+    return OpenUnlessRefused(path, _O_RDWR | _O_CREAT, links);
 }
 
-bool WriteRecord(const fs::path& path, std::int64_t index, std::string_view bytes, int* errnoOut) {
-    const auto offset = RecordOffset(index, bytes.size());
-    if (!offset) {
-        SetErr(errnoOut, EINVAL);
-        return false;
-    }
-    const int fd = Open(path, _O_RDWR | _O_CREAT);
-    if (fd < 0) {
-        SetErr(errnoOut, errno);
-        return false;
-    }
-    if (!bytes.empty() && !LockRange(fd, true, *offset, bytes.size())) {
-        SetErr(errnoOut, ErrnoOfLastError());
-        ::_close(fd);
-        return false;
-    }
-    std::string copy(bytes);
-    std::size_t done = 0;
-    while (done < copy.size()) {
-        const long n = AtOffset(fd, true, copy.data() + done, copy.size() - done, *offset + done);
-        if (n <= 0) {
-            SetErr(errnoOut, n < 0 ? errno : EIO);
-            ::_close(fd);
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (!bytes.empty()) LockRange(fd, true, *offset, bytes.size(), false);
-    if (::_close(fd) != 0) {
-        SetErr(errnoOut, errno);
-        return false;
-    }
-    return true;
+int files_os::Close(int fd) { return ::_close(fd); }
+
+// A lock is let go of when its handle is closed only some time later, so it
+// is let go of first.
+int files_os::CloseLocked(int fd, std::uint64_t start, std::uint64_t len) {
+    UnlockRange(fd, start, len);
+    return ::_close(fd);
 }
 
-// operation: 1 to try once, 0 to wait.
-FileLock::Result FileLock::tryTake(const fs::path& lockFile, int* errnoOut) { return lock(lockFile, 1, errnoOut); }
-
-FileLock::Result FileLock::take(const fs::path& lockFile, int* errnoOut, Links links) {
-    return lock(lockFile, 0, errnoOut, links);
+std::size_t files_os::SizeOf(int fd) {
+    const long long n = ::_filelengthi64(fd);
+    return n < 0 ? 0 : static_cast<std::size_t>(n);
 }
 
-FileLock::Result FileLock::lock(const fs::path& lockFile, int operation, int* errnoOut, Links links) {
-    release();
-    if (RefusedLink(lockFile, links)) {
-        SetErr(errnoOut, ELOOP);
-        return Result::kFailed;
+long files_os::ReadSome(int fd, char* buf, std::size_t n) {
+    return ::_read(fd, buf, static_cast<unsigned int>(std::min(n, kChunk)));
+}
+
+long files_os::WriteSome(int fd, const char* data, std::size_t n) {
+    return ::_write(fd, data, static_cast<unsigned int>(std::min(n, kChunk)));
+}
+
+// Reads and writes at an offset go through the file's handle, like pread
+// and pwrite.
+long files_os::ReadAt(int fd, char* buf, std::size_t n, std::uint64_t offset) {
+    OVERLAPPED ov = At(offset);
+    DWORD done = 0;
+    if (!::ReadFile(OsHandle(fd), buf, static_cast<DWORD>(std::min(n, kChunk)), &done, &ov)) {
+        if (::GetLastError() == ERROR_HANDLE_EOF) return 0;
+        errno = ErrnoOfLastError();
+        return -1;
     }
-    const int fd = Open(lockFile, _O_RDWR | _O_CREAT);
-    if (fd < 0) {
-        SetErr(errnoOut, errno);
-        return Result::kFailed;
+    return static_cast<long>(done);
+}
+
+long files_os::WriteAt(int fd, const char* data, std::size_t n, std::uint64_t offset) {
+    OVERLAPPED ov = At(offset);
+    DWORD done = 0;
+    if (!::WriteFile(OsHandle(fd), data, static_cast<DWORD>(std::min(n, kChunk)), &done, &ov)) {
+        errno = ErrnoOfLastError();
+        return -1;
     }
-    // The lock is on the file's first byte, which need not exist.
+    return static_cast<long>(done);
+}
+
+bool files_os::LockRange(int fd, bool exclusive, std::uint64_t start, std::uint64_t len) {
+    len = RangeLength(start, len);
+    OVERLAPPED ov = At(start);
+    if (::LockFileEx(OsHandle(fd), exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0, 0, static_cast<DWORD>(len),
+                     static_cast<DWORD>(len >> 32), &ov))
+        return true;
+    errno = ErrnoOfLastError();
+    return false;
+}
+
+void files_os::UnlockRange(int fd, std::uint64_t start, std::uint64_t len) {
+    len = RangeLength(start, len);
+    OVERLAPPED ov = At(start);
+    ::UnlockFileEx(OsHandle(fd), 0, static_cast<DWORD>(len), static_cast<DWORD>(len >> 32), &ov);
+}
+
+// The lock is on the file's first byte, which need not exist.
+FileLock::Result files_os::TakeLock(int fd, bool wait) {
     OVERLAPPED ov{};
-    const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (operation == 1 ? LOCKFILE_FAIL_IMMEDIATELY : 0);
-    if (!::LockFileEx(OsHandle(fd), flags, 0, 1, 0, &ov)) {
-        const DWORD err = ::GetLastError();
-        const int errnoValue = ErrnoOfLastError();
-        ::_close(fd);
-        if (err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING) return Result::kBusy;
-        SetErr(errnoOut, errnoValue);
-        return Result::kFailed;
-    }
-    fd_ = fd;
-    return Result::kTaken;
+    const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+    if (::LockFileEx(OsHandle(fd), flags, 0, 1, 0, &ov)) return FileLock::Result::kTaken;
+    const DWORD err = ::GetLastError();
+    errno = ErrnoOfLastError();
+    return err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING ? FileLock::Result::kBusy
+                                                                  : FileLock::Result::kFailed;
 }
 
-void FileLock::release() {
-    if (fd_ < 0) return;
-    ::_close(fd_);  // closing the handle lets the lock go
-    fd_ = -1;
+std::optional<std::string> files_os::RefusalText(const fs::path& path, int err) {
+    if (err == EISDIR) return "is a directory, not a regular file";
+    if (err == kNotRegularFile) {
+        const DWORD attrs = ::GetFileAttributesW(path.c_str());
+        return attrs == INVALID_FILE_ATTRIBUTES ? "is a device, not a regular file" : "is not a regular file";
+    }
+    return std::nullopt;
 }
 
 }  // namespace galeview::platform
