@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "platform/text.h"
+
 namespace galeview::platform {
 
 bool IsLoopbackAddressBytes(const unsigned char* a, std::size_t size) {
@@ -12,6 +14,33 @@ bool IsLoopbackAddressBytes(const unsigned char* a, std::size_t size) {
     static constexpr unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
     if (std::equal(std::begin(kOne), std::end(kOne), a)) return true;                   // ::1
     return std::equal(std::begin(kMapped), std::end(kMapped), a) && a[12] == 127;  // ::ffff:127.x.x.x
+}
+
+bool IsLoopbackName(std::string_view host, NumericAddressParser parse) {
+    if (Upper(host) == "LOCALHOST") return true;
+    unsigned char bytes[16] = {};
+    const std::size_t size = parse(std::string(host), bytes);
+    return size != 0 && IsLoopbackAddressBytes(bytes, size);
+}
+
+int ConnectBack(const std::string& host, int port, bool allowRemote, std::string& error,
+                std::chrono::milliseconds timeout, ConnectSteps& steps) {
+    const std::string where = host + " port " + std::to_string(port);
+    std::vector<ConnectSteps::Address> found;
+    std::string reason;
+    if (!steps.resolve(host, std::to_string(port), found, reason)) {
+        error = "cannot find " + where + ": " + reason;
+        return -1;
+    }
+    bool tried = false;
+    for (const ConnectSteps::Address& address : found) {
+        if (!allowRemote && !IsLoopbackAddressBytes(static_cast<const unsigned char*>(address.bytes), address.size)) continue;
+        tried = true;
+        if (const int fd = steps.connect(address, timeout, reason); fd != -1) return fd;
+    }
+    error = tried ? "cannot connect to " + where + ": " + reason
+                  : where + " is not on this machine's loopback (see --allow-remote)";
+    return -1;
 }
 
 }  // namespace galeview::platform

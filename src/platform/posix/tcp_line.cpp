@@ -12,24 +12,20 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <vector>
 
-#include "platform/posix/descriptor_line.h"
 #include "platform/loopback.h"
-#include "platform/text.h"
+#include "platform/posix/descriptor_line.h"
 
 namespace galeview::platform {
 namespace {
 
-bool IsLoopbackAddress(const sockaddr* sa) {
-    if (sa->sa_family == AF_INET) {
-        const auto* in = reinterpret_cast<const sockaddr_in*>(sa);
-        return IsLoopbackAddressBytes(reinterpret_cast<const unsigned char*>(&in->sin_addr), 4);
-    }
-    if (sa->sa_family == AF_INET6) {
-        const auto* in6 = reinterpret_cast<const sockaddr_in6*>(sa);
-        return IsLoopbackAddressBytes(reinterpret_cast<const unsigned char*>(&in6->sin6_addr), 16);
-    }
-    return false;
+// The bytes the loopback rule reads of an address.
+ConnectSteps::Address AddressOf(const addrinfo& ai) {
+    const int family = ai.ai_addr->sa_family;
+    if (family == AF_INET) return {&reinterpret_cast<const sockaddr_in*>(ai.ai_addr)->sin_addr, 4, &ai};
+    if (family == AF_INET6) return {&reinterpret_cast<const sockaddr_in6*>(ai.ai_addr)->sin6_addr, 16, &ai};
+    return {nullptr, 0, &ai};
 }
 
 // One attempt at one address, waiting at most timeout for the handshake.
@@ -68,43 +64,47 @@ int ConnectOne(const addrinfo& ai, std::chrono::milliseconds timeout, int& err) 
     return fd;
 }
 
+std::size_t ParseNumericAddress(const std::string& text, unsigned char (&bytes)[16]) {
+    if (::inet_pton(AF_INET, text.c_str(), bytes) == 1) return 4;
+    if (::inet_pton(AF_INET6, text.c_str(), bytes) == 1) return 16;
+    return 0;
+}
+
+class PosixConnectSteps final : public ConnectSteps {
+public:
+    bool resolve(const std::string& host, const std::string& service, std::vector<Address>& found,
+                 std::string& reason) override {
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_flags = AI_NUMERICSERV;
+        addrinfo* list = nullptr;
+        const int r = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
+        list_.reset(list);
+        for (const addrinfo* ai = list; ai; ai = ai->ai_next) found.push_back(AddressOf(*ai));
+        if (r != 0) reason = ::gai_strerror(r);
+        return r == 0;
+    }
+
+    int connect(const Address& address, std::chrono::milliseconds timeout, std::string& reason) override {
+        int err = 0;
+        const int fd = ConnectOne(*static_cast<const addrinfo*>(address.entry), timeout, err);
+        if (fd < 0) reason = std::strerror(err);
+        return fd;
+    }
+
+private:
+    std::unique_ptr<addrinfo, void (*)(addrinfo*)> list_{nullptr, ::freeaddrinfo};
+};
+
 }  // namespace
 
-bool IsLoopbackHost(std::string_view host) {
-    if (Upper(host) == "LOCALHOST") return true;
-    const std::string h(host);
-    in_addr a4{};
-    if (::inet_pton(AF_INET, h.c_str(), &a4) == 1) return (ntohl(a4.s_addr) >> 24) == 127;
-    sockaddr_in6 a6{};
-    a6.sin6_family = AF_INET6;
-    if (::inet_pton(AF_INET6, h.c_str(), &a6.sin6_addr) == 1) return IsLoopbackAddress(reinterpret_cast<sockaddr*>(&a6));
-    return false;
-}
+bool IsLoopbackHost(std::string_view host) { return IsLoopbackName(host, ParseNumericAddress); }
 
 int ConnectTcp(const std::string& host, int port, bool allowRemote, std::string& error,
                std::chrono::milliseconds timeout) {
-    const std::string where = host + " port " + std::to_string(port);
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    const std::string service = std::to_string(port);
-    if (const int r = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found); r != 0) {
-        error = "cannot find " + where + ": " + ::gai_strerror(r);
-        return -1;
-    }
-    std::unique_ptr<addrinfo, void (*)(addrinfo*)> list(found, ::freeaddrinfo);
-    int err = 0;
-    bool tried = false;
-    for (const addrinfo* ai = found; ai; ai = ai->ai_next) {
-        if (!allowRemote && !IsLoopbackAddress(ai->ai_addr)) continue;
-        tried = true;
-        if (const int fd = ConnectOne(*ai, timeout, err); fd >= 0) return fd;
-    }
-    error = tried ? "cannot connect to " + where + ": " + std::strerror(err)
-                  : where + " is not on this machine's loopback (see --allow-remote)";
-    return -1;
+    PosixConnectSteps steps;
+    return ConnectBack(host, port, allowRemote, error, timeout, steps);
 }
 
 TcpLine::TcpLine(int socket) : LayeredLine(std::make_unique<DescriptorLine>(socket, socket)), socket_(socket) {}

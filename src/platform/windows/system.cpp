@@ -119,16 +119,12 @@ private:
     std::unique_ptr<HandleLine> line_;
 };
 
-bool IsLoopbackAddress(const sockaddr* sa) {
-    if (sa->sa_family == AF_INET) {
-        const auto* in = reinterpret_cast<const sockaddr_in*>(sa);
-        return IsLoopbackAddressBytes(reinterpret_cast<const unsigned char*>(&in->sin_addr), 4);
-    }
-    if (sa->sa_family == AF_INET6) {
-        const auto* in6 = reinterpret_cast<const sockaddr_in6*>(sa);
-        return IsLoopbackAddressBytes(reinterpret_cast<const unsigned char*>(&in6->sin6_addr), 16);
-    }
-    return false;
+// The bytes the loopback rule reads of an address.
+ConnectSteps::Address AddressOf(const addrinfo& ai) {
+    const int family = ai.ai_addr->sa_family;
+    if (family == AF_INET) return {&reinterpret_cast<const sockaddr_in*>(ai.ai_addr)->sin_addr, 4, &ai};
+    if (family == AF_INET6) return {&reinterpret_cast<const sockaddr_in6*>(ai.ai_addr)->sin6_addr, 16, &ai};
+    return {nullptr, 0, &ai};
 }
 
 std::string WinsockText(int err) {
@@ -183,6 +179,45 @@ SOCKET ConnectOne(const addrinfo& ai, std::chrono::milliseconds timeout, int& er
     ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
     return s;
 }
+
+// Winsock is started before its parser is asked, a name that needs no
+// parsing ("localhost") leaving it unstarted.
+std::size_t ParseNumericAddress(const std::string& text, unsigned char (&bytes)[16]) {
+    StartWinsock();
+    if (::inet_pton(AF_INET, text.c_str(), bytes) == 1) return 4;
+    if (::inet_pton(AF_INET6, text.c_str(), bytes) == 1) return 16;
+    return 0;
+}
+
+class WinsockConnectSteps final : public ConnectSteps {
+public:
+    bool resolve(const std::string& host, const std::string& service, std::vector<Address>& found,
+                 std::string& reason) override {
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_flags = AI_NUMERICSERV;
+        addrinfo* list = nullptr;
+        const int r = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
+        list_.reset(list);
+        for (const addrinfo* ai = list; ai; ai = ai->ai_next) found.push_back(AddressOf(*ai));
+        if (r != 0) reason = WinsockText(r);
+        return r == 0;
+    }
+
+    int connect(const Address& address, std::chrono::milliseconds timeout, std::string& reason) override {
+        int err = 0;
+        const SOCKET s = ConnectOne(*static_cast<const addrinfo*>(address.entry), timeout, err);
+        if (s == INVALID_SOCKET) {
+            reason = WinsockText(err);
+            return -1;
+        }
+        return windows::FdOfHandle(reinterpret_cast<HANDLE>(s));
+    }
+
+private:
+    std::unique_ptr<addrinfo, void(WSAAPI*)(addrinfo*)> list_{nullptr, ::freeaddrinfo};
+};
 
 class WindowsEndSignals final : public EndSignals {
 public:
@@ -294,44 +329,13 @@ std::unique_ptr<Line> MakeSystemLine(const LineChoice& choice, DevicePathFor com
     return nullptr;
 }
 
-bool IsLoopbackHost(std::string_view host) {
-    if (Upper(host) == "LOCALHOST") return true;
-    StartWinsock();
-    const std::string h(host);
-    in_addr a4{};
-    if (::inet_pton(AF_INET, h.c_str(), &a4) == 1) return (ntohl(a4.s_addr) >> 24) == 127;
-    sockaddr_in6 a6{};
-    a6.sin6_family = AF_INET6;
-    if (::inet_pton(AF_INET6, h.c_str(), &a6.sin6_addr) == 1) return IsLoopbackAddress(reinterpret_cast<sockaddr*>(&a6));
-    return false;
-}
+bool IsLoopbackHost(std::string_view host) { return IsLoopbackName(host, ParseNumericAddress); }
 
 int ConnectTcp(const std::string& host, int port, bool allowRemote, std::string& error,
                std::chrono::milliseconds timeout) {
     StartWinsock();
-    const std::string where = host + " port " + std::to_string(port);
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    const std::string service = std::to_string(port);
-    if (const int r = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found); r != 0) {
-        error = "cannot find " + where + ": " + WinsockText(r);
-        return -1;
-    }
-    std::unique_ptr<addrinfo, void(WSAAPI*)(addrinfo*)> list(found, ::freeaddrinfo);
-    int err = 0;
-    bool tried = false;
-    for (const addrinfo* ai = found; ai; ai = ai->ai_next) {
-        if (!allowRemote && !IsLoopbackAddress(ai->ai_addr)) continue;
-        tried = true;
-        if (const SOCKET s = ConnectOne(*ai, timeout, err); s != INVALID_SOCKET)
-            return windows::FdOfHandle(reinterpret_cast<HANDLE>(s));
-    }
-    error = tried ? "cannot connect to " + where + ": " + WinsockText(err)
-                  : where + " is not on this machine's loopback (see --allow-remote)";
-    return -1;
+    WinsockConnectSteps steps;
+    return ConnectBack(host, port, allowRemote, error, timeout, steps);
 }
 
 std::unique_ptr<SysopConsole> OpenSysopTerminal() { return std::make_unique<windows::Win32Console>(); }
