@@ -1,10 +1,10 @@
 #include "update/http_feed.h"
 
 #include <curl/curl.h>
-#include <time.h>
 
-#include <cerrno>
 #include <stdexcept>
+
+#include "update/http_feed_policy.h"
 
 namespace galeview::update {
 namespace {
@@ -27,12 +27,6 @@ std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user)
     return n;
 }
 
-void Pause(long millis) {
-    timespec t{millis / 1000, (millis % 1000) * 1000000L};
-    while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
-    }
-}
-
 }  // namespace
 
 HttpFeed::HttpFeed(HttpOptions options) : options_(options) {
@@ -44,17 +38,6 @@ HttpFeed::HttpFeed(HttpOptions options) : options_(options) {
 HttpFeed::~HttpFeed() {
     curl_easy_cleanup(static_cast<CURL*>(session_));
     curl_global_cleanup();
-}
-
-Fetched HttpFeed::get(const std::string& url, std::int64_t ifModifiedSince) {
-    long pause = options_.firstPauseMillis;
-    for (int attempt = 0;; ++attempt) {
-        bool mayRetry = false;
-        Fetched f = once(url, ifModifiedSince, mayRetry);
-        if (f.result != Fetched::Result::Failed || !mayRetry || attempt >= options_.retries) return f;
-        Pause(pause);
-        pause *= 2;
-    }
 }
 
 Fetched HttpFeed::once(const std::string& url, std::int64_t ifModifiedSince, bool& mayRetry) {
@@ -89,7 +72,7 @@ Fetched HttpFeed::once(const std::string& url, std::int64_t ifModifiedSince, boo
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &f.httpStatus);
     if (rc != CURLE_OK) {
         if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
-            f.error = url + ": larger than " + std::to_string(options_.maxBytes) + " bytes";
+            f.error = TooLargeError(url, options_.maxBytes);
             return f;
         }
         f.error = url + ": " + (errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(rc)));
@@ -102,15 +85,11 @@ Fetched HttpFeed::once(const std::string& url, std::int64_t ifModifiedSince, boo
     }
     long unmet = 0;
     curl_easy_getinfo(c, CURLINFO_CONDITION_UNMET, &unmet);
-    if (f.httpStatus == 304 || unmet) {
+    if (unmet) {
         f.result = Fetched::Result::NotModified;
         return f;
     }
-    if (f.httpStatus != 200) {
-        f.error = url + ": the server answered HTTP " + std::to_string(f.httpStatus);
-        mayRetry = f.httpStatus >= 500;
-        return f;
-    }
+    if (SettledByStatus(f, url, mayRetry)) return f;
     curl_off_t filetime = -1;
     if (curl_easy_getinfo(c, CURLINFO_FILETIME_T, &filetime) == CURLE_OK && filetime >= 0) {
         f.lastModified = static_cast<std::int64_t>(filetime);

@@ -1,7 +1,8 @@
 // The feed over HTTP and HTTPS, with libcurl (or WinHTTP on Windows,
 // http_feed_winhttp.cpp): certificates and host names
 // verified, only http and https (redirects kept to the same or a safer
-// scheme), time limits, a size cap and a few retries with growing pauses.
+// scheme), time limits, a size cap and a few retries with growing pauses
+// (those two written once for both, http_feed_policy.*).
 #pragma once
 
 #include <cstddef>

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "update/http_feed.h"
+#include "update/http_feed_policy.h"
 
 namespace galeview::update {
 namespace {
@@ -71,17 +72,6 @@ HttpFeed::HttpFeed(HttpOptions options) : options_(options) {
 }
 
 HttpFeed::~HttpFeed() { ::WinHttpCloseHandle(static_cast<HINTERNET>(session_)); }
-
-Fetched HttpFeed::get(const std::string& url, std::int64_t ifModifiedSince) {
-    long pause = options_.firstPauseMillis;
-    for (int attempt = 0;; ++attempt) {
-        bool mayRetry = false;
-        Fetched f = once(url, ifModifiedSince, mayRetry);
-        if (f.result != Fetched::Result::Failed || !mayRetry || attempt >= options_.retries) return f;
-        ::Sleep(static_cast<DWORD>(pause));
-        pause *= 2;
-    }
-}
 
 Fetched HttpFeed::once(const std::string& url, std::int64_t ifModifiedSince, bool& mayRetry) {
     Fetched f;
@@ -145,15 +135,7 @@ Fetched HttpFeed::once(const std::string& url, std::int64_t ifModifiedSince, boo
     ::WinHttpQueryHeaders(request.h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
                           &status, &size, WINHTTP_NO_HEADER_INDEX);
     f.httpStatus = static_cast<long>(status);
-    if (status == 304) {
-        f.result = Fetched::Result::NotModified;
-        return f;
-    }
-    if (status != 200) {
-        f.error = url + ": the server answered HTTP " + std::to_string(status);
-        mayRetry = status >= 500;
-        return f;
-    }
+    if (SettledByStatus(f, url, mayRetry)) return f;
     SYSTEMTIME modified{};
     size = sizeof modified;
     if (::WinHttpQueryHeaders(request.h, WINHTTP_QUERY_LAST_MODIFIED | WINHTTP_QUERY_FLAG_SYSTEMTIME,
@@ -172,7 +154,7 @@ Fetched HttpFeed::once(const std::string& url, std::int64_t ifModifiedSince, boo
         }
         if (got == 0) break;
         if (body.size() + got > options_.maxBytes) {
-            f.error = url + ": larger than " + std::to_string(options_.maxBytes) + " bytes";
+            f.error = TooLargeError(url, options_.maxBytes);
             return f;
         }
         body.append(buf, got);
