@@ -2,11 +2,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <vector>
 
 #include "platform/monitor_folders.h"
 #include "platform/monitor_protocol.h"
 #include "platform/monitor_session_link.h"
+#include "platform/shell.h"
 #include "platform/system.h"
 
 namespace galeview::platform {
@@ -41,6 +43,50 @@ int ReportAttachEnd(AttachEnd end, int node) {
     }
     std::fprintf(stderr, "galeview: node %d sent something the monitor does not understand\n", node);
     return 1;
+}
+
+int RunAttachment(int node, const std::function<AttachEnd()>& attach) {
+    AttachEnd end = AttachEnd::kSessionEnded;
+    try {
+        end = attach();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "galeview: the monitor cannot run: %s\n", e.what());
+        return 1;
+    }
+    return ReportAttachEnd(end, node);
+}
+
+bool Attachment::received(std::string_view bytes) {
+    bool going = true;
+    for (const auto& m : reader_.feed(bytes)) {
+        if (m.type == Type::kShell && m.payload.empty()) {
+            // The sysop's shell, on this terminal; the session waits for it.
+            const ShellResult r = RunShell(view_);
+            const char code = r == ShellResult::kRan ? 0 : r == ShellResult::kNoTerminal ? 2 : 1;
+            going = link_.sendAll(Encode(Type::kShellDone, std::string(1, code)));
+        } else if (!Apply(m, screen_)) {
+            end_ = AttachEnd::kBroken;
+            going = false;
+        }
+        if (!going) break;
+    }
+    if (reader_.failed()) {
+        end_ = AttachEnd::kBroken;
+        return false;
+    }
+    view_.present(screen_);
+    return going;
+}
+
+bool Attachment::sendKeys() {
+    for (std::string k; !(k = view_.readKey()).empty();) {
+        if (k.size() == 1 && k[0] == kDetachKey) {
+            end_ = AttachEnd::kDetached;
+            return false;
+        }
+        if (!link_.sendAll(Encode(Type::kKey, k))) return false;
+    }
+    return true;
 }
 
 }  // namespace monitor

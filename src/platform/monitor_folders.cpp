@@ -1,5 +1,6 @@
 #include "platform/monitor_folders.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -27,6 +28,22 @@ std::string DoorFolderName(const std::string& doorDir) {
 }
 
 std::string NodeSocketName(int node) { return "node" + std::to_string(node) + ".sock"; }
+
+std::vector<int> NodesNamed(const std::vector<std::string>& names, std::string_view suffix) {
+    std::vector<int> nodes;
+    for (const std::string& name : names) {
+        constexpr std::string_view kPrefix = "node";
+        if (name.size() <= kPrefix.size() + suffix.size() || name.rfind(kPrefix, 0) != 0 ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        const std::string digits = name.substr(kPrefix.size(), name.size() - kPrefix.size() - suffix.size());
+        if (digits.size() > 5 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        nodes.push_back(std::stoi(digits));
+    }
+    std::sort(nodes.begin(), nodes.end());
+    return nodes;
+}
 
 std::string DoorFolderPath(const std::string& base, const std::string& doorDir) { return base + "/" + DoorFolderName(doorDir); }
 

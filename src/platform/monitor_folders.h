@@ -5,6 +5,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace galeview::platform::monitor {
 
@@ -19,6 +21,11 @@ std::string DoorFolderPath(const std::string& base, const std::string& doorDir);
 
 // The name of node's socket in a door folder.
 std::string NodeSocketName(int node);
+
+// The nodes a door folder's file names offer, in order: "node", 1 to 5
+// digits and suffix (".sock" for a socket, ".pipe" for a pipe's marker);
+// other names are passed over.
+std::vector<int> NodesNamed(const std::vector<std::string>& names, std::string_view suffix);
 
 // The file in a door folder that names its door directory, for the list.
 inline constexpr const char* kDoorDirectoryFile = "door-directory";

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/monitor_protocol.h"
+#include "platform/sysop_console.h"
 #include "platform/text_screen.h"
 
 namespace galeview::platform::monitor {
@@ -50,5 +52,36 @@ bool Apply(const Message& m, TextScreen& screen);
 // the exit status.
 enum class AttachEnd { kDetached, kSessionEnded, kBroken };
 int ReportAttachEnd(AttachEnd end, int node);
+
+// Runs attach (the backend's console and waits, until the attachment ends)
+// and reports how it ended; an exception is a monitor that cannot run.
+// Returns the exit status.
+int RunAttachment(int node, const std::function<AttachEnd()>& attach);
+
+// An attached monitor's work between its waits, the same over every
+// transport: the session's messages applied to the screen and drawn, the
+// sysop's shell run on this terminal when the session asks for it, the
+// sysop's keys sent on (Ctrl-] detaches). The backend waits on its link and
+// its console, and hands over what came.
+class Attachment {
+public:
+    Attachment(SessionLink& link, SysopConsole& view) : link_(link), view_(view) {}
+    // Bytes from the session. False when the attachment ends with them.
+    bool received(std::string_view bytes);
+    // After every wake: the keys the console holds (curses may hold one
+    // already taken from the terminal). False when the attachment ends.
+    bool sendKeys();
+    // The monitor's own terminal has gone: it counts as detached.
+    void terminalGone() { end_ = AttachEnd::kDetached; }
+    // How it ended: the session's end unless broken or detached.
+    AttachEnd end() const { return end_; }
+
+private:
+    SessionLink& link_;
+    SysopConsole& view_;
+    TextScreen screen_;
+    Reader reader_;
+    AttachEnd end_ = AttachEnd::kSessionEnded;
+};
 
 }  // namespace galeview::platform::monitor

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -14,7 +13,6 @@
 #include "platform/monitor_protocol.h"
 #include "platform/monitor_session_link.h"
 #include "platform/posix/monitor_socket.h"
-#include "platform/shell.h"
 
 namespace galeview::platform {
 
@@ -80,61 +78,28 @@ int AttachMonitor(const std::string& dir, int node) {
         std::fprintf(stderr, "galeview: %s\n", error.c_str());
         return 1;
     }
-    using End = monitor::AttachEnd;
-    End end = End::kSessionEnded;
-    try {
+    SocketLink link(fd);
+    return monitor::RunAttachment(node, [&] {
         CursesConsole view(stdin, stdout);
-        TextScreen screen;
-        monitor::Reader reader;
-        if (!SendAll(fd, monitor::Encode(monitor::Type::kAttach))) throw std::runtime_error("send");
-        bool running = true;
-        while (running) {
+        monitor::Attachment attachment(link, view);
+        if (!link.sendAll(monitor::Encode(monitor::Type::kAttach))) throw std::runtime_error("send");
+        for (;;) {
             pollfd pfd[2] = {{fd, POLLIN, 0}, {view.pollFd(), POLLIN, 0}};
             if (::poll(pfd, 2, -1) < 0 && errno != EINTR) break;
             if (pfd[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {  // the monitor's own terminal is gone
-                end = End::kDetached;
+                attachment.terminalGone();
                 break;
             }
             if (pfd[0].revents) {
                 char buf[4096];
                 const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
                 if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;  // the session has ended
-                for (const auto& m : reader.feed({buf, n > 0 ? static_cast<std::size_t>(n) : 0})) {
-                    if (m.type == monitor::Type::kShell && m.payload.empty()) {
-                        // The sysop's shell, on this terminal; the session waits for it.
-                        const ShellResult r = RunShell(view);
-                        const char code = r == ShellResult::kRan ? 0 : r == ShellResult::kNoTerminal ? 2 : 1;
-                        if (!SendAll(fd, monitor::Encode(monitor::Type::kShellDone, std::string(1, code)))) break;
-                    } else if (!monitor::Apply(m, screen)) {
-                        end = End::kBroken;
-                        running = false;
-                        break;
-                    }
-                }
-                if (reader.failed()) {
-                    end = End::kBroken;
-                    break;
-                }
-                view.present(screen);
+                if (!attachment.received({buf, n > 0 ? static_cast<std::size_t>(n) : 0})) break;
             }
-            // Keys are read after every wake: curses may hold a key already
-            // taken from the terminal.
-            for (std::string k; running && !(k = view.readKey()).empty();) {
-                if (k.size() == 1 && k[0] == kDetachKey) {
-                    end = End::kDetached;
-                    running = false;
-                } else if (!SendAll(fd, monitor::Encode(monitor::Type::kKey, k))) {
-                    running = false;
-                }
-            }
+            if (!attachment.sendKeys()) break;
         }
-    } catch (const std::exception& e) {
-        ::close(fd);
-        std::fprintf(stderr, "galeview: the monitor cannot run: %s\n", e.what());
-        return 1;
-    }
-    ::close(fd);
-    return monitor::ReportAttachEnd(end, node);
+        return attachment.end();
+    });
 }
 
 }  // namespace galeview::platform

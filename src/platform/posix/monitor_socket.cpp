@@ -111,23 +111,12 @@ std::string InspectDirectory(const std::string& dir, bool* missing) {
 std::string SocketPath(const std::string& dir, int node) { return dir + "/" + NodeSocketName(node); }
 
 std::vector<int> ListedNodes(const std::string& dir) {
-    std::vector<int> nodes;
+    std::vector<std::string> names;
     DIR* d = ::opendir(dir.c_str());
-    if (!d) return nodes;
-    while (const dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        constexpr std::string_view kPrefix = "node", kSuffix = ".sock";
-        if (name.size() <= kPrefix.size() + kSuffix.size() || name.rfind(kPrefix, 0) != 0 ||
-            name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
-            continue;
-        const std::string digits = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
-        if (digits.size() > 5 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
-        nodes.push_back(std::stoi(digits));
-    }
+    if (!d) return {};
+    while (const dirent* e = ::readdir(d)) names.emplace_back(e->d_name);
     ::closedir(d);
-    std::sort(nodes.begin(), nodes.end());
-    return nodes;
+    return NodesNamed(names, ".sock");
 }
 
 bool PeerIsOwnUser(int fd) {

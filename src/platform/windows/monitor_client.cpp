@@ -16,7 +16,6 @@
 #include "platform/monitor_folders.h"
 #include "platform/monitor_protocol.h"
 #include "platform/monitor_session_link.h"
-#include "platform/shell.h"
 #include "platform/windows/monitor_pipe.h"
 #include "platform/windows/wait_handle.h"
 #include "platform/windows/win_console.h"
@@ -135,16 +134,12 @@ int AttachMonitor(const std::string& dir, int node) {
         return 1;
     }
     PipeLink link(h);
-    using End = monitor::AttachEnd;
-    End end = End::kSessionEnded;
-    try {
+    return monitor::RunAttachment(node, [&] {
         windows::Win32Console view;
-        TextScreen screen;
-        monitor::Reader reader;
+        monitor::Attachment attachment(link, view);
         if (!link.sendAll(monitor::Encode(monitor::Type::kAttach))) throw std::runtime_error("the session went at once");
         const HANDLE keys = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(view.pollFd()));
-        bool running = true;
-        while (running) {
+        for (;;) {
             if (!link.start()) break;  // the session has ended
             const HANDLE handles[2] = {link.readEvent(), keys};
             const DWORD r = ::WaitForMultipleObjects(2, handles, FALSE, INFINITE);
@@ -153,38 +148,12 @@ int AttachMonitor(const std::string& dir, int node) {
                 char buf[4096];
                 const long n = link.take(buf, sizeof buf);
                 if (n < 0) break;  // the session has ended
-                for (const auto& m : reader.feed({buf, static_cast<std::size_t>(n)})) {
-                    if (m.type == monitor::Type::kShell && m.payload.empty()) {
-                        // The sysop's shell, on this console; the session waits for it.
-                        const ShellResult res = RunShell(view);
-                        const char code = res == ShellResult::kRan ? 0 : res == ShellResult::kNoTerminal ? 2 : 1;
-                        if (!link.sendAll(monitor::Encode(monitor::Type::kShellDone, std::string(1, code)))) running = false;
-                    } else if (!monitor::Apply(m, screen)) {
-                        end = End::kBroken;
-                        running = false;
-                    }
-                    if (!running) break;
-                }
-                if (reader.failed()) {
-                    end = End::kBroken;
-                    break;
-                }
-                view.present(screen);
+                if (!attachment.received({buf, static_cast<std::size_t>(n)})) break;
             }
-            for (std::string k; running && !(k = view.readKey()).empty();) {
-                if (k.size() == 1 && k[0] == kDetachKey) {
-                    end = End::kDetached;
-                    running = false;
-                } else if (!link.sendAll(monitor::Encode(monitor::Type::kKey, k))) {
-                    running = false;
-                }
-            }
+            if (!attachment.sendKeys()) break;
         }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "galeview: the monitor cannot run: %s\n", e.what());
-        return 1;
-    }
-    return monitor::ReportAttachEnd(end, node);
+        return attachment.end();
+    });
 }
 
 }  // namespace galeview::platform

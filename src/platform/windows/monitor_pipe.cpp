@@ -2,7 +2,6 @@
 
 #include <sddl.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -69,21 +68,10 @@ std::string MonitorMarkerPath(const std::string& folder, int node) {
 }
 
 std::vector<int> MarkedNodes(const std::string& folder) {
-    std::vector<int> nodes;
+    std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
-        const std::string name = e.path().filename().string();
-        constexpr std::string_view kPrefix = "node", kSuffix = ".pipe";
-        if (name.size() <= kPrefix.size() + kSuffix.size() || name.rfind(kPrefix, 0) != 0 ||
-            name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
-            continue;
-        const std::string digits = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
-        if (digits.size() > 5 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
-        nodes.push_back(std::stoi(digits));
-    }
-    std::sort(nodes.begin(), nodes.end());
-    return nodes;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) names.push_back(e.path().filename().string());
+    return monitor::NodesNamed(names, ".pipe");
 }
 
 bool PipePeerIsOwnUser(HANDLE pipe, bool thisEndIsServer) {
