@@ -6,6 +6,7 @@
 // serial device. Encoding and telnet framing live below this interface.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -16,6 +17,11 @@ enum FlowControl : int { kFlowXonXoff = 1, kFlowRtsCts = 2 };
 
 // The word a FOSSIL driver leaves in the IRQ argument when it answers.
 inline constexpr std::uint16_t kFossilSignature = 0x1954;
+
+// Bytes flushInput reads away at most in one call, on every layer, so a
+// caller who never stops sending cannot keep the door there (the rest is
+// dropped unread).
+inline constexpr std::size_t kFlushInputLimit = 1 << 16;
 
 class Line {
 public:
@@ -28,7 +34,8 @@ public:
     virtual bool open(int port, std::uint16_t& irq, int flow, int fossil) = 0;
     // SerialClose: releases the line. Never hangs up a caller on its own.
     virtual void close() = 0;
-    // SerialFlushInput: discards received bytes not yet read.
+    // SerialFlushInput: discards received bytes not yet read, reading away
+    // at most kFlushInputLimit more.
     virtual void flushInput() = 0;
     // SerialCharsWaiting: true when a received byte is waiting.
     virtual bool charsWaiting() = 0;

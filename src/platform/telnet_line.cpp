@@ -10,9 +10,6 @@ namespace {
 
 // Bytes taken from the inner line per pass through the protocol.
 constexpr std::size_t kChunk = 4096;
-// Bytes flushInput reads through at most, so a caller who never stops
-// sending cannot keep the door there (the rest is dropped unread).
-constexpr std::size_t kFlushLimit = 1 << 16;
 
 // What the door does on its side (us) and lets the caller do (him).
 // Options not listed are refused by libtelnet.
@@ -188,7 +185,7 @@ void TelnetLine::feed(unsigned char b) {
 void TelnetLine::flushInput() {
     data_.clear();
     pos_ = 0;
-    pump(kFlushLimit, false);
+    pump(kFlushInputLimit, false);
     data_.clear();
     pos_ = 0;
     inner().flushInput();

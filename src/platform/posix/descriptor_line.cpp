@@ -20,9 +20,6 @@ namespace galeview::platform {
 namespace {
 
 constexpr std::size_t kReadChunk = 4096;
-// Bytes flushInput reads away at most in one call, so a caller who never
-// stops sending cannot keep the door there.
-constexpr std::size_t kFlushLimit = 1 << 16;
 
 std::int64_t MonotonicMs() {
     timespec ts{};
@@ -175,7 +172,7 @@ void DescriptorIo::discardInput() {
     buffer_.clear();
     pos_ = 0;
     std::size_t dropped = 0;
-    while (!lost_ && dropped < kFlushLimit) {
+    while (!lost_ && dropped < kFlushInputLimit) {
         fill();
         if (buffer_.empty()) break;
         dropped += buffer_.size();

@@ -8,9 +8,6 @@
 namespace galeview::platform::windows {
 namespace {
 
-// Bytes flushInput reads away at most in one call, so a caller who never
-// stops sending cannot keep the door there.
-constexpr std::size_t kFlushLimit = 1 << 16;
 // How long a reader thread's read of a COM handle lasts at most when
 // nothing arrives, so that the door's writes get their turn on a handle
 // opened for synchronous I/O.
@@ -217,7 +214,7 @@ void HandleLine::flushInput() {
     buffer_.clear();
     pos_ = 0;
     std::size_t dropped = 0;
-    while (!lost_ && dropped < kFlushLimit) {
+    while (!lost_ && dropped < kFlushInputLimit) {
         fill();
         if (buffer_.empty()) break;
         dropped += buffer_.size();
