@@ -59,7 +59,7 @@ void TelnetLine::onEvent(telnet_t*, telnet_event_t* ev, void* self) {
             // gives up on it and would read the rest of it as data. Its
             // warning is known by its text, since libtelnet leaves the
             // event's error code unset.
-            if (IsOverflow(ev->error.msg)) line->skip_ = Skip::kSubnegotiation;
+            if (IsOverflow(ev->error.msg)) line->overflowed_ = true;
             break;
         default: break;  // negotiation is answered by libtelnet; commands and subnegotiations are dropped
     }
@@ -100,11 +100,8 @@ void TelnetLine::pump(std::size_t limit, bool stopAtData) {
         // instead (every option back to off), which a well-behaved caller
         // never causes.
         for (const char& c : chunk) {
-            if (skip_ != Skip::kNone) {
-                skipSubnegotiation(static_cast<unsigned char>(c));
-                continue;
-            }
-            receive(static_cast<unsigned char>(c));
+            if (overflowed_) skipSubnegotiation(static_cast<unsigned char>(c));
+            else receive(static_cast<unsigned char>(c));
         }
         sendAnswers();
         if (stopAtData && pos_ < data_.size()) break;
@@ -112,19 +109,15 @@ void TelnetLine::pump(std::size_t limit, bool stopAtData) {
 }
 
 void TelnetLine::skipSubnegotiation(unsigned char b) {
-    if (skip_ == Skip::kSubnegotiation) {
-        if (b == TELNET_IAC) skip_ = Skip::kSubnegotiationIac;
+    // Inside it, IAC IAC is a 255 of its contents, IAC SE its end; any other
+    // command ends it as well and is read as that command, as libtelnet
+    // reads one. libtelnet itself left the subnegotiation when it overflowed.
+    if (frame_ != Frame::kSubIac || b == TELNET_IAC) {
+        frame_ = frame_ == Frame::kSub && b == TELNET_IAC ? Frame::kSubIac : Frame::kSub;
         return;
     }
-    // After an IAC inside it: IAC IAC is a 255 of its contents, IAC SE its
-    // end; any other command ends it as well and is read as that command,
-    // as libtelnet reads one.
-    if (b == TELNET_IAC) {
-        skip_ = Skip::kSubnegotiation;
-        return;
-    }
-    skip_ = Skip::kNone;
-    frame_ = Frame::kData;  // libtelnet left the subnegotiation when it overflowed
+    overflowed_ = false;
+    frame_ = Frame::kData;
     if (b == TELNET_SE) return;
     feed(TELNET_IAC);
     feed(b);

@@ -65,8 +65,8 @@ private:
     enum class Frame { kData, kIac, kOption, kSubOption, kSub, kSubIac, kOldCompressEnd };
     Frame frame_ = Frame::kData;
     unsigned char subOption_ = 0;
-    enum class Skip { kNone, kSubnegotiation, kSubnegotiationIac };
-    Skip skip_ = Skip::kNone;
+    // libtelnet gave up on the subnegotiation under way (its buffer is full).
+    bool overflowed_ = false;
     telnet_t* telnet_ = nullptr;
     bool compressed_ = false;  // the caller's compression marker was just read
     bool offer_;
