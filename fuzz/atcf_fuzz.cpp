@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "app/storm_viewer.h"
-#include "platform/numbers.h"
+#include "base/numbers.h"
 #include "update/atcf.h"
 #include "update/listing.h"
 #include "update/live_storms.h"
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (lines.empty() || lines[0].size() > 80 || lines[0].find_first_of("@^|{}~`") != std::string::npos) std::abort();
     if (lines.size() != 1 + 2u * static_cast<std::size_t>(file.observedPoints + file.forecastPoints)) std::abort();
     for (std::size_t i = 1; i + 1 < lines.size(); i += 2) {
-        const double lon = platform::ReadNumber(lines[i]), lat = platform::ReadNumber(lines[i + 1]);
+        const double lon = base::ReadNumber(lines[i]), lat = base::ReadNumber(lines[i + 1]);
         if (lon < app::kStormLongitudeMin || lon > app::kStormLongitudeMax || lat < app::kStormLatitudeMin ||
             lat > app::kStormLatitudeMax) {
             std::abort();

@@ -8,7 +8,7 @@
 
 #include "doorkit/door_config.h"
 #include "fuzz_util.h"
-#include "platform/text.h"
+#include "base/text.h"
 
 using namespace galeview;
 
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto cfg = doorkit::ParseDoorConfig(text, env, node);
     if (!cfg) return 0;
     fuzz::Check(cfg->lines.size() >= 4);
-    fuzz::Check(cfg->DropPath == platform::Upper(cfg->DropPath));
+    fuzz::Check(cfg->DropPath == base::Upper(cfg->DropPath));
     (void)doorkit::ReplaceNodeToken(cfg->openPath, 12);
     (void)doorkit::ReplaceEnvTokens(cfg->openPath, env);
     return 0;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "dropfiles/drop_files.h"
-#include "platform/runtime_error.h"
+#include "base/runtime_error.h"
 
 using namespace galeview::dropfiles;
 
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!kept.usersSys.empty() && users.size() != kept.usersSys.size()) std::abort();
             (void)WritePcbUserRecord(s, kept);
         }
-    } catch (const galeview::platform::RuntimeError&) {
+    } catch (const galeview::base::RuntimeError&) {
         // Run-time errors are how bad records end a session; not a fault.
     }
     return 0;

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "doorkit/door.h"
-#include "platform/runtime_error.h"
+#include "base/runtime_error.h"
 #include "support/fake_platform.h"
 
 namespace galeview::fuzz {
@@ -69,7 +69,7 @@ void RunToEnd(F&& f) {
     try {
         f();
     } catch (const doorkit::SessionEnd&) {
-    } catch (const platform::RuntimeError&) {
+    } catch (const base::RuntimeError&) {
     }
 }
 

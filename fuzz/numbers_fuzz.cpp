@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/numbers.h"
+#include "base/numbers.h"
 
-using namespace galeview::platform;
+using namespace galeview::base;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "platform/numbers.h"
+#include "base/numbers.h"
 
 namespace galeview::app {
 
@@ -34,9 +34,9 @@ std::array<ScreenText, 6> AlertFields(const TrackedStorm& storm) {
     return {{
         {4, 51, storm.StormClass},
         {8, 51, storm.StormName},
-        {12, 51, platform::NumberText(storm.Distance)},
+        {12, 51, base::NumberText(storm.Distance)},
         {16, 51, storm.RelativePosition},
-        {8, 4, platform::NumberText(storm.BearingAngle)},
+        {8, 4, base::NumberText(storm.BearingAngle)},
         {8, 27, storm.AlertLevel},
     }};
 }

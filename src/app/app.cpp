@@ -12,7 +12,7 @@
 #include "doorkit/monitor_link.h"
 #include "doorkit/output.h"
 #include "doorkit/sysinfo.h"
-#include "platform/numbers.h"
+#include "base/numbers.h"
 #include "platform/system_facts.h"
 
 namespace galeview::app {
@@ -20,7 +20,7 @@ namespace galeview::app {
 namespace {
 
 // A number as the console prints it: the sign place, the digits, a blank.
-std::string consoleNumber(int n) { return platform::IntText(n) + " "; }
+std::string consoleNumber(int n) { return base::IntText(n) + " "; }
 
 std::string versionText(platform::Version v) { return consoleNumber(v.major) + consoleNumber(v.minor); }
 
@@ -129,7 +129,7 @@ void Run(doorkit::Door& door, const doorkit::CommandLine& cl) {
         doorkit::PressEnter(door);
         banner(g);
         RunMainMenu(g);
-    } catch (const platform::RuntimeError& e) {
+    } catch (const base::RuntimeError& e) {
         // A data file that is no file to read: the sysop learns what it is.
         if (e.number == 75) door.diagnostic(e.detail);
         AppErrorHandler(door, cl.qemm, e.number, doorkit::kLineApplication);

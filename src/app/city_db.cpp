@@ -7,9 +7,9 @@
 #include <system_error>
 
 #include "platform/files.h"
-#include "platform/numbers.h"
-#include "platform/runtime_error.h"
-#include "platform/text.h"
+#include "base/numbers.h"
+#include "base/runtime_error.h"
+#include "base/text.h"
 
 namespace galeview::app {
 
@@ -22,7 +22,7 @@ std::string FitField(std::string_view text, std::size_t width) {
 }
 
 CityRecord MakeCityRecord(std::string_view cityState, std::string_view longitude, std::string_view latitude) {
-    return {FitField(platform::Upper(cityState), kCityNameWidth), FitField(longitude, kCityCoordWidth), FitField(latitude, kCityCoordWidth)};
+    return {FitField(base::Upper(cityState), kCityNameWidth), FitField(longitude, kCityCoordWidth), FitField(latitude, kCityCoordWidth)};
 }
 
 CityRecord CityRecordFrom(std::string_view bytes) {
@@ -38,8 +38,8 @@ std::string CityRecordBytes(const CityRecord& r) {
 }
 
 std::int16_t CityRecordCount(std::uintmax_t fileBytes) {
-    return platform::ToInt16Clamped(
-        platform::RoundHalfEven(static_cast<double>(fileBytes) / static_cast<double>(kCityRecordSize)));
+    return base::ToInt16Clamped(
+        base::RoundHalfEven(static_cast<double>(fileBytes) / static_cast<double>(kCityRecordSize)));
 }
 
 std::optional<CityRecord> CityRecordAt(std::string_view fileBytes, std::int64_t n) {
@@ -53,7 +53,7 @@ fs::path OpenCityFile(const fs::path& dir) {
     const fs::path path = platform::PathFor(dir, kCityFile);
     int err = 0;
     if (!platform::ResolveCaseInsensitive(dir, kCityFile) && !platform::AppendToFile(path, "", &err)) {
-        throw platform::RuntimeError{platform::ErrorNumberForErrno(err), "city.dat: " + std::string(std::strerror(err))};
+        throw base::RuntimeError{base::ErrorNumberForErrno(err), "city.dat: " + std::string(std::strerror(err))};
     }
     return path;
 }
@@ -112,7 +112,7 @@ platform::FileLock LockCityFile(const fs::path& dir, const std::function<void()>
                 waitABit();
                 break;
             case platform::FileLock::Result::kFailed:
-                throw platform::RuntimeError{platform::ErrorNumberForErrno(err),
+                throw base::RuntimeError{base::ErrorNumberForErrno(err),
                                              "city.lck: " + std::string(std::strerror(err))};
         }
     }

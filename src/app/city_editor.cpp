@@ -12,9 +12,9 @@
 
 #include "app/city_db.h"
 #include "platform/files.h"
-#include "platform/numbers.h"
-#include "platform/runtime_error.h"
-#include "platform/text.h"
+#include "base/numbers.h"
+#include "base/runtime_error.h"
+#include "base/text.h"
 
 namespace galeview::app {
 
@@ -47,7 +47,7 @@ public:
         }
     }
     // A number with the sign place before it and a blank after.
-    static std::string number(long long n) { return platform::IntText(n) + " "; }
+    static std::string number(long long n) { return base::IntText(n) + " "; }
 
     // Prints the prompt and reads a line up to Enter; the cursor stays at
     // the end of the answer.
@@ -105,7 +105,7 @@ std::int16_t RecordCountOf(const fs::path& path) {
 }
 
 [[noreturn]] void Fail(std::string_view what, int err) {
-    throw platform::RuntimeError{platform::ErrorNumberForErrno(err), std::string(what) + ": " + std::strerror(err)};
+    throw base::RuntimeError{base::ErrorNumberForErrno(err), std::string(what) + ": " + std::strerror(err)};
 }
 
 CityRecord ReadCity(const fs::path& path, std::int64_t n) {
@@ -132,7 +132,7 @@ void AddFlow(LocalConsole& con) {
         con.print("");
         const std::string again = con.ask("Enter Another [Y/N] ? ");
         con.print("");
-        if (platform::Upper(again) != "Y") return;
+        if (base::Upper(again) != "Y") return;
     } while (true);
 }
 
@@ -140,7 +140,7 @@ void EditFlow(LocalConsole& con) {
     do {
         con.clear();
         con.colour(12);
-        const double wanted = platform::RoundHalfEven(platform::ReadNumber(con.ask("Number of Record to Edit: ")));
+        const double wanted = base::RoundHalfEven(base::ReadNumber(con.ask("Number of Record to Edit: ")));
         const fs::path path = OpenCityFile(DoorDir());
         const std::int16_t count = RecordCountOf(path);
         if (!(wanted >= 1 && wanted <= count)) {
@@ -175,7 +175,7 @@ void EditFlow(LocalConsole& con) {
         } else {
             con.print("Saving....");
         }
-        if (platform::Upper(con.ask("Edit Another [Y/N] ? ")) != "Y") return;
+        if (base::Upper(con.ask("Edit Another [Y/N] ? ")) != "Y") return;
     } while (true);
 }
 
@@ -199,7 +199,7 @@ void DeleteFlow(LocalConsole& con) {
     con.clear();
     con.colour(9);
     // The record number rounded down; far beyond any file, it matches nothing.
-    const double n = std::floor(platform::ReadNumber(con.ask("Number of Record to Delete: ")));
+    const double n = std::floor(base::ReadNumber(con.ask("Number of Record to Delete: ")));
     const auto number = static_cast<std::int64_t>(std::isfinite(n) ? std::clamp(n, -1e15, 1e15) : 0);
     const fs::path dir = DoorDir();
     if (RecordCountOf(OpenCityFile(dir)) <= 0) return;
@@ -224,14 +224,14 @@ void RunCityEditor(doorkit::Door& d) {
                                  "[4] Delete a Record", "[5] Quit"})
             con.print(line);
         con.print("");
-        const std::string choice = platform::Trim(con.ask("? "));
+        const std::string choice = base::Trim(con.ask("? "));
         if (choice == "5") throw doorkit::SessionEnd{0};
         try {
             if (choice == "2") EditFlow(con);
             else if (choice == "3") ListFlow(con);
             else if (choice == "4") DeleteFlow(con);
             else AddFlow(con);
-        } catch (const platform::RuntimeError& e) {
+        } catch (const base::RuntimeError& e) {
             // city.dat is as it was before the step that failed; say so
             // before the menu clears the screen.
             con.print("");

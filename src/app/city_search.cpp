@@ -11,9 +11,9 @@
 #include "doorkit/input.h"
 #include "doorkit/output.h"
 #include "platform/files.h"
-#include "platform/numbers.h"
-#include "platform/runtime_error.h"
-#include "platform/text.h"
+#include "base/numbers.h"
+#include "base/runtime_error.h"
+#include "base/text.h"
 
 namespace galeview::app {
 
@@ -49,7 +49,7 @@ private:
     // city.dat cannot be read, or is no file to read (a FIFO, a device, one
     // longer than any city list): a run-time error for the sysop to mend.
     [[noreturn]] void fail() const {
-        throw platform::RuntimeError{platform::ErrorNumberForErrno(file_.error()),
+        throw base::RuntimeError{base::ErrorNumberForErrno(file_.error()),
                                      "city.dat " + platform::ReadFailureText(path_, file_.error(), kCityFileCap)};
     }
 
@@ -90,7 +90,7 @@ void ShowRecord(Gale& g, const CityRecord& r) {
 std::string CityKey(std::string_view name) {
     std::string key;
     bool blank = false;
-    for (char c : platform::Upper(name)) {
+    for (char c : base::Upper(name)) {
         if (c == ' ' || c == ',' || c == '\t') {
             blank = !key.empty();
             continue;
@@ -112,18 +112,18 @@ std::optional<CityRecord> CityOfCaller(const std::filesystem::path& dir, std::st
         CityReader records(*path);
         while (const auto r = records.next()) {
             if (CityKey(r->cityState) != wanted) continue;
-            const double lon = platform::ReadNumber(r->longitude), lat = platform::ReadNumber(r->latitude);
+            const double lon = base::ReadNumber(r->longitude), lat = base::ReadNumber(r->latitude);
             if (lon < 30 || lon > 100 || lat < 20 || lat > 40) return std::nullopt;
             return r;
         }
-    } catch (const platform::RuntimeError&) {
+    } catch (const base::RuntimeError&) {
         // A city.dat that cannot be read offers nothing; the search says why.
     }
     return std::nullopt;
 }
 
 bool CityNameMatches(std::string_view cityStateField, std::string_view upperWord) {
-    return platform::Upper(cityStateField).find(upperWord) != std::string::npos;
+    return base::Upper(cityStateField).find(upperWord) != std::string::npos;
 }
 
 void SearchCity(Gale& g) {
@@ -135,7 +135,7 @@ void SearchCity(Gale& g) {
     Ask(g, 0);
     doorkit::NewLines(d, 1);
     if (d.in.LastKey.empty() || d.in.LastKey == " ") return;
-    const std::string word = platform::Upper(d.in.LastKey);
+    const std::string word = base::Upper(d.in.LastKey);
 
     std::error_code ec;
     const auto path = OpenCityFile(std::filesystem::current_path(ec));
@@ -155,7 +155,7 @@ void SearchCity(Gale& g) {
             g.MsgBreak = 0;
             ShowMsg(g, 3);
             Ask(g, 1);
-            if (platform::Upper(d.in.LastKey) == "N") return;
+            if (base::Upper(d.in.LastKey) == "N") return;
             written = true;
         }
         if (written) doorkit::ClearScreen(d);

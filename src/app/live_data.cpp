@@ -9,8 +9,8 @@
 
 #include "app/storm_viewer.h"
 #include "platform/files.h"
-#include "platform/numbers.h"
-#include "platform/text.h"
+#include "base/numbers.h"
+#include "base/text.h"
 
 namespace galeview::app {
 
@@ -258,7 +258,7 @@ std::string ActiveNowLine(const std::optional<LiveData>& data, std::int64_t now)
     std::vector<std::string> names;
     for (const LiveStorm& s : data->storms) {
         if (s.observed.empty() || !OnMap(s.observed.back())) continue;
-        std::string name = platform::Upper(StormLabel(s));
+        std::string name = base::Upper(StormLabel(s));
         const std::string withCat = StormLabelWithCategory(s);
         name += withCat.substr(StormLabel(s).size());
         names.push_back(name);
@@ -371,7 +371,7 @@ bool OnMap(const LivePosition& p) {
 }
 
 MapCell CellOf(const LivePosition& p) {
-    return MapCellOf(platform::ToReal32(WestDegrees(p)), platform::ToReal32(NorthDegrees(p)));
+    return MapCellOf(base::ToReal32(WestDegrees(p)), base::ToReal32(NorthDegrees(p)));
 }
 
 std::string StormFileName(int number) {

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "platform/numbers.h"
+#include "base/numbers.h"
 
 namespace galeview::app {
 
-using platform::ReadNumber;
-using platform::ToInt16Clamped;
-using platform::ToReal32;
+using base::ReadNumber;
+using base::ToInt16Clamped;
+using base::ToReal32;
 
 MapCell MapCellOf(float longitude, float latitude) {
     return MapCell{ToInt16Clamped(std::floor(41.0 - static_cast<double>(latitude))),

@@ -14,8 +14,8 @@
 #include "doorkit/input.h"
 #include "doorkit/markup.h"
 #include "doorkit/output.h"
-#include "platform/numbers.h"
-#include "platform/text.h"
+#include "base/numbers.h"
+#include "base/text.h"
 
 namespace galeview::app {
 
@@ -103,7 +103,7 @@ bool askYes(Gale& g, std::string_view question) {
                                  .promptFg = 0,
                                  .promptBg = 0,
                                  .echo = 1});
-    return platform::Upper(g.door.in.LastKey) == "Y";
+    return base::Upper(g.door.in.LastKey) == "Y";
 }
 
 // What the caller took of the offers.
@@ -172,13 +172,13 @@ void fillFromLive(TrackedStorm& s, const LiveStorm& live) {
 
 std::string StormOffer(const LiveStorm& storm) {
     const LivePosition& now = storm.observed.back();
-    return "Track " + platform::Upper(StormLabel(storm)) + ", " + std::to_string(MilesPerHour(now.windKnots)) +
+    return "Track " + base::Upper(StormLabel(storm)) + ", " + std::to_string(MilesPerHour(now.windKnots)) +
            " mph, now " + PositionText(now) + "? (Y/N)";
 }
 
 std::string CityOffer(const CityRecord& city) {
-    return "Use " + platform::Trim(city.cityState) + " (" + platform::Trim(city.longitude) + "W " +
-           platform::Trim(city.latitude) + "N)? (Y/N)";
+    return "Use " + base::Trim(city.cityState) + " (" + base::Trim(city.longitude) + "W " +
+           base::Trim(city.latitude) + "N)? (Y/N)";
 }
 
 void TrackHurricane(Gale& g) {

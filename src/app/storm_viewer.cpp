@@ -14,9 +14,9 @@
 #include "doorkit/output.h"
 #include "dropfiles/drop_files.h"
 #include "platform/files.h"
-#include "platform/numbers.h"
-#include "platform/runtime_error.h"
-#include "platform/text.h"
+#include "base/numbers.h"
+#include "base/runtime_error.h"
+#include "base/text.h"
 
 namespace galeview::app {
 
@@ -78,13 +78,13 @@ bool IsDoorsOwnFile(std::string_view upper) {
 }  // namespace
 
 bool CallerMayOpenStormFile(const std::vector<std::string>& menuLines, std::string_view name) {
-    const std::string upper = platform::Upper(name);
+    const std::string upper = base::Upper(name);
     if (upper.empty() || IsDoorsOwnFile(upper)) return false;
     if (IsLiveStormFile(upper)) return true;
     constexpr std::string_view kBlanks = " \t";
     constexpr std::string_view kAround = ",;:()[]{}<>\"'";
     for (const std::string& line : menuLines) {
-        const std::string u = platform::Upper(line);
+        const std::string u = base::Upper(line);
         for (std::size_t at = u.find_first_not_of(kBlanks); at != std::string::npos;
              at = u.find_first_not_of(kBlanks, at)) {
             const std::size_t end = std::min(u.find_first_of(kBlanks, at), u.size());
@@ -126,7 +126,7 @@ std::optional<std::string> ReadDoorFile(const fs::path& dir, std::string_view na
     if (!path) return std::nullopt;
     auto bytes = platform::ReadWholeFile(*path, kStormFileCap);
     if (!bytes && (errno == platform::kNotRegularFile || errno == platform::kOverCap))
-        throw platform::RuntimeError{platform::ErrorNumberForErrno(errno),
+        throw base::RuntimeError{base::ErrorNumberForErrno(errno),
                                      path->filename().string() + " " + platform::ReadFailureText(*path, errno, kStormFileCap)};
     return bytes;
 }
@@ -158,7 +158,7 @@ void SeePreviousStorms(Gale& g) {
     g.MsgBreak = 0;
     ShowMsg(g, 11);
     AskAnswer(g);
-    const std::string name = platform::Upper(d.in.LastKey);
+    const std::string name = base::Upper(d.in.LastKey);
     if (name == "QUIT") return;
 
     // Only a storm file MENU.GVW offers: any other file of the door's
@@ -188,12 +188,12 @@ void SeePreviousStorms(Gale& g) {
     // Positions in file order; a file that ends after a longitude ends the
     // track there, as the end of the file does.
     for (std::size_t i = 1; i < lines.size(); i += 2) {
-        const double longitude = platform::ReadNumber(lines[i]);
+        const double longitude = base::ReadNumber(lines[i]);
         if (!Within(longitude, kStormLongitudeMin, kStormLongitudeMax)) return Refuse(g, kStormLongitudeOut);
         if (i + 1 >= lines.size()) break;
-        const double latitude = platform::ReadNumber(lines[i + 1]);
+        const double latitude = base::ReadNumber(lines[i + 1]);
         if (!Within(latitude, kStormLatitudeMin, kStormLatitudeMax)) return Refuse(g, kStormLatitudeOut);
-        const MapCell cell = MapCellOf(platform::ToReal32(longitude), platform::ToReal32(latitude));
+        const MapCell cell = MapCellOf(base::ToReal32(longitude), base::ToReal32(latitude));
         doorkit::PrintMarkup(d, std::string_view("H"),
                              {.fg = 0, .bg = 4, .blink = 1, .bell = 1, .row = cell.row, .col = cell.col});
     }

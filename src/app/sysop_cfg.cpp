@@ -1,6 +1,6 @@
 #include "app/sysop_cfg.h"
 
-#include "platform/numbers.h"
+#include "base/numbers.h"
 
 namespace galeview::app {
 
@@ -42,10 +42,10 @@ SysopCfgResult ParseSysopCfg(std::string_view text) {
     std::array<float, 4> values{};
     std::size_t pos = 0;
     for (std::size_t i = 0; i < kSysopCfgLines.size(); ++i) {
-        const double v = platform::ReadNumber(NextLine(text, pos));
+        const double v = base::ReadNumber(NextLine(text, pos));
         const SysopCfgLine& line = kSysopCfgLines[i];
         if (v < line.lowest || v > line.highest) return {std::nullopt, line.message, static_cast<int>(i) + 1};
-        values[i] = platform::ToReal32(v);
+        values[i] = base::ToReal32(v);
     }
     SysopCfg cfg{values[0], values[1], values[2], values[3], MapCellOf(values[0], values[1]),
                  MapCellOf(values[2], values[3])};

@@ -13,7 +13,7 @@
 #include "doorkit/markup.h"
 #include "doorkit/output.h"
 #include "platform/files.h"
-#include "platform/runtime_error.h"
+#include "base/runtime_error.h"
 
 namespace galeview::app {
 
@@ -54,7 +54,7 @@ void ShowSysopMap(Gale& g) {
     // the error log like any other run-time error.
     const auto text = platform::ReadWholeFile(*path, kSysopCfgCap);
     if (!text)
-        throw platform::RuntimeError{platform::ErrorNumberForErrno(errno),
+        throw base::RuntimeError{base::ErrorNumberForErrno(errno),
                                      "sysop.cfg " + platform::ReadFailureText(*path, errno, kSysopCfgCap)};
 
     // Missing lines read as 0, so a short file stops at its first missing

@@ -3,15 +3,15 @@
 #include <cctype>
 #include <cmath>
 
-#include "platform/numbers.h"
+#include "base/numbers.h"
 
 namespace galeview::app {
 
-using platform::IntText;
-using platform::NumberText;
-using platform::ReadNumber;
-using platform::ToInt16IfFits;
-using platform::ToReal32;
+using base::IntText;
+using base::NumberText;
+using base::ReadNumber;
+using base::ToInt16IfFits;
+using base::ToReal32;
 
 const std::array<std::string_view, 5> kWaveIntro = {
     " This Estimates Max Gradient Windspeed, Max Sustained ",
@@ -117,7 +117,7 @@ WaveResult PredictWaves(const WaveInputs& in) {
     if (!fits) return {std::nullopt, WaveFailure::kOutOfRange};
     if (v.UR <= 0) return {std::nullopt, WaveFailure::kNoSustainedWind};
     // The pressure deficit times the radius is a 16-bit product that wraps.
-    v.W = platform::WrapInt16(static_cast<long long>(v.DP) * v.R);
+    v.W = base::WrapInt16(static_cast<long long>(v.DP) * v.R);
     const double speedTerm = v.VF / std::sqrt(static_cast<double>(v.UR));
     v.H = store(std::exp(v.W / 100.0) * (speedTerm * S(0.208f) + 1) * S(16.5f));      // 3-62
     v.T = store(std::exp(v.W / 200.0) * (speedTerm * S(0.104f) + 1) * S(8.600001f));  // 3-63

@@ -4,9 +4,9 @@
 #include <charconv>
 
 #include "dropfiles/drop_files.h"
-#include "platform/numbers.h"
+#include "base/numbers.h"
 #include "platform/system.h"
-#include "platform/text.h"
+#include "base/text.h"
 
 namespace galeview::doorkit {
 
@@ -52,7 +52,7 @@ LineChoice ParseTcp(std::string_view v) {
 }
 
 LineChoice ParseLine(std::string_view v) {
-    const std::string u = Upper(v);
+    const std::string u = base::Upper(v);
     if (u == "NONE") return {.kind = LineKind::None};
     if (u == "STDIO") return {.kind = LineKind::Stdio};
     if (u.rfind("FD:", 0) == 0) {
@@ -76,7 +76,7 @@ void ApplyLine(std::string_view v, CommandLine& cl) {
 }
 
 Charset ParseCharset(std::string_view v) {
-    const std::string u = Upper(v);
+    const std::string u = base::Upper(v);
     if (u == "CP437") return Charset::Cp437;
     if (u == "UTF8" || u == "UTF-8") return Charset::Utf8;
     if (u == "AUTO") return Charset::Auto;
@@ -92,7 +92,7 @@ void ParseCom(std::string_view v, CommandLine& cl) {
 }
 
 SysopTerminalMode ParseSysopTerminal(std::string_view v) {
-    const std::string u = Upper(v);
+    const std::string u = base::Upper(v);
     if (u == "AUTO") return SysopTerminalMode::Auto;
     if (u == "ON") return SysopTerminalMode::On;
     if (u == "OFF") return SysopTerminalMode::Off;
@@ -216,7 +216,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
     bool slashSeen = false;
     for (const std::string& w : cl.doorWords) {
-        const std::string u = Upper(w);
+        const std::string u = base::Upper(w);
         if (!cl.upperLine.empty()) cl.upperLine += ' ';
         cl.upperLine += u;
         bool known = false;
@@ -257,7 +257,7 @@ int CommandLine::portIrq(const char* envIrq) const {
     if (!irqOption) return 0;
     if (irqFromEnv) {
         if (!envIrq) return 0;
-        return std::max<int>(0, ToInt16Clamped(ReadNumber(envIrq)));
+        return std::max<int>(0, base::ToInt16Clamped(base::ReadNumber(envIrq)));
     }
     return slashNumber;
 }

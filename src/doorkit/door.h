@@ -23,7 +23,7 @@
 #include "platform/line.h"
 #include "platform/system.h"
 #include "platform/line_choice.h"
-#include "platform/runtime_error.h"
+#include "base/runtime_error.h"
 #include "platform/shell.h"
 #include "platform/sysop_console.h"
 #include "platform/system_log.h"
@@ -89,7 +89,7 @@ struct SessionEnd {
 };
 
 // A run-time error with the runtime's error number (platform/runtime_error.h).
-using platform::RuntimeError;
+using base::RuntimeError;
 
 class Door {
 public:

@@ -7,7 +7,7 @@
 
 #include "platform/environment.h"
 #include "platform/files.h"
-#include "platform/text.h"
+#include "base/text.h"
 
 namespace galeview::doorkit {
 
@@ -17,7 +17,7 @@ std::string ReplaceEnvTokens(std::string path, const EnvLookup& env) {
     static constexpr std::string_view kTokens[] = {"PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"};
     for (std::string_view name : kTokens) {
         const std::string token = "%" + std::string(name) + "%";
-        const auto at = platform::Upper(path).find(token);
+        const auto at = base::Upper(path).find(token);
         if (at == std::string::npos) continue;
         path.replace(at, token.size(), env(name).value_or(""));
     }
@@ -27,8 +27,8 @@ std::string ReplaceEnvTokens(std::string path, const EnvLookup& env) {
 std::string ReplaceNodeToken(std::string text, int node) {
     static constexpr std::string_view kToken = "%NODE%";
     const std::string value = std::to_string(node);
-    for (std::size_t at = platform::Upper(text).find(kToken); at != std::string::npos;
-         at = platform::Upper(text).find(kToken, at + value.size()))
+    for (std::size_t at = base::Upper(text).find(kToken); at != std::string::npos;
+         at = base::Upper(text).find(kToken, at + value.size()))
         text.replace(at, kToken.size(), value);
     return text;
 }
@@ -40,13 +40,13 @@ std::optional<DoorConfig> ParseDoorConfig(std::string_view text, const EnvLookup
         auto nl = text.find('\n', pos);
         std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        c.lines.push_back(platform::Trim(node ? ReplaceNodeToken(std::string(line), *node) : std::string(line)));
+        c.lines.push_back(base::Trim(node ? ReplaceNodeToken(std::string(line), *node) : std::string(line)));
         if (nl == std::string_view::npos) break;
         pos = nl + 1;
     }
     if (c.lines.size() < 4) return std::nullopt;
     c.openPath = ReplaceEnvTokens(c.lines[0], env);
-    c.DropPath = platform::Trim(ReplaceEnvTokens(platform::Upper(c.lines[0]), env));
+    c.DropPath = base::Trim(ReplaceEnvTokens(base::Upper(c.lines[0]), env));
     c.BbsName = c.lines[1];
     c.SysopFirst = c.lines[2];
     c.SysopLast = c.lines[3];

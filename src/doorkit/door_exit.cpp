@@ -7,7 +7,7 @@
 #include "doorkit/markup.h"
 #include "doorkit/output.h"
 #include "doorkit/sysinfo.h"
-#include "platform/text.h"
+#include "base/text.h"
 
 namespace galeview::doorkit {
 
@@ -40,7 +40,7 @@ void DoorExit(Door& d, std::string_view mode, int exitStatus) {
             goodbyeLine(d, ("Thank YOU FOR USING " + s.DoorTitle).substr(0, 78), "Thank you for using ^" + s.DoorTitle + "^",
                         14, 1);
             NewLines(d, 1);
-            const std::string bbs = platform::Trim(s.BbsName);
+            const std::string bbs = base::Trim(s.BbsName);
             goodbyeLine(d, "PLEASE WAIT WHILE " + bbs + " RELOADS.", "Please wait while |" + bbs + "| reloads.", 11, 0);
             PrintMarkup(d, std::string_view(" "), {.fg = 15, .bg = 0, .newline = 1});
         }

@@ -13,9 +13,9 @@
 #include "doorkit/status_line.h"
 #include "dropfiles/drop_files.h"
 #include "platform/files.h"
-#include "platform/numbers.h"
+#include "base/numbers.h"
 #include "platform/system_facts.h"
-#include "platform/text.h"
+#include "base/text.h"
 #include "doorkit/markup.h"
 #include "doorkit/output.h"
 #include "doorkit/sysinfo.h"
@@ -64,14 +64,14 @@ namespace {
 // error handler reports (53 when missing, 62 when shorter than four lines).
 DoorConfig readConfig(const std::string& path, const EnvLookup& env, std::optional<int> node) {
     const auto located = LocateConfiguredFile(path);
-    if (!located) throw platform::RuntimeError{53, "configuration file not found"};
+    if (!located) throw base::RuntimeError{53, "configuration file not found"};
     const auto text = platform::ReadWholeFile(*located, kConfigFileCap);
     if (!text && (errno == platform::kNotRegularFile || errno == platform::kOverCap))
-        throw platform::RuntimeError{platform::ErrorNumberForErrno(errno),
+        throw base::RuntimeError{base::ErrorNumberForErrno(errno),
                                      platform::ReadFailureText(*located, errno, kConfigFileCap)};
-    if (!text) throw platform::RuntimeError{53, "configuration file cannot be read"};
+    if (!text) throw base::RuntimeError{53, "configuration file cannot be read"};
     auto config = ParseDoorConfig(*text, env, node);
-    if (!config) throw platform::RuntimeError{62, "configuration file has fewer than four lines"};
+    if (!config) throw base::RuntimeError{62, "configuration file has fewer than four lines"};
     return *config;
 }
 
@@ -83,7 +83,7 @@ constexpr int kErrLocalNoKeyboard = 68;  // a local logon with no sysop's keyboa
 constexpr int kErrNoLine = 68;           // the caller's line could not be opened
 
 // The configuration file's run-time error at start-up, in words.
-StartupProblem configProblem(const std::string& path, const platform::RuntimeError& e) {
+StartupProblem configProblem(const std::string& path, const base::RuntimeError& e) {
     StartupProblem p{e.number, kExitUsage, "the configuration file " + path + " cannot be read", ""};
     if (e.number == 75) {
         p.what = "the configuration file " + path + " " + e.detail;
@@ -122,7 +122,7 @@ DoorConfig startConfig(Door& d, const doorkit::CommandLine& cl, const EnvLookup&
     if (!cl.configPath.empty()) {
         try {
             config = readConfig(cl.configPath, env, cl.node);
-        } catch (const platform::RuntimeError& e) {
+        } catch (const base::RuntimeError& e) {
             d.screen.clear(1, 1, 23, platform::kScreenCols, 0x07);
             StartupErrorTrap(d, configProblem(cl.configPath, e));
         }
@@ -137,7 +137,7 @@ DoorConfig startConfig(Door& d, const doorkit::CommandLine& cl, const EnvLookup&
     }
     if (!cl.dropFile.empty()) {
         config.openPath = cl.dropFile;
-        config.DropPath = platform::Trim(platform::Upper(cl.dropFile));
+        config.DropPath = base::Trim(base::Upper(cl.dropFile));
     }
     return config;
 }
@@ -145,22 +145,22 @@ DoorConfig startConfig(Door& d, const doorkit::CommandLine& cl, const EnvLookup&
 // Without a configuration file the BBS and sysop names are the drop file's,
 // where it has them, else plain words that read well in the goodbye.
 void namesFromDropFile(dropfiles::Session& s) {
-    s.BbsName = platform::Trim(s.DropBbsName);
+    s.BbsName = base::Trim(s.DropBbsName);
     if (s.BbsName.empty()) s.BbsName = "the BBS";
-    if (!platform::Trim(s.SysopFirst + s.SysopLast).empty()) return;  // the reader set them (TRIBBS.SYS)
-    if (s.DropType == dropfiles::kDropTribbs && !platform::Trim(s.SysopFull).empty()) {
+    if (!base::Trim(s.SysopFirst + s.SysopLast).empty()) return;  // the reader set them (TRIBBS.SYS)
+    if (s.DropType == dropfiles::kDropTribbs && !base::Trim(s.SysopFull).empty()) {
         // A one-word name TRIBBS.SYS gave: kept, since its line is written back from it.
         s.SysopFirst = s.SysopFull;
         return;
     }
-    const std::string first = platform::Trim(s.BbsSysopFirst), last = platform::Trim(s.BbsSysopLast);
-    const std::string full = platform::Trim(s.BbsSysopName);
+    const std::string first = base::Trim(s.BbsSysopFirst), last = base::Trim(s.BbsSysopLast);
+    const std::string full = base::Trim(s.BbsSysopName);
     if (!first.empty() || !last.empty()) {
         s.SysopFirst = first;
         s.SysopLast = last;
     } else if (const auto blank = full.find(' '); blank != std::string::npos) {
         s.SysopFirst = full.substr(0, blank);
-        s.SysopLast = platform::Trim(full.substr(blank + 1));
+        s.SysopLast = base::Trim(full.substr(blank + 1));
     } else {
         s.SysopFirst = full.empty() ? "Sysop" : full;
     }
@@ -268,7 +268,7 @@ void DoorInit(Door& d, const doorkit::CommandLine& cl, const EnvLookup& env) {
                        "leave out --sysop-terminal on, or name the caller's line with --line"});
     }
     if (d.sys.settleConsole) d.sys.settleConsole(chosen);
-    if (d.lineNamed && s.LocalMode == 1 && platform::ReadNumber(s.SpeedWithoutPort) > 0) {
+    if (d.lineNamed && s.LocalMode == 1 && base::ReadNumber(s.SpeedWithoutPort) > 0) {
         // BBS packages that hand the caller over on a descriptor often write
         // COM0 into the drop file; a real speed there is a caller, not a
         // local logon.

@@ -6,7 +6,7 @@
 #include "doorkit/error_trap.h"
 #include "doorkit/sysinfo.h"
 #include "platform/files.h"
-#include "platform/text.h"
+#include "base/text.h"
 
 namespace galeview::doorkit {
 
@@ -36,7 +36,7 @@ namespace {
 }
 
 // A drop file that was there but could not be used, in words.
-StartupProblem unusableDropFile(const std::string& named, const platform::RuntimeError& e) {
+StartupProblem unusableDropFile(const std::string& named, const base::RuntimeError& e) {
     StartupProblem p{e.number, kExitDropFile, "the drop file " + named + " cannot be read (" + ErrorText(e.number) + ")",
                      "check the drop file the BBS writes for this door"};
     if (e.number == 62) {
@@ -55,7 +55,7 @@ StartupProblem unusableDropFile(const std::string& named, const platform::Runtim
 [[noreturn]] void dropFileRefused(Door& d, dropfiles::DropFormat format, const std::string& named,
                                   const std::string& path, int err) {
     endUnreadable(d, format,
-                  {platform::ErrorNumberForErrno(err), kExitDropFile,
+                  {base::ErrorNumberForErrno(err), kExitDropFile,
                    "the drop file " + named + " " + platform::ReadFailureText(path, err, kDropFileCap),
                    "have the BBS write the drop file there as a plain file of a few kilobytes, and take away "
                    "what stands in its place"});
@@ -84,8 +84,8 @@ std::string readOrEnd(Door& d, const std::optional<std::string>& path, dropfiles
     switch (dropfiles::CheckDropBytes(format, *bytes)) {
         case dropfiles::DropFileCheck::kUsable: break;
         case dropfiles::DropFileCheck::kEmptyFile:
-        case dropfiles::DropFileCheck::kTooShort: throw platform::RuntimeError{62, "the drop file ends too soon"};
-        case dropfiles::DropFileCheck::kUnknownFormat: throw platform::RuntimeError{64, "no reader for this drop file"};
+        case dropfiles::DropFileCheck::kTooShort: throw base::RuntimeError{62, "the drop file ends too soon"};
+        case dropfiles::DropFileCheck::kUnknownFormat: throw base::RuntimeError{64, "no reader for this drop file"};
     }
     return *bytes;
 }
@@ -125,7 +125,7 @@ bool dropFileNamesNode(const Door& d, dropfiles::DropFormat format) {
     }
     for (const NodeLine& n : kNodeLines) {
         if (n.format == format)
-            return d.dropKept.lines.size() >= n.line && !platform::Trim(d.dropKept.lines[n.line - 1]).empty();
+            return d.dropKept.lines.size() >= n.line && !base::Trim(d.dropKept.lines[n.line - 1]).empty();
     }
     return true;  // PCBOARD.SYS and USERS.SYS; USERINFO.DAT through its DOOR.SYS
 }
@@ -193,7 +193,7 @@ void replaceOrTrap(Door& d, const std::string& path, const std::string& bytes) {
         }
         if (inPlaceErr != EACCES && inPlaceErr != EPERM) err = inPlaceErr;
     }
-    ErrorTrap(d, platform::ErrorNumberForErrno(err), kLineDropWrite);
+    ErrorTrap(d, base::ErrorNumberForErrno(err), kLineDropWrite);
 }
 
 // The PCBoard user file named by line 29 of PCBOARD.DAT, when this machine
@@ -207,7 +207,7 @@ std::optional<std::string> locateUsersFile(Door& d, const std::optional<std::str
     if (!dat) return std::nullopt;
     try {
         d.session.UsersPath = dropfiles::UsersPathFromPcboardDat(*dat);
-    } catch (const platform::RuntimeError&) {
+    } catch (const base::RuntimeError&) {
         return std::nullopt;  // no line 29
     }
     if (d.session.UsersPath.empty()) return std::nullopt;
@@ -287,12 +287,12 @@ void ReadDropFile(Door& d, const DoorConfig& config, dropfiles::DropFormat forma
                 s.DropType = static_cast<std::int16_t>(format);
                 const std::string bytes = readOrEnd(d, located, format, config.openPath);
                 if (!ReadLineDropFile(format, bytes, s, d.dropKept, in))
-                    throw platform::RuntimeError{5, "no reader for this drop-file format"};
+                    throw base::RuntimeError{5, "no reader for this drop-file format"};
                 keepAsRead(d, *located, bytes);
                 break;
             }
         }
-    } catch (const platform::RuntimeError& e) {
+    } catch (const base::RuntimeError& e) {
         StartupErrorTrap(d, unusableDropFile(config.openPath, e));
     }
     if (node && format != kDropGtuser && !dropFileNamesNode(d, format)) s.NodeNumber = static_cast<std::int16_t>(*node);
@@ -316,7 +316,7 @@ DropWrite WriteDropFile(Door& d) {
             std::optional<std::string> bytes;
             try {
                 bytes = WriteLineDropFile(d.session, d.dropKept);
-            } catch (const platform::RuntimeError& e) {
+            } catch (const base::RuntimeError& e) {
                 ErrorTrap(d, e.number, kLineDropWrite);
             }
             if (!bytes) return DropWrite::kNothingToWrite;
@@ -332,7 +332,7 @@ DropWrite WriteDropFile(Door& d) {
                 if (!d.usersFile.empty()) record = WritePcbUserRecord(d.session, d.dropKept);
                 pcboardSys = WritePcboardSys(d.session, d.dropKept);
                 if (users) usersSys = WriteUsersSys(d.session, d.dropKept, d.sys.clock.now());
-            } catch (const platform::RuntimeError& e) {
+            } catch (const base::RuntimeError& e) {
                 ErrorTrap(d, e.number, kLineDropWrite);
             }
             if (!stillAsRead(d)) return DropWrite::kChangedMeanwhile;
@@ -340,7 +340,7 @@ DropWrite WriteDropFile(Door& d) {
             if (!d.usersFile.empty()) {
                 int err = 0;
                 if (!platform::WriteRecord(d.usersFile, UserRecordIndex(d.session), record, &err))
-                    ErrorTrap(d, platform::ErrorNumberForErrno(err), kLineDropWrite);
+                    ErrorTrap(d, base::ErrorNumberForErrno(err), kLineDropWrite);
             }
             const std::string& pcbFile = users ? d.pcboardSysFile : d.dropFile;
             if (!pcbFile.empty()) replaceOrTrap(d, pcbFile, pcboardSys);

@@ -6,7 +6,7 @@
 
 #include "doorkit/sysinfo.h"
 #include "platform/files.h"
-#include "platform/numbers.h"
+#include "base/numbers.h"
 
 namespace galeview::doorkit {
 
@@ -32,7 +32,7 @@ constexpr ErrorEntry kErrorTexts[] = {
 };
 
 // A number as the log writes it: sign place (blank or minus), digits, one trailing blank.
-std::string logNumber(int n) { return platform::IntText(n) + " "; }
+std::string logNumber(int n) { return base::IntText(n) + " "; }
 
 bool stopsUsingTheLine(int line) { return line >= 10 && line <= 70 && line % 10 == 0; }
 

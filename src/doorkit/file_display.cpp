@@ -12,7 +12,7 @@
 #include "doorkit/markup.h"
 #include "doorkit/output.h"
 #include "platform/files.h"
-#include "platform/text.h"
+#include "base/text.h"
 
 namespace galeview::doorkit {
 
@@ -62,7 +62,7 @@ std::optional<std::vector<std::string>> textLines(const fs::path& path) {
 
 // A line that moves the cursor: the file must be shown as it is, in one block.
 bool movesCursor(const Door& d, const std::string& line) {
-    const std::string up = platform::Upper(line);
+    const std::string up = base::Upper(line);
     for (const char* s : {"[A", "[B", "[C", "[D", "[S"})
         if (up.find(d.con.EscChar + s) != std::string::npos) return true;
     return false;

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "doorkit/output.h"
-#include "platform/text.h"
+#include "base/text.h"
 
 namespace galeview::doorkit {
 
@@ -159,8 +159,8 @@ void PrintMarkup(Door& d, std::string& text, const MarkupArgs& a) {
     auto& con = d.con;
     if (a.row != 0) con.CursorRow = a.row;
     if (a.col != 0) con.CursorCol = a.col;
-    if (a.caseChange == 1) text = platform::Upper(text);
-    else if (a.caseChange == -1) text = platform::Lower(text);
+    if (a.caseChange == 1) text = base::Upper(text);
+    else if (a.caseChange == -1) text = base::Lower(text);
 
     const MarkupForms forms = RenderMarkup(d, text, a, con.MarkupOff != 0);
     const std::string& p = forms.plain;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/numbers.h"
+#include "base/numbers.h"
 
 namespace galeview::doorkit {
 
@@ -70,7 +70,7 @@ std::string TimesOnText(long long n) {
     else if (n >= 1000) std::snprintf(buf, sizeof buf, "%lld,%03lld", n / 1000, n % 1000);
     else if (n >= 100) std::snprintf(buf, sizeof buf, "%3lld", n);
     else if (n >= 10) std::snprintf(buf, sizeof buf, "%2lld", n);
-    else return platform::IntText(n) + " ";
+    else return base::IntText(n) + " ";
     return buf;
 }
 

@@ -6,7 +6,7 @@
 #include "doorkit/markup.h"
 #include "doorkit/output.h"
 #include "doorkit/sysinfo.h"
-#include "platform/numbers.h"
+#include "base/numbers.h"
 
 namespace galeview::doorkit {
 
@@ -20,7 +20,7 @@ bool inResetWindow(std::int32_t idle) {
 }  // namespace
 
 std::string KeyboardTimeoutText(std::int32_t limit) {
-    return "Keyboard timeout after" + platform::IntText(limit / 60) + "." + std::to_string((limit % 60) * 100 / 60) +
+    return "Keyboard timeout after" + base::IntText(limit / 60) + "." + std::to_string((limit % 60) * 100 / 60) +
            " minutes . . .";
 }
 

@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "dropfiles/drop_files.h"
-#include "platform/numbers.h"
+#include "base/numbers.h"
 
 namespace galeview::dropfiles {
 
@@ -26,20 +26,20 @@ std::string Fit(std::string_view s, std::size_t width, char pad) {
 }
 
 void StoreNumber(const FieldRef& f, Session& s, double v) {
-    if (auto p = std::get_if<Int16Field>(&f)) s.**p = platform::ToInt16Clamped(v);
-    else if (auto q = std::get_if<Int32Field>(&f)) s.**q = platform::ToInt32Clamped(v);
-    else if (auto t = std::get_if<TextField>(&f)) s.**t = std::to_string(platform::ToInt32Clamped(v));
+    if (auto p = std::get_if<Int16Field>(&f)) s.**p = base::ToInt16Clamped(v);
+    else if (auto q = std::get_if<Int32Field>(&f)) s.**q = base::ToInt32Clamped(v);
+    else if (auto t = std::get_if<TextField>(&f)) s.**t = std::to_string(base::ToInt32Clamped(v));
 }
 
 void StoreText(const FieldRef& f, Session& s, std::string v) {
     if (auto t = std::get_if<TextField>(&f)) s.**t = std::move(v);
-    else StoreNumber(f, s, platform::ReadNumber(v));
+    else StoreNumber(f, s, base::ReadNumber(v));
 }
 
 long long FieldNumber(const FieldRef& f, const Session& s) {
     if (auto p = std::get_if<Int16Field>(&f)) return s.**p;
     if (auto q = std::get_if<Int32Field>(&f)) return s.**q;
-    if (auto t = std::get_if<TextField>(&f)) return platform::ToInt32Clamped(platform::ReadNumber(s.**t));
+    if (auto t = std::get_if<TextField>(&f)) return base::ToInt32Clamped(base::ReadNumber(s.**t));
     return 0;
 }
 
@@ -50,8 +50,8 @@ std::string FieldText(const FieldRef& f, const Session& s) {
 }
 
 std::string KeptNumberText(std::string_view line, bool wide) {
-    double v = platform::ReadNumber(line);
-    return wide ? std::to_string(platform::ToInt32Clamped(v)) : std::to_string(platform::ToInt16Clamped(v));
+    double v = base::ReadNumber(line);
+    return wide ? std::to_string(base::ToInt32Clamped(v)) : std::to_string(base::ToInt16Clamped(v));
 }
 
 int MinutesTakenBySession(const Session& s, const DropKept& kept) {
@@ -92,7 +92,7 @@ void LogonTimeFromFirstFive(std::string_view v, Session& s) {
 }
 
 bool PortNumberRule(Session& s) {
-    std::int16_t port = platform::ToInt16Clamped(platform::ReadNumber(Mid(s.ComPortText, 4)));
+    std::int16_t port = base::ToInt16Clamped(base::ReadNumber(Mid(s.ComPortText, 4)));
     if (port >= 1 && port <= 15) {
         s.ComPort = port;
         return true;

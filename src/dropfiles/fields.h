@@ -11,7 +11,7 @@
 
 #include "dropfiles/session.h"
 #include "platform/clock.h"
-#include "platform/text.h"
+#include "base/text.h"
 
 namespace galeview::dropfiles {
 
@@ -26,10 +26,10 @@ using Int32Field = std::int32_t Session::*;
 using FieldRef = std::variant<std::monostate, TextField, Int16Field, Int32Field>;
 
 // Blanks removed (blanks only: BBS files pad with blanks) and capitals, as the runtime has them.
-using platform::Trim;
-using platform::TrimLeft;
-using platform::TrimRight;
-using platform::Upper;
+using base::Trim;
+using base::TrimLeft;
+using base::TrimRight;
+using base::Upper;
 
 // Cutting text the way the BBS files' own tools did: out-of-range parts give
 // shorter or empty text, never an error. Positions count from 1.

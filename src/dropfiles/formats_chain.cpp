@@ -24,7 +24,7 @@
 
 #include "dropfiles/drop_files.h"
 #include "dropfiles/line_format.h"
-#include "platform/numbers.h"
+#include "base/numbers.h"
 
 namespace galeview::dropfiles {
 
@@ -32,7 +32,7 @@ namespace {
 
 using S = Session;
 
-bool isOne(std::string_view v) { return platform::ReadNumber(v) == 1; }
+bool isOne(std::string_view v) { return base::ReadNumber(v) == 1; }
 
 // The caller is known on the BBS by the alias (line 2); the real name (line
 // 3) stands when the alias is empty.
@@ -51,8 +51,8 @@ void ansiFlag(std::string_view v, Session& s) {
 
 // Line 16 holds seconds, with decimals: whole minutes are the session's.
 void minutesFromSeconds(std::string_view v, Session& s) {
-    const std::int32_t seconds = platform::ToInt32Clamped(std::floor(platform::ReadNumber(v)));
-    s.MinutesLeft = platform::ToInt16Clamped(seconds < 0 ? 0 : seconds / 60);
+    const std::int32_t seconds = base::ToInt32Clamped(std::floor(base::ReadNumber(v)));
+    s.MinutesLeft = base::ToInt16Clamped(seconds < 0 ? 0 : seconds / 60);
 }
 
 // The time left goes back in seconds, in the shape of the line as read (its
@@ -76,7 +76,7 @@ std::string secondsLeft(const Session& s, const DropKept& k) {
 
 void logonFromSeconds(std::string_view v, Session& s) {
     if (v.empty()) return;  // left to the clock
-    const std::int32_t x = platform::ToInt32Clamped(platform::ReadNumber(v));
+    const std::int32_t x = base::ToInt32Clamped(base::ReadNumber(v));
     if (x < 0 || x >= 86400) return;  // left to the clock
     char hhmm[6];
     std::snprintf(hhmm, sizeof hhmm, "%02d:%02d", static_cast<int>(x / 3600), static_cast<int>(x % 3600 / 60));

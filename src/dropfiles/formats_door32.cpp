@@ -4,7 +4,7 @@
 // are kept and given back in order.
 #include "dropfiles/drop_files.h"
 #include "dropfiles/line_format.h"
-#include "platform/numbers.h"
+#include "base/numbers.h"
 
 namespace galeview::dropfiles {
 
@@ -14,7 +14,7 @@ using S = Session;
 
 // An empty handle line is no handle: the door is on stdio.
 void handleOrNone(std::string_view v, Session& s) {
-    s.CommHandle = v.empty() ? -1 : platform::ToInt32Clamped(platform::ReadNumber(v));
+    s.CommHandle = v.empty() ? -1 : base::ToInt32Clamped(base::ReadNumber(v));
 }
 
 // Emulation 1 (ANSI) and above all draw ANSI; 0 is plain ASCII.
@@ -37,7 +37,7 @@ void door32Finish(Session& s, const DropInputs& in) {
     // anything else is a local logon, its speed kept for a line the sysop
     // names himself.
     if (s.CommType != 1 && s.CommType != 2) {
-        if (platform::ReadNumber(s.BaudRate) > 0) s.SpeedWithoutPort = s.BaudRate;
+        if (base::ReadNumber(s.BaudRate) > 0) s.SpeedWithoutPort = s.BaudRate;
         s.BaudRate = "LOCAL";
         s.LocalMode = 1;
     } else {

@@ -6,7 +6,7 @@
 
 #include "dropfiles/drop_files.h"
 #include "dropfiles/line_format.h"
-#include "platform/numbers.h"
+#include "base/numbers.h"
 
 namespace galeview::dropfiles {
 
@@ -45,7 +45,7 @@ std::int16_t dorinfoNode(std::string_view path) {
         if (name[i] < '0' || name[i] > '9') break;
         digits += name[i];
     }
-    std::int16_t node = platform::ToInt16Clamped(platform::ReadNumber(digits));
+    std::int16_t node = base::ToInt16Clamped(base::ReadNumber(digits));
     return node <= 0 ? std::int16_t{1} : node;
 }
 
@@ -94,7 +94,7 @@ void sfdoorsBegin(Session& s, const DropInputs& in) {
 
 // A speed that reads as the number 0 (including an empty line) is local.
 void zeroSpeedIsLocal(std::string_view v, Session& s) {
-    if (platform::ReadNumber(v) == 0) s.BaudRate = "LOCAL";
+    if (base::ReadNumber(v) == 0) s.BaudRate = "LOCAL";
 }
 
 std::string baudOrZero(const Session& s, const DropKept&) { return s.BaudRate == "LOCAL" ? "0" : s.BaudRate; }
@@ -113,7 +113,7 @@ void ansiWhenTrue(std::string_view v, Session& s) {
 // Seconds after midnight as h:m, without leading zeros (32400 is "9:0").
 // LogonMinute keeps the clock's value.
 void logonFromSeconds(std::string_view v, Session& s) {
-    std::int32_t x = platform::ToInt32Clamped(platform::ReadNumber(v));
+    std::int32_t x = base::ToInt32Clamped(base::ReadNumber(v));
     s.LogonTime = std::to_string(x / 3600) + ":" + std::to_string((x % 3600) / 60);
 }
 
@@ -169,7 +169,7 @@ constexpr LineFormat kSfdoorsFormat{kDropSfdoors, 33, true, kSfdoors, sfdoorsBeg
 // so lines 5 to 18 are lines 6 to 19 of the long form, and line 19 is the
 // line's top speed, which stands for the speed.
 void topSpeed(std::string_view v, Session& s) {
-    s.BaudRate = platform::ReadNumber(v) == 0 ? "LOCAL" : std::string(v);
+    s.BaudRate = base::ReadNumber(v) == 0 ? "LOCAL" : std::string(v);
 }
 
 constexpr LineSpec kSfdoorsShort[] = {
@@ -319,7 +319,7 @@ void gtuserSpeed(std::string_view field, Session& s) {
 }
 
 std::int16_t atLeastOne(const std::optional<std::string>& line) {
-    std::int16_t v = line ? platform::ToInt16Clamped(platform::ReadNumber(Trim(*line))) : 0;
+    std::int16_t v = line ? base::ToInt16Clamped(base::ReadNumber(Trim(*line))) : 0;
     return v < 1 ? std::int16_t{1} : v;
 }
 
@@ -370,11 +370,11 @@ void ReadGtuser(std::string_view bytes, Session& s, DropKept& kept, const DropIn
 
     // Minutes left, no more than the limit, less the minutes since logon
     // (counted across midnight, so a call begun before it keeps its time).
-    double left = platform::RoundHalfEven(platform::ReadNumber(gtuserField(line, sep, 7)));
-    double limit = platform::RoundHalfEven(platform::ReadNumber(gtuserField(line, sep, 8)));
+    double left = base::RoundHalfEven(base::ReadNumber(gtuserField(line, sep, 7)));
+    double limit = base::RoundHalfEven(base::ReadNumber(gtuserField(line, sep, 8)));
     int elapsed = in.now.hour * 60 + in.now.minute - s.LogonMinute;
     if (elapsed < 0) elapsed += 1440;
-    s.MinutesLeft = platform::ToInt16Clamped(std::min(left, limit) - elapsed);
+    s.MinutesLeft = base::ToInt16Clamped(std::min(left, limit) - elapsed);
     s.LocalDisplay = -1;
     KeepRecordAsRead(s, kept);
 }

@@ -3,8 +3,8 @@
 #include "dropfiles/drop_files.h"
 #include "dropfiles/line_format.h"
 #include "dropfiles/record_format.h"
-#include "platform/numbers.h"
-#include "platform/runtime_error.h"
+#include "base/numbers.h"
+#include "base/runtime_error.h"
 
 namespace galeview::dropfiles {
 
@@ -194,12 +194,12 @@ DropReadResult ReadUsersSys(std::string_view usersSys, std::string_view pcboardS
 
 std::string UsersPathFromPcboardDat(std::string_view pcboardDat) {
     std::vector<std::string> lines = SplitLines(pcboardDat, 29);
-    if (lines.size() < 29) throw platform::RuntimeError{62, "PCBOARD.DAT has fewer than 29 lines"};
+    if (lines.size() < 29) throw base::RuntimeError{62, "PCBOARD.DAT has fewer than 29 lines"};
     return Trim(lines[28]);
 }
 
 std::int64_t UserRecordIndex(const Session& s) {
-    if (s.UserRecord < 1) throw platform::RuntimeError{63, "user record number below 1"};
+    if (s.UserRecord < 1) throw base::RuntimeError{63, "user record number below 1"};
     return s.UserRecord - 1;
 }
 
@@ -225,7 +225,7 @@ std::string WritePcboardSys(const Session& s, const DropKept& kept) {
         const int was = kept.pcboardSys.size() >= 56 ? LittleEndian(std::string_view(kept.pcboardSys).substr(54, 2))
                                                       : kept.asRead->MinutesUsed;
         const int spent = s.MinutesInDoor - kept.asRead->MinutesInDoor;
-        out.MinutesUsed = platform::ToInt16Clamped(was < 0 ? was - spent : was + spent);
+        out.MinutesUsed = base::ToInt16Clamped(was < 0 ? was - spent : was + spent);
     }
     WriteRecord(kPcboardSys, record, out, {}, asReadOf(kept));
     return withTail(std::move(record), kept.pcboardSys);
@@ -243,12 +243,12 @@ constexpr int kDaysBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 30
 
 std::int32_t DayNumber(std::string_view yymmdd) {
     auto part = [&](std::size_t at) {
-        return static_cast<long long>(platform::ToInt32Clamped(platform::ReadNumber(Mid(yymmdd, at, 2))));
+        return static_cast<long long>(base::ToInt32Clamped(base::ReadNumber(Mid(yymmdd, at, 2))));
     };
     const long long yy = part(1), mm = part(3), dd = part(5);
     // A month outside 1..12 ("000000": never expires) adds no days.
     const long long before = (mm >= 1 && mm <= 12) ? kDaysBefore[mm - 1] : 0;
-    return platform::ToInt32Clamped(static_cast<double>(yy * 36525 / 100 + dd + before));
+    return base::ToInt32Clamped(static_cast<double>(yy * 36525 / 100 + dd + before));
 }
 
 }  // namespace galeview::dropfiles

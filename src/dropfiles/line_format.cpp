@@ -1,6 +1,6 @@
 #include "dropfiles/line_format.h"
 
-#include "platform/numbers.h"
+#include "base/numbers.h"
 
 namespace galeview::dropfiles {
 
@@ -51,7 +51,7 @@ void readOne(const LineSpec& row, std::string_view value, Session& s) {
         case In::kText: StoreText(row.field, s, std::string(value)); break;
         case In::kTrimmed: StoreText(row.field, s, Trim(value)); break;
         case In::kUpper: StoreText(row.field, s, Upper(Trim(value))); break;
-        case In::kNumber: StoreNumber(row.field, s, platform::ReadNumber(value)); break;
+        case In::kNumber: StoreNumber(row.field, s, base::ReadNumber(value)); break;
         case In::kYFlag: StoreNumber(row.field, s, Trim(value) == "Y" ? -1 : 0); break;
         case In::kYFlag1: StoreNumber(row.field, s, Trim(value) == "Y" ? 1 : 0); break;
         case In::kIfPresent:
@@ -67,7 +67,7 @@ std::string writeOne(const LineSpec& row, const Session& s, const DropKept& kept
         case Out::kText: return FieldText(row.outField, s);
         case Out::kTrimLeft: return TrimLeft(FieldText(row.outField, s));
         case Out::kTrim: return Trim(FieldText(row.outField, s));
-        case Out::kNumberBlank: return platform::IntText(FieldNumber(row.outField, s));
+        case Out::kNumberBlank: return base::IntText(FieldNumber(row.outField, s));
         case Out::kYesNo: return FieldNumber(row.outField, s) == -1 ? "Y" : "N";
         case Out::kYesNo1: return FieldNumber(row.outField, s) == 1 ? "Y" : "N";
         case Out::kKept: return KeptLine(kept, row.line);

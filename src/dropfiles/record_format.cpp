@@ -1,7 +1,7 @@
 #include "dropfiles/record_format.h"
 
-#include "platform/numbers.h"
-#include "platform/runtime_error.h"
+#include "base/numbers.h"
+#include "base/runtime_error.h"
 
 namespace galeview::dropfiles {
 
@@ -35,7 +35,7 @@ void readOne(const ByteSpec& row, std::string_view v, Session& s) {
         case BIn::kByteCode: StoreNumber(row.field, s, static_cast<unsigned char>(v[0])); break;
         case BIn::kFlag: StoreNumber(row.field, s, v == "-1" ? -1 : 0); break;
         case BIn::kFlag1: StoreNumber(row.field, s, v == "-1" ? 1 : 0); break;
-        case BIn::kDigit: StoreNumber(row.field, s, platform::ReadNumber(v)); break;
+        case BIn::kDigit: StoreNumber(row.field, s, base::ReadNumber(v)); break;
     }
     if (row.then) row.then(v, s);
 }
@@ -51,10 +51,10 @@ std::string writeOne(const ByteSpec& row, const Session& s, const platform::Loca
         case BOut::kInt32: return LittleEndianBytes(FieldNumber(row.outField, s), 4);
         case BOut::kByteCode: {
             long long v = FieldNumber(row.outField, s);
-            if (v < 0 || v > 255) throw platform::RuntimeError{5, "a level or page length does not fit one byte"};
+            if (v < 0 || v > 255) throw base::RuntimeError{5, "a level or page length does not fit one byte"};
             return std::string(1, static_cast<char>(static_cast<unsigned char>(v)));
         }
-        case BOut::kFlagText: return Fit(platform::IntText(FieldNumber(row.outField, s)), width);
+        case BOut::kFlagText: return Fit(base::IntText(FieldNumber(row.outField, s)), width);
     }
     return {};
 }
@@ -79,7 +79,7 @@ bool keepsItsBytes(std::span<const ByteSpec> table, const ByteSpec& row, const s
         const std::string before = writeOne(row, asRead, now);
         if (bytes != before) return false;
         return readHere(table, row, s) || before == writeOne(row, Session{}, now);
-    } catch (const platform::RuntimeError&) {
+    } catch (const base::RuntimeError&) {
         return false;  // the value read cannot be stored back (a level above 255): the new one is written
     }
 }

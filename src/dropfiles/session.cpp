@@ -1,6 +1,6 @@
 #include "dropfiles/session.h"
 
-#include "platform/numbers.h"
+#include "base/numbers.h"
 
 namespace galeview::dropfiles {
 
@@ -8,9 +8,9 @@ std::int16_t MinuteOfDay(const std::string& hhmm) {
     // Hours from the first two characters, minutes from the last two.
     std::string h = hhmm.substr(0, 2);
     std::string m = hhmm.size() >= 2 ? hhmm.substr(hhmm.size() - 2) : hhmm;
-    double v = platform::RoundHalfEven(platform::ReadNumber(h)) * 60 +
-               platform::RoundHalfEven(platform::ReadNumber(m));
-    return platform::ToInt16Clamped(v);
+    double v = base::RoundHalfEven(base::ReadNumber(h)) * 60 +
+               base::RoundHalfEven(base::ReadNumber(m));
+    return base::ToInt16Clamped(v);
 }
 
 void UpdateDerivedTimes(Session& s, int nowMinute) {

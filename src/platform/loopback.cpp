@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "platform/text.h"
+#include "base/text.h"
 
 namespace galeview::platform {
 
@@ -17,7 +17,7 @@ bool IsLoopbackAddressBytes(const unsigned char* a, std::size_t size) {
 }
 
 bool IsLoopbackName(std::string_view host, NumericAddressParser parse) {
-    if (Upper(host) == "LOCALHOST") return true;
+    if (base::Upper(host) == "LOCALHOST") return true;
     unsigned char bytes[16] = {};
     const std::size_t size = parse(std::string(host), bytes);
     return size != 0 && IsLoopbackAddressBytes(bytes, size);

@@ -9,7 +9,7 @@
 #include "app/storm.h"
 #include "app/storm_viewer.h"
 #include "app/sysop_cfg.h"
-#include "platform/numbers.h"
+#include "base/numbers.h"
 
 namespace galeview::update {
 namespace {
@@ -182,7 +182,7 @@ std::string ReplaceMenuBlock(std::string_view menu, std::string_view block) {
 std::optional<SysopPosition> SysopPositionOf(std::string_view cfg) {
     const std::vector<std::string> lines = app::TextFileLines(cfg);
     if (lines.size() < 2) return std::nullopt;
-    const double lon = platform::ReadNumber(lines[0]), lat = platform::ReadNumber(lines[1]);
+    const double lon = base::ReadNumber(lines[0]), lat = base::ReadNumber(lines[1]);
     const auto& r = app::kSysopCfgLines;
     if (lon < r[0].lowest || lon > r[0].highest || lat < r[1].lowest || lat > r[1].highest) return std::nullopt;
     return SysopPosition{lon, lat};
@@ -193,10 +193,10 @@ const LiveStorm* NearestOnMap(const std::vector<LiveStorm>& storms, const SysopP
     double bestMiles = 0;
     for (const LiveStorm& s : storms) {
         if (s.observed.empty() || !app::OnMap(s.observed.back())) continue;
-        const auto db = app::DistanceAndBearing(platform::ToReal32(sysop.westLongitude),
-                                                platform::ToReal32(sysop.northLatitude),
-                                                platform::ToReal32(app::WestDegrees(s.observed.back())),
-                                                platform::ToReal32(app::NorthDegrees(s.observed.back())));
+        const auto db = app::DistanceAndBearing(base::ToReal32(sysop.westLongitude),
+                                                base::ToReal32(sysop.northLatitude),
+                                                base::ToReal32(app::WestDegrees(s.observed.back())),
+                                                base::ToReal32(app::NorthDegrees(s.observed.back())));
         if (!best || db.distance < bestMiles) best = &s, bestMiles = db.distance;
     }
     return best;

@@ -13,7 +13,7 @@
 #include "app/storm_viewer.h"
 #include "app/sysop_cfg.h"
 #include "platform/files.h"
-#include "platform/text.h"
+#include "base/text.h"
 #include "update/listing.h"
 #include "update/live_storms.h"
 
@@ -61,7 +61,7 @@ std::vector<ListedDeck> ReadListing(Feed& feed, const std::string& url, std::str
     Fetched f = feed.get(url, -1);
     if (f.result != Fetched::Result::Ok) throw Failure{kFeedUnreachable, f.error};
     if (f.body.size() > kMaxListingBytes) throw Failure{kFeedUnreadable, url + ": the listing is too large"};
-    if (platform::Lower(std::string_view(f.body).substr(0, 65536)).find("href=") == std::string::npos) {
+    if (base::Lower(std::string_view(f.body).substr(0, 65536)).find("href=") == std::string::npos) {
         throw Failure{kFeedUnreadable, url + ": not a directory listing"};
     }
     return ListedDecks(f.body, prefix);
@@ -162,7 +162,7 @@ std::optional<std::string> ReadOwnFile(const fs::path& dir, std::string_view nam
 // "AL14ACT.DAT" in any letter case.
 bool IsActiveStormFile(std::string_view name) {
     if (name.size() != 11) return false;
-    const std::string u = platform::Upper(name);
+    const std::string u = base::Upper(name);
     return u.substr(0, 2) == "AL" && u[2] >= '0' && u[2] <= '9' && u[3] >= '0' && u[3] <= '9' &&
            u.substr(4) == "ACT.DAT";
 }
@@ -253,7 +253,7 @@ UpdateOutcome RunUpdate(const UpdateRequest& request, Feed& feed) {
         // Files of storms no longer active go once the menu no longer lists them.
         for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
             const std::string name = it->path().filename().string();
-            if (IsActiveStormFile(name) && !written.count(platform::Upper(name))) fs::remove(it->path(), ec);
+            if (IsActiveStormFile(name) && !written.count(base::Upper(name))) fs::remove(it->path(), ec);
         }
         source.prune();
 

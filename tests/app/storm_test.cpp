@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "app/storm.h"
-#include "platform/numbers.h"
+#include "base/numbers.h"
 
 using namespace galeview::app;
-using galeview::platform::NumberText;
+using galeview::base::NumberText;
 
 TEST(StormEntry, PositionAnswers) {
     const PositionQuestion& lon = kPositionQuestions[0];

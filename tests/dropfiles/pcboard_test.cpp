@@ -4,13 +4,13 @@
 
 #include "dropfiles/drop_files.h"
 #include "drop_test_util.h"
-#include "platform/runtime_error.h"
+#include "base/runtime_error.h"
 
 using namespace galeview::dropfiles;
 using galeview::dropfiles::test::Fixture;
 using galeview::dropfiles::test::SameBytes;
 using galeview::platform::LocalTime;
-using galeview::platform::RuntimeError;
+using galeview::base::RuntimeError;
 
 namespace {
 

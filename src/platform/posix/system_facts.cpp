@@ -5,7 +5,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
-#include "platform/numbers.h"
+#include "base/numbers.h"
 
 namespace galeview::platform {
 
@@ -15,9 +15,9 @@ Version GetDosVersion() {
     // "6.1.0-18-amd64": major and minor from the release text.
     const std::string release = u.release;
     Version v;
-    v.major = static_cast<int>(ReadNumber(release));
+    v.major = static_cast<int>(base::ReadNumber(release));
     const auto dot = release.find('.');
-    if (dot != std::string::npos) v.minor = static_cast<int>(ReadNumber(release.substr(dot + 1)));
+    if (dot != std::string::npos) v.minor = static_cast<int>(base::ReadNumber(release.substr(dot + 1)));
     if (v.major == 0) v.major = 1;
     return v;
 }

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/monitor_client.h"
-#include "platform/text.h"
+#include "base/text.h"
 #include "platform/windows/console_events.h"
 #include "platform/windows/event_waiter.h"
 #include "platform/windows/handle_line.h"
@@ -391,7 +391,7 @@ PathKind KindOfPath(const std::string& path) {
     // knows by name alone; asking about it opens nothing.
     std::string name = path;
     if (name.rfind("\\\\.\\", 0) == 0) name = name.substr(4);
-    if (Upper(name).rfind("COM", 0) == 0 && name.size() > 3 && name.find_first_not_of("0123456789", 3) == std::string::npos) {
+    if (base::Upper(name).rfind("COM", 0) == 0 && name.size() > 3 && name.find_first_not_of("0123456789", 3) == std::string::npos) {
         char target[512];
         return ::QueryDosDeviceA(name.c_str(), target, sizeof target) ? PathKind::kCharDevice : PathKind::kMissing;
     }

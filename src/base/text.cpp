@@ -1,6 +1,6 @@
-#include "platform/text.h"
+#include "base/text.h"
 
-namespace galeview::platform {
+namespace galeview::base {
 
 std::string Upper(std::string_view s) {
     std::string out(s);
@@ -28,4 +28,4 @@ std::string TrimRight(std::string_view s) {
 
 std::string Trim(std::string_view s) { return TrimLeft(TrimRight(s)); }
 
-}  // namespace galeview::platform
+}  // namespace galeview::base

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/numbers.h"
+#include "base/numbers.h"
 
-using namespace galeview::platform;
+using namespace galeview::base;
 
 TEST(ReadNumber, LongestLeadingNumber) {
     struct Case { const char* text; double value; } cases[] = {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace galeview::platform {
+namespace galeview::base {
 
 struct RuntimeError {
     int number = 0;
@@ -16,4 +16,4 @@ struct RuntimeError {
 // The runtime's error number for an errno value (ENOENT 53, EACCES 70, ...).
 int ErrorNumberForErrno(int err);
 
-}  // namespace galeview::platform
+}  // namespace galeview::base

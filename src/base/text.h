@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace galeview::platform {
+namespace galeview::base {
 
 std::string Upper(std::string_view s);
 std::string Lower(std::string_view s);
@@ -15,4 +15,4 @@ std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
 std::string Trim(std::string_view s);
 
-}  // namespace galeview::platform
+}  // namespace galeview::base

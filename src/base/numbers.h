@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace galeview::platform {
+namespace galeview::base {
 
 // Reads a number from the front of text: leading blanks, tabs and line feeds
 // are skipped, then the longest leading decimal number (optional sign,
@@ -48,4 +48,4 @@ std::string IntText(long long v);
 // otherwise the exponent form (" 1E+07", " 7.629395E-06").
 std::string NumberText(float v);
 
-}  // namespace galeview::platform
+}  // namespace galeview::base

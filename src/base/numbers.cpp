@@ -1,4 +1,4 @@
-#include "platform/numbers.h"
+#include "base/numbers.h"
 
 #include <cctype>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
-namespace galeview::platform {
+namespace galeview::base {
 
 namespace {
 
@@ -132,4 +132,4 @@ std::string NumberText(float v) {
     return out + e;
 }
 
-}  // namespace galeview::platform
+}  // namespace galeview::base
