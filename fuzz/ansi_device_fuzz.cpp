@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/ansi_device.h"
+#include "screen/ansi_device.h"
 
-using galeview::platform::AnsiDevice;
-using galeview::platform::Cell;
-using galeview::platform::kScreenCols;
-using galeview::platform::TextScreen;
+using galeview::screen::AnsiDevice;
+using galeview::screen::Cell;
+using galeview::screen::kScreenCols;
+using galeview::screen::TextScreen;
 
 namespace {
 

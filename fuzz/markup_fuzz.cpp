@@ -43,9 +43,9 @@ public:
     std::size_t sent = 0;
 };
 
-class NullConsole final : public platform::SysopConsole {
+class NullConsole final : public screen::SysopConsole {
 public:
-    void present(const platform::TextScreen&) override {}
+    void present(const screen::TextScreen&) override {}
     std::string readKey() override { return {}; }
 };
 

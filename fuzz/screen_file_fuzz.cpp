@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     testing::FakePlatform fp;
     auto& d = fp.door;
-    for (int c = 1; c <= platform::kScreenCols; ++c) {
+    for (int c = 1; c <= screen::kScreenCols; ++c) {
         d.screen.setCell(24, c, {'#', 0x70});
         d.screen.setCell(25, c, {'#', 0x70});
     }
@@ -28,6 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         else doorkit::ShowFile(d, "screen.ans", (options >> 1) & 1, (options >> 2) & 1);
     });
     fuzz::Check(d.screen.windowTop() == 1 && d.screen.windowBottom() == 23);
-    fuzz::Check(d.screen.cursorRow() >= 1 && d.screen.cursorRow() <= platform::kScreenRows);
+    fuzz::Check(d.screen.cursorRow() >= 1 && d.screen.cursorRow() <= screen::kScreenRows);
     return 0;
 }

@@ -84,7 +84,7 @@ void Run(doorkit::Door& door, const doorkit::CommandLine& cl) {
     door.commandLineLocal = cl.local;
 
     door.screen.setWindow(1, 23);
-    door.screen.clear(1, 1, platform::kScreenRows, platform::kScreenCols, 0x07);
+    door.screen.clear(1, 1, screen::kScreenRows, screen::kScreenCols, 0x07);
     door.screen.setCursor(1, 1);
     if (cl.qemm) {
         doorkit::LocalLine(door, " QEMM used... bypassing advanced debug operations", 0x0F);

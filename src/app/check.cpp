@@ -87,9 +87,9 @@ private:
 };
 
 // The sysop's console as decided, showing nothing.
-class DryConsole final : public platform::SysopConsole {
+class DryConsole final : public screen::SysopConsole {
 public:
-    void present(const platform::TextScreen&) override {}
+    void present(const screen::TextScreen&) override {}
     std::string readKey() override { return {}; }
     bool interactive() const override { return interactive_; }
     bool interactive_ = false;

@@ -35,7 +35,7 @@ public:
 
     void colour(int c) { d_.screen.setAttribute(static_cast<std::uint8_t>(c & 0x0F)); }
     void clear() {
-        d_.screen.clear(1, 1, platform::kScreenRows, platform::kScreenCols, d_.screen.attribute());
+        d_.screen.clear(1, 1, screen::kScreenRows, screen::kScreenCols, d_.screen.attribute());
         d_.screen.setCursor(1, 1);
     }
     // Writes text, then a line break unless told otherwise.
@@ -214,7 +214,7 @@ void DeleteFlow(LocalConsole& con) {
 
 void RunCityEditor(doorkit::Door& d) {
     // No status line in this mode: the whole screen is the editor's.
-    d.screen.setWindow(1, platform::kScreenRows);
+    d.screen.setWindow(1, screen::kScreenRows);
     d.screen.setCursorVisible(true);
     LocalConsole con(d);
     for (;;) {

@@ -18,7 +18,7 @@
 #include "doorkit/exit_status.h"
 #include "doorkit/monitor_link.h"
 #include "doorkit/signal_end.h"
-#include "platform/chosen_console.h"
+#include "screen/chosen_console.h"
 #include "platform/chosen_line.h"
 #include "platform/line_stack.h"
 #include "platform/monitor_client.h"
@@ -42,7 +42,7 @@ std::unique_ptr<platform::ChosenLine> makeLine(const doorkit::CommandLine& cl) {
 
 // The sysop's view on the terminal the door was started from, when the
 // decision says so; otherwise the local screen lives in memory.
-std::unique_ptr<platform::SysopConsole> consoleFor(const doorkit::SysopTerminalDecision& decision) {
+std::unique_ptr<screen::SysopConsole> consoleFor(const doorkit::SysopTerminalDecision& decision) {
     if (decision.use) {
         try {
             return platform::OpenSysopTerminal();
@@ -50,11 +50,11 @@ std::unique_ptr<platform::SysopConsole> consoleFor(const doorkit::SysopTerminalD
             std::fprintf(stderr, "galeview: the sysop's terminal cannot be used (%s); running without it\n", e.what());
         }
     }
-    return std::make_unique<platform::HeadlessConsole>();
+    return std::make_unique<screen::HeadlessConsole>();
 }
 
 // The sysop's console decided now, from the command line alone.
-std::unique_ptr<platform::SysopConsole> makeConsole(const doorkit::CommandLine& cl, const platform::Line& line) {
+std::unique_ptr<screen::SysopConsole> makeConsole(const doorkit::CommandLine& cl, const platform::Line& line) {
     using platform::LineKind;
     const LineKind kind = doorkit::SysopTerminalLineKind(cl);
     return consoleFor(doorkit::DecideSysopTerminal(cl.sysopTerminal, kind, doorkit::StartingTerminal(),
@@ -134,10 +134,10 @@ int main(int argc, char** argv) {
     // Decided at once, or (see SysopTerminalWaitsForTheLine) none until
     // start-up knows the caller's line.
     const bool consoleWaits = doorkit::SysopTerminalWaitsForTheLine(cl);
-    platform::ChosenConsole* waiting = nullptr;
-    std::unique_ptr<platform::SysopConsole> console;
+    screen::ChosenConsole* waiting = nullptr;
+    std::unique_ptr<screen::SysopConsole> console;
     if (consoleWaits) {
-        auto chosen = std::make_unique<platform::ChosenConsole>();
+        auto chosen = std::make_unique<screen::ChosenConsole>();
         waiting = chosen.get();
         console = std::move(chosen);
     } else {

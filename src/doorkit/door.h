@@ -17,7 +17,7 @@
 #include "doorkit/startup_problem.h"
 #include "dropfiles/drop_files.h"
 #include "dropfiles/session.h"
-#include "platform/ansi_device.h"
+#include "screen/ansi_device.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/line.h"
@@ -25,9 +25,9 @@
 #include "platform/line_choice.h"
 #include "base/runtime_error.h"
 #include "platform/shell.h"
-#include "platform/sysop_console.h"
+#include "screen/sysop_console.h"
 #include "platform/system_log.h"
-#include "platform/text_screen.h"
+#include "screen/text_screen.h"
 #include "platform/waiter.h"
 
 namespace galeview::doorkit {
@@ -37,7 +37,7 @@ struct Services {
     platform::Clock& clock;
     platform::Waiter& waiter;
     platform::Line& line;
-    platform::SysopConsole& console;
+    screen::SysopConsole& console;
     // Runs the sysop's shell on the terminal (a test puts in a stand-in).
     platform::ShellProcess shell = platform::RunInteractiveShell;
     // The console again, when it offers the session to sysop's monitors (null: it does not).
@@ -154,8 +154,8 @@ public:
     void (*systemLog)(std::string_view line) = platform::WriteSystemLog;
 
     // The sysop's screen and its ANSI device.
-    platform::TextScreen screen;
-    platform::AnsiDevice cons;
+    screen::TextScreen screen;
+    screen::AnsiDevice cons;
 
     // The two channels. sendRemote writes to the caller when LocalMode is 0;
     // writeLocal renders through the ANSI device at (row, col) when

@@ -123,11 +123,11 @@ DoorConfig startConfig(Door& d, const doorkit::CommandLine& cl, const EnvLookup&
         try {
             config = readConfig(cl.configPath, env, cl.node);
         } catch (const base::RuntimeError& e) {
-            d.screen.clear(1, 1, 23, platform::kScreenCols, 0x07);
+            d.screen.clear(1, 1, 23, screen::kScreenCols, 0x07);
             StartupErrorTrap(d, configProblem(cl.configPath, e));
         }
     } else if (cl.dropFile.empty()) {
-        d.screen.clear(1, 1, 23, platform::kScreenCols, 0x07);
+        d.screen.clear(1, 1, 23, screen::kScreenCols, 0x07);
         BigText(d, "ERROR!", "#", 8, 20, AttrFromColours(31, 4));
         LocalText(d, 20, 20, "No Configuration file has been specified!", 0x0F);
         DelaySeconds(d, 3);
@@ -203,7 +203,7 @@ bool lineFromDoor32(Door& d, const doorkit::CommandLine& cl, platform::LineChoic
 void DoorInit(Door& d, const doorkit::CommandLine& cl, const EnvLookup& env) {
     auto& s = d.session;
     if (platform::GetDosVersion().major < 3) {
-        d.screen.clear(1, 1, 23, platform::kScreenCols, 0x07);
+        d.screen.clear(1, 1, 23, screen::kScreenCols, 0x07);
         d.screen.setCursor(1, 1);
         LocalLine(d, "", 0x07);
         LocalLine(d, "This program requires the use of DOS 3.x and above!!", 0x07);

@@ -18,7 +18,7 @@ namespace {
 // then the start ends through the error trap with the format's check code.
 [[noreturn]] void endUnreadable(Door& d, dropfiles::DropFormat format, const StartupProblem& problem) {
     auto& sc = d.screen;
-    sc.clear(sc.windowTop(), 1, sc.windowBottom(), platform::kScreenCols, 0x07);
+    sc.clear(sc.windowTop(), 1, sc.windowBottom(), screen::kScreenCols, 0x07);
     LocalText(d, 19, 20, "Error reading System File!!", 0x0C);
     sc.setCursor(20, 1);
     DelaySeconds(d, 4);

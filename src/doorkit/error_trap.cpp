@@ -82,7 +82,7 @@ void AppendErrorLog(Door& d, const std::string& line) {
 void ShowErrorBanner(Door& d) {
     auto& sc = d.screen;
     sc.setWindow(1, 23);
-    sc.clear(1, 1, 23, platform::kScreenCols, 0x07);
+    sc.clear(1, 1, 23, screen::kScreenCols, 0x07);
     sc.setCursor(1, 1);
     BigText(d, "ERROR!", "#", 8, 20, AttrFromColours(31, 4));
 }

@@ -171,7 +171,7 @@ void ShowFilePaged(Door& d, std::string_view name, int after, int interrupt) {
             return;
         }
         // An ANSI screen may use the whole local screen, the status rows included.
-        d.screen.setWindow(1, platform::kScreenRows);
+        d.screen.setWindow(1, screen::kScreenRows);
         char piece[kPieceSize];
         for (;;) {
             if (interrupt == 1 && d.remoteOn() && d.sys.line.charsWaiting()) {

@@ -158,7 +158,7 @@ void stepBack(int& row, int& col) {
         --col;
     } else if (row > 1) {
         --row;
-        col = platform::kScreenCols;
+        col = screen::kScreenCols;
     }
 }
 

@@ -56,7 +56,7 @@ void ClearScreen(Door& d, int& colour) {
             d.writeLocal(1, 1, s + "\r\n");
         } else {
             const int bg = colour >= 1 && colour <= 7 ? colour : 0;
-            d.screen.clear(d.screen.windowTop(), 1, d.screen.windowBottom(), platform::kScreenCols,
+            d.screen.clear(d.screen.windowTop(), 1, d.screen.windowBottom(), screen::kScreenCols,
                            static_cast<std::uint8_t>(bg << 4 | 15));
             d.screen.setCursor(1, 1);
         }

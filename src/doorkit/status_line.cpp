@@ -16,13 +16,13 @@ constexpr std::uint8_t kText = 0x0F;        // bright white on black
 // Writes text into one status row from a column, clipped at column 80, and
 // remembers where it stopped.
 struct RowWriter {
-    platform::TextScreen& screen;
+    screen::TextScreen& screen;
     int row;
     int col = 1;
     RowWriter& at(int c) { col = c; return *this; }
     RowWriter& put(const std::string& text, std::uint8_t attr = kBar) {
         for (unsigned char ch : text) {
-            if (col <= platform::kScreenCols) screen.setCell(row, col, {ch, attr});
+            if (col <= screen::kScreenCols) screen.setCell(row, col, {ch, attr});
             ++col;
         }
         return *this;
@@ -46,8 +46,8 @@ void putMinutes(RowWriter& w, int minutes) {
 void beginRows(Door& d) {
     auto& sc = d.screen;
     sc.setCursorVisible(false);
-    sc.setWindow(1, platform::kScreenRows);
-    sc.clear(24, 1, 25, platform::kScreenCols, kBar);
+    sc.setWindow(1, screen::kScreenRows);
+    sc.clear(24, 1, 25, screen::kScreenCols, kBar);
 }
 
 void endRows(Door& d) {

@@ -54,9 +54,9 @@ std::string hoursMinutes(const Door& d) { return platform::timeText(d.sys.clock.
 
 void clearWholeLocalScreen(Door& d, std::uint8_t attr) {
     auto& sc = d.screen;
-    sc.setWindow(1, platform::kScreenRows);
+    sc.setWindow(1, screen::kScreenRows);
     sc.setAttribute(attr);
-    sc.clear(1, 1, platform::kScreenRows, platform::kScreenCols, attr);
+    sc.clear(1, 1, screen::kScreenRows, screen::kScreenCols, attr);
 }
 
 // A line for the sysop only, beside what the caller sees.
@@ -91,8 +91,8 @@ void printRuns(Door& d, const ScreenSave& saved) {
     std::string run;
     CellColours previous = coloursOf(saved[0]);
     for (int row = 1; row <= kTextRows; ++row) {
-        for (int col = 1; col <= platform::kScreenCols; ++col) {
-            const std::int16_t word = saved[static_cast<std::size_t>((row - 1) * platform::kScreenCols + col - 1)];
+        for (int col = 1; col <= screen::kScreenCols; ++col) {
+            const std::int16_t word = saved[static_cast<std::size_t>((row - 1) * screen::kScreenCols + col - 1)];
             const CellColours here = coloursOf(word);
             if (here == previous) {
                 run += characterOf(word);
@@ -128,8 +128,8 @@ void ToggleLocalDisplay(Door& d) {
     auto& sc = d.screen;
     if (!d.localOn()) {
         d.session.LocalDisplay = -1;
-        sc.setWindow(1, platform::kScreenRows);
-        sc.clear(24, 1, 25, platform::kScreenCols, kBar);
+        sc.setWindow(1, screen::kScreenRows);
+        sc.clear(24, 1, 25, screen::kScreenCols, kBar);
         sc.setAttribute(kGreyOnBlack);
         sc.setWindow(1, kTextRows);
         sc.setCursor(1, 1);
@@ -155,15 +155,15 @@ void SysopShell(Door& d) {
     clearWholeLocalScreen(d, kGreyOnBlack);
     d.screen.setCursor(1, 1);
     d.flushRemote();  // the caller hears of the shell before it starts
-    const platform::ShellResult result = platform::RunShell(d.sys.console, d.sys.shell);
+    const screen::ShellResult result = platform::RunShell(d.sys.console, d.sys.shell);
     clearWholeLocalScreen(d, kGreyOnBlack);
     d.in.LastKeyTime = ClockSeconds(d);  // the shell's time is no idleness of the caller's
 
     ClearScreen(d);
     NewLines(d, 2);
     PrintMarkup(d, std::string_view{"I'm back. Thanks for waiting!"}, {.fg = 11, .bg = 0, .newline = 1, .centre = 1});
-    if (result == platform::ShellResult::kNoTerminal) localNote(d, kNoShellNote);
-    else if (result == platform::ShellResult::kFailed) localNote(d, kShellFailedNote);
+    if (result == screen::ShellResult::kNoTerminal) localNote(d, kNoShellNote);
+    else if (result == screen::ShellResult::kFailed) localNote(d, kShellFailedNote);
     PressEnter(d);
 
     RedrawScreen(d, saved);
@@ -229,8 +229,8 @@ void RedrawScreen(Door& d, const ScreenSave& saved) {
     }
     if (!local) return;
     for (int row = 1; row <= kTextRows; ++row) {
-        for (int col = 1; col <= platform::kScreenCols; ++col) {
-            const std::int16_t word = saved[static_cast<std::size_t>((row - 1) * platform::kScreenCols + col - 1)];
+        for (int col = 1; col <= screen::kScreenCols; ++col) {
+            const std::int16_t word = saved[static_cast<std::size_t>((row - 1) * screen::kScreenCols + col - 1)];
             d.screen.setCell(row, col, {static_cast<std::uint8_t>(characterOf(word)), attributeOf(word)});
         }
     }

@@ -1,6 +1,6 @@
 #include "platform/charset_line.h"
 
-#include "platform/cp437.h"
+#include "screen/cp437.h"
 
 namespace galeview::platform {
 namespace {
@@ -12,11 +12,11 @@ constexpr std::size_t kChunk = 4096;
 std::string Utf8Writer::encode(std::string_view cp437) {
     std::string out;
     out.reserve(cp437.size() + cp437.size() / 2);
-    AnsiEvent ev;
+    screen::AnsiEvent ev;
     for (const char c : cp437) {
         const auto b = static_cast<std::uint8_t>(c);
-        if (parser_.push(b, ev) && ev.kind == AnsiEvent::Kind::Glyph) {
-            out += Utf8(Cp437ToUnicode(b));
+        if (parser_.push(b, ev) && ev.kind == screen::AnsiEvent::Kind::Glyph) {
+            out += screen::Utf8(screen::Cp437ToUnicode(b));
         } else {
             out += c;  // a control, or a byte of an escape sequence
         }
@@ -30,7 +30,7 @@ std::optional<std::uint8_t> Utf8Reader::feed(std::uint8_t b) {
             code_ = (code_ << 6) | (b & 0x3F);
             if (--need_ > 0) return std::nullopt;
             if (code_ < min_ || code_ > 0x10FFFF || (code_ >= 0xD800 && code_ <= 0xDFFF)) return std::nullopt;
-            const int cp = UnicodeToCp437(code_);
+            const int cp = screen::UnicodeToCp437(code_);
             if (cp < 0x80) return std::nullopt;  // none, or the picture of a control
             return static_cast<std::uint8_t>(cp);
         }

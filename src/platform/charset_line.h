@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ansi_device.h"
+#include "screen/ansi_device.h"
 #include "platform/layered_line.h"
 
 namespace galeview::platform {
@@ -34,7 +34,7 @@ public:
     std::string encode(std::string_view cp437);
 
 private:
-    AnsiParser parser_;
+    screen::AnsiParser parser_;
 };
 
 // The caller's UTF-8 to CP437 bytes, one byte at a time. ASCII passes as it

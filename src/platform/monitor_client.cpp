@@ -15,13 +15,13 @@ namespace galeview::platform {
 
 namespace monitor {
 
-bool Apply(const Message& m, TextScreen& screen) {
+bool Apply(const Message& m, screen::TextScreen& screen) {
     switch (m.type) {
         case Type::kRow: {
             const auto r = DecodeRow(m.payload);
             if (!r) return false;
             int col = r->col;
-            for (const Cell& c : r->cells) screen.setCell(r->row, col++, c);
+            for (const screen::Cell& c : r->cells) screen.setCell(r->row, col++, c);
             return true;
         }
         case Type::kCursor: {
@@ -61,8 +61,8 @@ bool Attachment::received(std::string_view bytes) {
     for (const auto& m : reader_.feed(bytes)) {
         if (m.type == Type::kShell && m.payload.empty()) {
             // The sysop's shell, on this terminal; the session waits for it.
-            const ShellResult r = RunShell(view_);
-            const char code = r == ShellResult::kRan ? 0 : r == ShellResult::kNoTerminal ? 2 : 1;
+            const screen::ShellResult r = RunShell(view_);
+            const char code = r == screen::ShellResult::kRan ? 0 : r == screen::ShellResult::kNoTerminal ? 2 : 1;
             going = link_.sendAll(Encode(Type::kShellDone, std::string(1, code)));
         } else if (!Apply(m, screen_)) {
             end_ = AttachEnd::kBroken;

@@ -89,7 +89,7 @@ std::string EncodeRow(const RowCells& r) {
     std::string p;
     p += static_cast<char>(r.row);
     p += static_cast<char>(r.col);
-    for (const Cell& c : r.cells) {
+    for (const screen::Cell& c : r.cells) {
         p += static_cast<char>(c.ch);
         p += static_cast<char>(c.attr);
     }
@@ -102,7 +102,7 @@ std::optional<RowCells> DecodeRow(std::string_view p) {
     r.row = Byte(p, 0);
     r.col = Byte(p, 1);
     const int n = static_cast<int>((p.size() - 2) / 2);
-    if (r.row < 1 || r.row > kScreenRows || r.col < 1 || r.col + n - 1 > kScreenCols) return std::nullopt;
+    if (r.row < 1 || r.row > screen::kScreenRows || r.col < 1 || r.col + n - 1 > screen::kScreenCols) return std::nullopt;
     for (std::size_t i = 2; i < p.size(); i += 2) r.cells.push_back({Byte(p, i), Byte(p, i + 1)});
     return r;
 }
@@ -114,7 +114,7 @@ std::string EncodeCursor(const CursorState& c) {
 std::optional<CursorState> DecodeCursor(std::string_view p) {
     if (p.size() != 3) return std::nullopt;
     CursorState c{Byte(p, 0), Byte(p, 1), Byte(p, 2) == 1};
-    if (c.row < 1 || c.row > kScreenRows || c.col < 1 || c.col > kScreenCols || Byte(p, 2) > 1) return std::nullopt;
+    if (c.row < 1 || c.row > screen::kScreenRows || c.col < 1 || c.col > screen::kScreenCols || Byte(p, 2) > 1) return std::nullopt;
     return c;
 }
 

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/text_screen.h"
+#include "screen/text_screen.h"
 
 namespace galeview::platform::monitor {
 
@@ -64,7 +64,7 @@ private:
 struct RowCells {
     int row = 1;
     int col = 1;
-    std::vector<Cell> cells;
+    std::vector<screen::Cell> cells;
 };
 std::string EncodeRow(const RowCells& r);
 // Rows 1-25, columns 1-80, at least one cell, none past column 80.

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/monitor_protocol.h"
-#include "platform/sysop_console.h"
-#include "platform/text_screen.h"
+#include "screen/sysop_console.h"
+#include "screen/text_screen.h"
 
 namespace galeview::platform::monitor {
 
@@ -46,7 +46,7 @@ std::unique_ptr<SessionLink> ConnectNode(const std::string& dir, int node, std::
 
 // Applies one message of an attached session to the screen. False when it
 // breaks the protocol.
-bool Apply(const Message& m, TextScreen& screen);
+bool Apply(const Message& m, screen::TextScreen& screen);
 
 // How an attached monitor ended; prints what the sysop is told and returns
 // the exit status.
@@ -65,7 +65,7 @@ int RunAttachment(int node, const std::function<AttachEnd()>& attach);
 // its console, and hands over what came.
 class Attachment {
 public:
-    Attachment(SessionLink& link, SysopConsole& view) : link_(link), view_(view) {}
+    Attachment(SessionLink& link, screen::SysopConsole& view) : link_(link), view_(view) {}
     // Bytes from the session. False when the attachment ends with them.
     bool received(std::string_view bytes);
     // After every wake: the keys the console holds (curses may hold one
@@ -78,8 +78,8 @@ public:
 
 private:
     SessionLink& link_;
-    SysopConsole& view_;
-    TextScreen screen_;
+    screen::SysopConsole& view_;
+    screen::TextScreen screen_;
     Reader reader_;
     AttachEnd end_ = AttachEnd::kSessionEnded;
 };

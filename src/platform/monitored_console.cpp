@@ -14,7 +14,7 @@ constexpr std::size_t kReadChunk = 1024;
 // Reads of one monitor in one wait at most, so a flood cannot hold the door.
 constexpr int kReadsPerWake = 4;
 
-std::size_t At(int row, int col) { return static_cast<std::size_t>((row - 1) * kScreenCols + col - 1); }
+std::size_t At(int row, int col) { return static_cast<std::size_t>((row - 1) * screen::kScreenCols + col - 1); }
 
 }  // namespace
 
@@ -119,9 +119,9 @@ void MonitoredConsole::onMessage(Peer& p, const monitor::Message& m) {
     if (p.inShell && m.type == Type::kShellDone && m.payload.size() == 1) {
         p.inShell = false;
         switch (m.payload[0]) {
-            case 0: p.shellResult = ShellResult::kRan; break;
-            case 2: p.shellResult = ShellResult::kNoTerminal; break;
-            default: p.shellResult = ShellResult::kFailed; break;
+            case 0: p.shellResult = screen::ShellResult::kRan; break;
+            case 2: p.shellResult = screen::ShellResult::kNoTerminal; break;
+            default: p.shellResult = screen::ShellResult::kFailed; break;
         }
         p.synced = false;  // its terminal showed the shell: send it the whole screen again
         return;
@@ -133,11 +133,11 @@ void MonitoredConsole::onMessage(Peer& p, const monitor::Message& m) {
 // one run from the first changed cell to the last. While earlier bytes still
 // wait for the transport nothing is added; the next update sends the changes
 // since, so a monitor that stops reading costs one screen at most.
-void MonitoredConsole::update(Peer& p, const TextScreen& screen) {
+void MonitoredConsole::update(Peer& p, const screen::TextScreen& screen) {
     if (!p.out.empty() || p.inShell) return;
-    for (int row = 1; row <= kScreenRows; ++row) {
+    for (int row = 1; row <= screen::kScreenRows; ++row) {
         int first = 0, last = 0;
-        for (int col = 1; col <= kScreenCols; ++col) {
+        for (int col = 1; col <= screen::kScreenCols; ++col) {
             if (p.synced && screen.cell(row, col) == p.shown[At(row, col)]) continue;
             if (first == 0) first = col;
             last = col;
@@ -145,7 +145,7 @@ void MonitoredConsole::update(Peer& p, const TextScreen& screen) {
         if (first == 0) continue;
         monitor::RowCells run{row, first, {}};
         for (int col = first; col <= last; ++col) {
-            const Cell c = screen.cell(row, col);
+            const screen::Cell c = screen.cell(row, col);
             p.shown[At(row, col)] = c;
             run.cells.push_back(c);
         }
@@ -178,7 +178,7 @@ void MonitoredConsole::flush(Peer& p) {
         p.waitingForRoom);
 }
 
-void MonitoredConsole::present(const TextScreen& screen) {
+void MonitoredConsole::present(const screen::TextScreen& screen) {
     inner_.present(screen);
     screen_ = &screen;
     if (peers_.empty()) return;
@@ -205,7 +205,7 @@ std::string MonitoredConsole::readKey() {
 // session waits for it, as it waits for a shell on its own terminal, while
 // its other monitors, the list and signals are still served. A monitor that
 // goes away meanwhile ends the wait.
-std::optional<ShellResult> MonitoredConsole::runShellElsewhere() {
+std::optional<screen::ShellResult> MonitoredConsole::runShellElsewhere() {
     Peer* p = lastKeyFrom_ != 0 ? find(lastKeyFrom_) : nullptr;
     if (!p || !p->attached) return std::nullopt;
     const int id = p->id;
@@ -218,7 +218,7 @@ std::optional<ShellResult> MonitoredConsole::runShellElsewhere() {
         return !q || !q->inShell;
     });
     const Peer* q = find(id);
-    return q && q->shellResult ? *q->shellResult : ShellResult::kRan;
+    return q && q->shellResult ? *q->shellResult : screen::ShellResult::kRan;
 }
 
 }  // namespace galeview::platform

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "platform/monitor_protocol.h"
-#include "platform/sysop_console.h"
+#include "screen/sysop_console.h"
 #include "platform/system.h"
 
 namespace galeview::platform {
@@ -61,9 +61,9 @@ public:
     virtual void serveUntil(const std::function<bool()>& done) = 0;
 };
 
-class MonitoredConsole : public SysopConsole, public MonitorOffer {
+class MonitoredConsole : public screen::SysopConsole, public MonitorOffer {
 public:
-    MonitoredConsole(SysopConsole& inner, std::unique_ptr<MonitorTransport> transport)
+    MonitoredConsole(screen::SysopConsole& inner, std::unique_ptr<MonitorTransport> transport)
         : inner_(inner), transport_(std::move(transport)) {}
     ~MonitoredConsole() override;
     MonitoredConsole(const MonitoredConsole&) = delete;
@@ -76,14 +76,14 @@ public:
     // Monitors attached now.
     int attached() const;
 
-    void present(const TextScreen& screen) override;
+    void present(const screen::TextScreen& screen) override;
     // The local keyboard's key first, then the monitors' keys in arrival order.
     std::string readKey() override;
     int pollFd() const override { return inner_.pollFd(); }
     void suspend() override { inner_.suspend(); }
     void resume() override { inner_.resume(); }
     bool interactive() const override { return inner_.interactive(); }
-    std::optional<ShellResult> runShellElsewhere() override;
+    std::optional<screen::ShellResult> runShellElsewhere() override;
 
 protected:
     const MonitorTransport& transport() const { return *transport_; }
@@ -99,10 +99,10 @@ private:
         bool waitingForRoom = false;
         // Running the sysop's shell on its terminal, and how that ended.
         bool inShell = false;
-        std::optional<ShellResult> shellResult;
+        std::optional<screen::ShellResult> shellResult;
         // What this monitor was last sent, the base of the next changes.
         bool synced = false;
-        std::array<Cell, kScreenCols * kScreenRows> shown{};
+        std::array<screen::Cell, screen::kScreenCols * screen::kScreenRows> shown{};
         monitor::CursorState cursor{};
     };
     struct Key {
@@ -113,19 +113,19 @@ private:
     void accept();
     void onReady(Peer& p);
     void onMessage(Peer& p, const monitor::Message& m);
-    void update(Peer& p, const TextScreen& screen);
+    void update(Peer& p, const screen::TextScreen& screen);
     void flush(Peer& p);
     void drop(int id);
     Peer* find(int id);
 
-    SysopConsole& inner_;
+    screen::SysopConsole& inner_;
     std::unique_ptr<MonitorTransport> transport_;
     Summary summary_;
     std::vector<std::unique_ptr<Peer>> peers_;
     std::deque<Key> keys_;
     int nextId_ = 1;
     int lastKeyFrom_ = 0;  // 0: the local keyboard
-    const TextScreen* screen_ = nullptr;  // the screen last presented
+    const screen::TextScreen* screen_ = nullptr;  // the screen last presented
 };
 
 }  // namespace galeview::platform

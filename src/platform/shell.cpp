@@ -4,11 +4,11 @@
 
 namespace galeview::platform {
 
-ShellResult RunShell(SysopConsole& console, const ShellProcess& process) {
+screen::ShellResult RunShell(screen::SysopConsole& console, const ShellProcess& process) {
     if (auto elsewhere = console.runShellElsewhere()) return *elsewhere;
-    if (!console.interactive()) return ShellResult::kNoTerminal;
+    if (!console.interactive()) return screen::ShellResult::kNoTerminal;
     struct Resume {
-        SysopConsole& c;
+        screen::SysopConsole& c;
         ~Resume() { c.resume(); }
     };
     console.suspend();

@@ -10,25 +10,25 @@
 
 #include <functional>
 
-#include "platform/sysop_console.h"
+#include "screen/sysop_console.h"
 
 namespace galeview::platform {
 
 // Starts the interactive shell on the terminal behind terminalFd and waits,
 // blocked, until it ends. Injectable so that tests never start a real one.
-using ShellProcess = std::function<ShellResult(int terminalFd)>;
+using ShellProcess = std::function<screen::ShellResult(int terminalFd)>;
 
 // $SHELL when it names an absolute path, else /bin/sh, started with "-i".
 // Interrupt and quit keys typed in the shell do not reach the door while it
 // waits, and the terminal's foreground process group is handed back to the
 // door afterwards. kNoTerminal when terminalFd is not a terminal.
-ShellResult RunInteractiveShell(int terminalFd);
+screen::ShellResult RunInteractiveShell(int terminalFd);
 
 // Hands the console's terminal to process (or, when the key came from a
 // monitor, has the monitor run the shell on its own terminal): suspends the console, runs it on
 // console.pollFd(), and resumes the console (also when process throws).
 // Without a terminal (console.interactive() false) nothing is suspended or
 // started and the answer is kNoTerminal.
-ShellResult RunShell(SysopConsole& console, const ShellProcess& process = RunInteractiveShell);
+screen::ShellResult RunShell(screen::SysopConsole& console, const ShellProcess& process = RunInteractiveShell);
 
 }  // namespace galeview::platform

@@ -17,7 +17,7 @@
 #include "platform/line_choice.h"
 #include "platform/monitor_protocol.h"
 #include "platform/shell.h"
-#include "platform/sysop_console.h"
+#include "screen/sysop_console.h"
 #include "platform/waiter.h"
 
 namespace galeview::platform {
@@ -68,7 +68,7 @@ int ConnectTcp(const std::string& host, int port, bool allowRemote, std::string&
 
 // The sysop's console on this process's terminal (standard input and
 // output). Throws std::exception when that terminal cannot be used.
-std::unique_ptr<SysopConsole> OpenSysopTerminal();
+std::unique_ptr<screen::SysopConsole> OpenSysopTerminal();
 
 // --- one session: signals, waits and the sysop's monitors
 
@@ -133,13 +133,13 @@ public:
     virtual ~SessionMachine() = default;
     virtual Waiter& waiter() = 0;
     // The sysop's console, also offered to monitors.
-    virtual SysopConsole& console() = 0;
+    virtual screen::SysopConsole& console() = 0;
     // Null when this system offers no session to monitors.
     virtual MonitorOffer* monitor() = 0;
     // From now on, ended(signal number) is called from a wait or sleep once
     // one of signals came.
     virtual void serveEndSignals(EndSignals& signals, std::function<void(int signo)> ended) = 0;
 };
-std::unique_ptr<SessionMachine> MakeSessionMachine(Line& line, SysopConsole& console);
+std::unique_ptr<SessionMachine> MakeSessionMachine(Line& line, screen::SysopConsole& console);
 
 }  // namespace galeview::platform

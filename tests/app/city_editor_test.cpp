@@ -30,12 +30,12 @@ namespace {
 
 // The sysop's keyboard, with a copy of the local screen taken each time the
 // editor waits for a key (what the sysop sees while answering).
-class WatchedConsole final : public platform::SysopConsole {
+class WatchedConsole final : public screen::SysopConsole {
 public:
     explicit WatchedConsole(galeview::testing::ScriptedConsole& keys) : keys_(keys) {}
-    void present(const platform::TextScreen& s) override {
+    void present(const screen::TextScreen& s) override {
         std::string rows;
-        for (int r = 1; r <= platform::kScreenRows; ++r) {
+        for (int r = 1; r <= screen::kScreenRows; ++r) {
             const std::string row = s.rowText(r);
             rows += row.substr(0, row.find_last_not_of(' ') + 1) + "\n";  // trailing blanks dropped
         }

@@ -232,7 +232,7 @@ TEST_F(MenuTest, ItemIReturnsToTheBbs) {
 TEST_F(MenuTest, IdleMenuSleepsUntilItsNextDeadline) {
     FakePlatform fp;
     std::vector<std::string> clockShown;
-    fp.console.watch = [&](const platform::TextScreen& s) {
+    fp.console.watch = [&](const screen::TextScreen& s) {
         const std::string shown = s.rowText(25).substr(74, 5);
         if (clockShown.empty() || clockShown.back() != shown) clockShown.push_back(shown);
     };

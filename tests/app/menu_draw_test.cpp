@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/menu_draw.h"
-#include "platform/ansi_device.h"
+#include "screen/ansi_device.h"
 #include "support/caller_terminal.h"
 #include "support/fake_platform.h"
 
@@ -83,8 +83,8 @@ std::vector<Want> expectedCells(bool withShadow) {
 // Until the local ANSI device interprets sequences, the local screen (and so
 // the shadow, which is read back from it) cannot be checked.
 bool localDeviceRendersAnsi() {
-    platform::TextScreen s;
-    platform::AnsiDevice dev(s);
+    screen::TextScreen s;
+    screen::AnsiDevice dev(s);
     dev.write("\x1b[2;3fX");
     return s.cell(2, 3).ch == 'X';
 }

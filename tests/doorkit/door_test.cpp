@@ -22,7 +22,7 @@ TEST(GatheredOutput, AScreenGoesOutInOneWriteBeforeTheSysopSeesIt) {
         expected += text;
     }
     int sendsWhenShown = -1;
-    fp.console.watch = [&](const platform::TextScreen&) { sendsWhenShown = fp.line.sends(); };
+    fp.console.watch = [&](const screen::TextScreen&) { sendsWhenShown = fp.line.sends(); };
     doorkit::DelaySeconds(fp.door, 1);  // a sleep shows the sysop's screen first
     EXPECT_EQ(sendsWhenShown, 1);       // the caller had it all by then, in one write
     EXPECT_EQ(fp.line.sends(), 1);

@@ -151,9 +151,9 @@ TEST_F(ShowFileTest, MissingFileIsShownLocallyBeforeTheWait) {
         FakePlatform fp;
         bool shownBeforeWait = false;
         const auto start = fp.clock.monotonicMs();
-        fp.console.watch = [&](const platform::TextScreen& screen) {
+        fp.console.watch = [&](const screen::TextScreen& screen) {
             if (fp.clock.monotonicMs() != start) return;
-            for (int row = 1; row <= platform::kScreenRows; ++row)
+            for (int row = 1; row <= screen::kScreenRows; ++row)
                 if (screen.rowText(row).find("File not found!") != std::string::npos) shownBeforeWait = true;
         };
         if (paged == 1) doorkit::ShowFilePaged(fp.door, "nosuch.ans", 0, 0);

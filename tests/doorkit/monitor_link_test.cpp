@@ -27,7 +27,7 @@ class MonitorLink : public galeview::testing::DoorDirTest {
 protected:
     FakePlatform fp;
     platform::NullLine line;
-    platform::HeadlessConsole headless;
+    screen::HeadlessConsole headless;
     std::unique_ptr<platform::SessionMachine> machine = platform::MakeSessionMachine(line, headless);
     void SetUp() override {
         DoorDirTest::SetUp();

@@ -10,7 +10,7 @@ using galeview::testing::FakePlatform;
 
 namespace {
 
-std::string at(const platform::TextScreen& s, int row, int col, int len) {
+std::string at(const screen::TextScreen& s, int row, int col, int len) {
     return s.rowText(row).substr(static_cast<std::size_t>(col - 1), static_cast<std::size_t>(len));
 }
 

@@ -32,14 +32,14 @@ int count(const std::string& text, const std::string& what) {
     return static_cast<int>(galeview::testing::CountOf(text, what));
 }
 
-std::string at(const platform::TextScreen& s, int row, int col, int len) {
+std::string at(const screen::TextScreen& s, int row, int col, int len) {
     return s.rowText(row).substr(static_cast<std::size_t>(col - 1), static_cast<std::size_t>(len));
 }
 
-bool blankGrey(const platform::TextScreen& s) {
-    for (int r = 1; r <= platform::kScreenRows; ++r)
-        for (int c = 1; c <= platform::kScreenCols; ++c)
-            if (s.cell(r, c) != platform::Cell{' ', 0x07}) return false;
+bool blankGrey(const screen::TextScreen& s) {
+    for (int r = 1; r <= screen::kScreenRows; ++r)
+        for (int c = 1; c <= screen::kScreenCols; ++c)
+            if (s.cell(r, c) != screen::Cell{' ', 0x07}) return false;
     return true;
 }
 
@@ -99,7 +99,7 @@ TEST(SysopChat, ForcesTheLocalDisplayOnAndClearsItAfterwards) {
     auto& d = fp.door;
     d.session.LocalDisplay = 0;
     bool chatShownLocally = false;
-    fp.console.watch = [&](const platform::TextScreen& s) {
+    fp.console.watch = [&](const screen::TextScreen& s) {
         if (s.rowText(1).starts_with("Sysop CHAT active at")) chatShownLocally = true;
     };
     fp.console.press(kF10, 1000);
@@ -272,7 +272,7 @@ TEST(RedrawScreen, RepaintsASavedScreen) {
             ASSERT_EQ(got.fg, attr & 15) << r << "," << c;
             ASSERT_EQ(got.bg, attr >> 4 & 7) << r << "," << c;
             ASSERT_EQ(got.blink, (attr & 0x80) != 0) << r << "," << c;
-            const platform::Cell want{static_cast<std::uint8_t>(ch), static_cast<std::uint8_t>(attr)};
+            const screen::Cell want{static_cast<std::uint8_t>(ch), static_cast<std::uint8_t>(attr)};
             ASSERT_EQ(d.screen.cell(r, c), want) << "local " << r << "," << c << "\n" << d.screen.dump();
         }
     }
@@ -294,7 +294,7 @@ TEST(SysopShell, RunsOnTheSuspendedTerminalAndTheSessionGoesOn) {
         seenBeforeShell = galeview::testing::PlainText(fp.line.sent());
         sentBeforeShell = fp.line.sent().size();
         fp.clock.advance(20 * 60'000);  // the sysop stays in the shell a while
-        return platform::ShellResult::kRan;
+        return screen::ShellResult::kRan;
     };
     const std::int64_t back = 2000 + 20 * 60'000;
     fp.line.type("ab", 1000);
@@ -326,10 +326,10 @@ TEST(SysopShell, WithoutATerminalNoShellRunsAndTheSysopIsTold) {
     int runs = 0;
     d.sys.shell = [&](int) {
         ++runs;
-        return platform::ShellResult::kRan;
+        return screen::ShellResult::kRan;
     };
     bool noted = false;
-    fp.console.watch = [&](const platform::TextScreen& s) {
+    fp.console.watch = [&](const screen::TextScreen& s) {
         for (int r = 1; r <= 23; ++r)
             if (s.rowText(r).starts_with(doorkit::kNoShellNote)) noted = true;
     };

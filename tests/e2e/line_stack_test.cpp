@@ -6,7 +6,7 @@
 
 #include <csignal>
 
-#include "platform/cp437.h"
+#include "screen/cp437.h"
 #include "support/binary_runner.h"
 #include "support/caller_steps.h"
 #include "support/door_dir.h"

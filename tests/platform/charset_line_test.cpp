@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/text_screen.h"
+#include "screen/text_screen.h"
 #include "support/fake_platform.h"
 
 namespace galeview::platform {
@@ -46,8 +46,8 @@ TEST(Utf8Writer, TextBecomesUtf8AndControlsStay) {
 TEST(Utf8Writer, AgreesWithTheLocalScreenOnEveryByte) {
     for (int b = 0; b < 256; ++b) {
         if (b == 0x1b) continue;
-        TextScreen screen;
-        AnsiDevice device(screen);
+        screen::TextScreen screen;
+        screen::AnsiDevice device(screen);
         const std::string byte(1, static_cast<char>(b));
         device.write(std::string("\x1b[5;5H") + byte);
         const bool drawn = screen.cursorRow() == 5 && screen.cursorCol() == 6;

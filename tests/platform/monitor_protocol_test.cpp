@@ -69,7 +69,7 @@ TEST(MonitorProtocol, PayloadsAreCheckedStrictly) {
     ASSERT_TRUE(run);
     EXPECT_EQ(run->row, 3);
     EXPECT_EQ(run->col, 7);
-    EXPECT_EQ(run->cells, (std::vector<Cell>{{'H', 0x1F}, {0xB0, 0x70}}));
+    EXPECT_EQ(run->cells, (std::vector<screen::Cell>{{'H', 0x1F}, {0xB0, 0x70}}));
 
     EXPECT_TRUE(DecodeCursor(EncodeCursor({25, 80, false})));
     EXPECT_FALSE(DecodeCursor(std::string("\x01\x01\x02", 3)));  // visible is 0 or 1

@@ -6,7 +6,7 @@
 #include <climits>
 #include <stdexcept>
 
-#include "platform/cp437.h"
+#include "screen/cp437.h"
 
 namespace galeview::testing {
 
@@ -86,7 +86,7 @@ struct CallerTerminal::Impl {
         }
         if (isControl(b)) { out += static_cast<char>(b); return; }
         if (utf8) { out += static_cast<char>(b); return; }
-        out += platform::Utf8(platform::Cp437ToUnicode(b));
+        out += screen::Utf8(screen::Cp437ToUnicode(b));
     }
 
     void flush() {
@@ -165,7 +165,7 @@ TermCell CallerTerminal::cell(int row, int col) const {
     VTermScreenCell c{};
     if (vterm_screen_get_cell(impl_->screen, VTermPos{row - 1, col - 1}, &c) == 0) return t;
     if (c.chars[0] != 0) {
-        const int b = platform::UnicodeToCp437(c.chars[0]);
+        const int b = screen::UnicodeToCp437(c.chars[0]);
         t.ch = b < 0 ? static_cast<std::uint8_t>('?') : static_cast<std::uint8_t>(b);
     }
     int fg = impl_->pcColour(c.fg, true);

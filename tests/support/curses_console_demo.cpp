@@ -13,11 +13,11 @@
 #include <string>
 
 #include "platform/posix/curses_console.h"
-#include "platform/text_screen.h"
+#include "screen/text_screen.h"
 
-using galeview::platform::Cell;
+using galeview::screen::Cell;
 using galeview::platform::CursesConsole;
-using galeview::platform::TextScreen;
+using galeview::screen::TextScreen;
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "doorkit/door.h"
 #include "platform/clock.h"
 #include "platform/line.h"
-#include "platform/sysop_console.h"
+#include "screen/sysop_console.h"
 #include "platform/waiter.h"
 
 namespace galeview::testing {
@@ -97,19 +97,19 @@ private:
 };
 
 // The sysop's keyboard: scripted keys (in the PC form: one byte, or NUL and scan code).
-class ScriptedConsole final : public platform::SysopConsole {
+class ScriptedConsole final : public screen::SysopConsole {
 public:
     explicit ScriptedConsole(const VirtualClock& clock) : clock_(clock) {}
     void press(std::string key, std::int64_t atMs = -1);
     std::int64_t nextArrivalMs() const;
     int presents() const { return presents_; }
 
-    void present(const platform::TextScreen& screen) override {
+    void present(const screen::TextScreen& screen) override {
         ++presents_;
         if (watch) watch(screen);
     }
     // Called with the local screen each time the door shows it (before it waits).
-    std::function<void(const platform::TextScreen&)> watch;
+    std::function<void(const screen::TextScreen&)> watch;
     std::string readKey() override;
 
     // Whether it stands for a real terminal (one a shell could run on), and

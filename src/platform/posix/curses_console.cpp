@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "screen/cp437.h"
 #include "platform/posix/sysop_keys.h"
 
 namespace galeview::platform {
@@ -59,9 +59,9 @@ struct CursesConsole::Impl {
 
     // What the terminal shows (or would show, when it is smaller or handed
     // away), and the state it was drawn from.
-    std::array<Cell, kScreenCols * kScreenRows> shown{};
+    std::array<screen::Cell, screen::kScreenCols * screen::kScreenRows> shown{};
     bool drawn = false;  // false: the terminal matches nothing yet
-    const TextScreen* lastScreen = nullptr;
+    const screen::TextScreen* lastScreen = nullptr;
     std::uint64_t lastGeneration = 0;
     int cursorRow = 1, cursorCol = 1;
     bool cursorVisible = true;
@@ -72,7 +72,7 @@ struct CursesConsole::Impl {
     void close();
     void setUpColours();
     short pairFor(int fg, int bg) const;
-    void paint(int row, int col, Cell c);
+    void paint(int row, int col, screen::Cell c);
     void repaintAll();
     void placeCursor();
 };
@@ -137,7 +137,7 @@ short CursesConsole::Impl::pairFor(int fg, int bg) const {
     return static_cast<short>(n == 7 ? 0 : n == 0 ? 7 : n);
 }
 
-void CursesConsole::Impl::paint(int row, int col, Cell c) {
+void CursesConsole::Impl::paint(int row, int col, screen::Cell c) {
     if (row > getmaxy(stdscr) || col > getmaxx(stdscr)) return;  // off a small terminal
     const int fg = c.attr & 0x0F, bg = (c.attr >> 4) & 0x07;
     attr_t attrs = (c.attr & 0x80) ? A_BLINK : A_NORMAL;
@@ -153,7 +153,7 @@ void CursesConsole::Impl::paint(int row, int col, Cell c) {
             if (bg != 0) attrs |= A_REVERSE;
             break;
     }
-    const wchar_t text[2] = {static_cast<wchar_t>(Cp437ToUnicode(c.ch)), L'\0'};
+    const wchar_t text[2] = {static_cast<wchar_t>(screen::Cp437ToUnicode(c.ch)), L'\0'};
     cchar_t cc;
     if (setcchar(&cc, text, attrs, pair, nullptr) == ERR) return;
     // Writes without moving the cursor, so the bottom-right cell cannot scroll.
@@ -170,8 +170,8 @@ void CursesConsole::Impl::placeCursor() {
 void CursesConsole::Impl::repaintAll() {
     werase(stdscr);
     if (drawn) {
-        for (int r = 1; r <= kScreenRows; ++r)
-            for (int c = 1; c <= kScreenCols; ++c) paint(r, c, shown[static_cast<std::size_t>((r - 1) * kScreenCols + c - 1)]);
+        for (int r = 1; r <= screen::kScreenRows; ++r)
+            for (int c = 1; c <= screen::kScreenCols; ++c) paint(r, c, shown[static_cast<std::size_t>((r - 1) * screen::kScreenCols + c - 1)]);
     }
     placeCursor();
     clearok(curscr, TRUE);
@@ -191,7 +191,7 @@ CursesConsole::CursesConsole(const std::string& ttyPath, const char* termType) :
 
 CursesConsole::~CursesConsole() { impl_->close(); }
 
-void CursesConsole::present(const TextScreen& screen) {
+void CursesConsole::present(const screen::TextScreen& screen) {
     Impl& m = *impl_;
     const bool cellsChanged = !m.drawn || &screen != m.lastScreen || screen.generation() != m.lastGeneration;
     const bool cursorChanged = screen.cursorRow() != m.cursorRow || screen.cursorCol() != m.cursorCol ||
@@ -204,10 +204,10 @@ void CursesConsole::present(const TextScreen& screen) {
     m.cursorVisible = screen.cursorVisible();
     set_term(m.sp);
     const bool full = !m.drawn;
-    for (int r = 1; r <= kScreenRows; ++r) {
-        for (int c = 1; c <= kScreenCols; ++c) {
-            Cell& was = m.shown[static_cast<std::size_t>((r - 1) * kScreenCols + c - 1)];
-            const Cell now = screen.cell(r, c);
+    for (int r = 1; r <= screen::kScreenRows; ++r) {
+        for (int c = 1; c <= screen::kScreenCols; ++c) {
+            screen::Cell& was = m.shown[static_cast<std::size_t>((r - 1) * screen::kScreenCols + c - 1)];
+            const screen::Cell now = screen.cell(r, c);
             if (!full && now == was) continue;
             was = now;
             if (!m.suspended) m.paint(r, c, now);

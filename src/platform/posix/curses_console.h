@@ -11,11 +11,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/sysop_console.h"
+#include "screen/sysop_console.h"
 
 namespace galeview::platform {
 
-class CursesConsole final : public SysopConsole {
+class CursesConsole final : public screen::SysopConsole {
 public:
     // The terminal on these streams (for example stdin and stdout). termType
     // names its terminal description; null takes $TERM. Throws
@@ -28,7 +28,7 @@ public:
     CursesConsole& operator=(const CursesConsole&) = delete;
 
     // Draws the cells that changed since the last call, then the cursor.
-    void present(const TextScreen& screen) override;
+    void present(const screen::TextScreen& screen) override;
     // Never blocks (beyond the few milliseconds that tell a lone Esc from a
     // key's sequence). Returns "" only when no key waits, neither here nor on
     // the terminal, so a waiter may then block on pollFd(). A change of the

@@ -11,6 +11,6 @@ namespace galeview::platform {
 // runs in the foreground, SIGKILL a few seconds later to what is left) and
 // the wait ends once it has. wakeFd is not read, so its event is still there
 // for the door's own wait. -1: no such descriptor.
-ShellResult RunInteractiveShellUntil(int terminalFd, int wakeFd);
+screen::ShellResult RunInteractiveShellUntil(int terminalFd, int wakeFd);
 
 }  // namespace galeview::platform

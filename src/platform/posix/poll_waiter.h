@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "platform/line.h"
-#include "platform/sysop_console.h"
+#include "screen/sysop_console.h"
 #include "platform/waiter.h"
 
 namespace galeview::platform {
 
 class PollWaiter final : public Waiter {
 public:
-    PollWaiter(Line& line, SysopConsole& console) : line_(line), console_(console) {}
+    PollWaiter(Line& line, screen::SysopConsole& console) : line_(line), console_(console) {}
     void wait(std::chrono::milliseconds timeout) override;
     // Sleeps through input on the line and the sysop's terminal, but not
     // through the watched descriptors: they are served while it sleeps.
@@ -47,7 +47,7 @@ private:
     std::vector<std::function<void()>> pollOnce(std::vector<pollfd>& fds, int ms);
 
     Line& line_;
-    SysopConsole& console_;
+    screen::SysopConsole& console_;
     int dead_[2] = {-1, -1};  // line's and console's descriptor, when they last reported a hang-up
     std::vector<Watched> watched_;
 };

@@ -182,10 +182,10 @@ void takeTerminalBack(int fd, pid_t foreground) {
 
 }  // namespace
 
-ShellResult RunInteractiveShell(int terminalFd) { return RunInteractiveShellUntil(terminalFd, -1); }
+screen::ShellResult RunInteractiveShell(int terminalFd) { return RunInteractiveShellUntil(terminalFd, -1); }
 
-ShellResult RunInteractiveShellUntil(int terminalFd, int wakeFd) {
-    if (terminalFd < 0 || ::isatty(terminalFd) != 1) return ShellResult::kNoTerminal;
+screen::ShellResult RunInteractiveShellUntil(int terminalFd, int wakeFd) {
+    if (terminalFd < 0 || ::isatty(terminalFd) != 1) return screen::ShellResult::kNoTerminal;
 
     std::string path = shellPath();
     std::string interactive = "-i";
@@ -194,7 +194,7 @@ ShellResult RunInteractiveShellUntil(int terminalFd, int wakeFd) {
     const int out = rw >= 0 ? rw : terminalFd;
     const pid_t foreground = ::tcgetpgrp(terminalFd);
 
-    ShellResult result = ShellResult::kFailed;
+    screen::ShellResult result = screen::ShellResult::kFailed;
     {
         TerminalInterruptsDropped quiet;
         int report[2] = {-1, -1};
@@ -215,7 +215,7 @@ ShellResult RunInteractiveShellUntil(int terminalFd, int wakeFd) {
             ::close(report[0]);
             bool woken = false;
             if (!waitForChild(pid, wakeFd, -1, woken) && woken) hangUpShell(pid, terminalFd);
-            result = got == 0 ? ShellResult::kRan : ShellResult::kFailed;
+            result = got == 0 ? screen::ShellResult::kRan : screen::ShellResult::kFailed;
         } else if (piped) {
             ::close(report[0]);
             ::close(report[1]);

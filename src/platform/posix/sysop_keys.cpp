@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/cp437.h"
+#include "screen/cp437.h"
 
 namespace galeview::platform {
 
@@ -185,7 +185,7 @@ std::vector<std::string> DecodeSysopKeys(const std::vector<int>& units) {
         } else {
             char32_t cp = 0;
             if (const std::size_t len = DecodeUtf8(units, i, cp)) {
-                const int b = UnicodeToCp437(cp);
+                const int b = screen::UnicodeToCp437(cp);
                 if (b >= 0x80) emit(std::string(1, static_cast<char>(b)));
                 i += len;
             } else {

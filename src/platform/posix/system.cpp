@@ -58,7 +58,7 @@ std::unique_ptr<Line> MakeSystemLine(const LineChoice& choice, DevicePathFor com
     return nullptr;
 }
 
-std::unique_ptr<SysopConsole> OpenSysopTerminal() { return std::make_unique<CursesConsole>(stdin, stdout); }
+std::unique_ptr<screen::SysopConsole> OpenSysopTerminal() { return std::make_unique<CursesConsole>(stdin, stdout); }
 
 namespace {
 
@@ -77,10 +77,10 @@ public:
 
 class PosixSessionMachine final : public SessionMachine {
 public:
-    PosixSessionMachine(Line& line, SysopConsole& console) : waiter_(line, console), monitored_(console, waiter_) {}
+    PosixSessionMachine(Line& line, screen::SysopConsole& console) : waiter_(line, console), monitored_(console, waiter_) {}
 
     Waiter& waiter() override { return waiter_; }
-    SysopConsole& console() override { return monitored_; }
+    screen::SysopConsole& console() override { return monitored_; }
     MonitorOffer* monitor() override { return &monitored_; }
     void serveEndSignals(EndSignals& signals, std::function<void(int signo)> ended) override {
         SignalWatch& watch = static_cast<PosixEndSignals&>(signals).watch;
@@ -98,7 +98,7 @@ private:
 
 std::unique_ptr<EndSignals> CatchEndSignals() { return std::make_unique<PosixEndSignals>(); }
 
-std::unique_ptr<SessionMachine> MakeSessionMachine(Line& line, SysopConsole& console) {
+std::unique_ptr<SessionMachine> MakeSessionMachine(Line& line, screen::SysopConsole& console) {
     return std::make_unique<PosixSessionMachine>(line, console);
 }
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/cp437.h"
+#include "screen/cp437.h"
 
 namespace galeview::platform::windows {
 namespace {
@@ -53,14 +53,14 @@ std::string PcKeyForConsoleKey(const KEY_EVENT_RECORD& key) {
     if (ch == 0) return {};       // Shift, Ctrl, Caps Lock and other keys of no character
     if (ch == '\n') return "\r";  // Ctrl-Enter
     if (ch < 0x80) return std::string(1, static_cast<char>(ch));
-    const int b = UnicodeToCp437(static_cast<char32_t>(ch));
+    const int b = screen::UnicodeToCp437(static_cast<char32_t>(ch));
     if (b < 0x80) return {};  // not in the code page's upper half
     return std::string(1, static_cast<char>(b));
 }
 
-CHAR_INFO ConsoleCell(Cell c) {
+CHAR_INFO ConsoleCell(screen::Cell c) {
     CHAR_INFO out{};
-    out.Char.UnicodeChar = static_cast<wchar_t>(Cp437ToUnicode(c.ch));
+    out.Char.UnicodeChar = static_cast<wchar_t>(screen::Cp437ToUnicode(c.ch));
     out.Attributes = c.attr;
     return out;
 }

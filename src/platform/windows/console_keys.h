@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "platform/text_screen.h"
+#include "screen/text_screen.h"
 
 namespace galeview::platform::windows {
 
@@ -23,6 +23,6 @@ std::string PcKeyForConsoleKey(const KEY_EVENT_RECORD& key);
 // The console cell that shows a screen cell: its code page 437 glyph as
 // Unicode, and its PC attribute, which the console's colour bits share
 // (the blink bit shows as a bright background, as on a PC with blink off).
-CHAR_INFO ConsoleCell(Cell c);
+CHAR_INFO ConsoleCell(screen::Cell c);
 
 }  // namespace galeview::platform::windows

@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "platform/line.h"
-#include "platform/sysop_console.h"
+#include "screen/sysop_console.h"
 #include "platform/waiter.h"
 
 namespace galeview::platform::windows {
 
 class EventWaiter final : public Waiter {
 public:
-    EventWaiter(Line& line, SysopConsole& console) : line_(line), console_(console) {}
+    EventWaiter(Line& line, screen::SysopConsole& console) : line_(line), console_(console) {}
     void wait(std::chrono::milliseconds timeout) override;
     // Sleeps through input on the line and the console, but not through
     // the watched handles: they are served while it sleeps.
@@ -42,7 +42,7 @@ private:
     std::vector<std::function<void()>> waitOnce(std::vector<HANDLE>& handles, DWORD ms);
 
     Line& line_;
-    SysopConsole& console_;
+    screen::SysopConsole& console_;
     std::vector<Watched> watched_;
 };
 

@@ -10,6 +10,6 @@ namespace galeview::platform::windows {
 // RunInteractiveShell, and the shell ended (terminated) when wake is
 // signalled while it runs: an ending event came, and the session is to end
 // at once and in order. wake may be null.
-ShellResult RunInteractiveShellUntil(int terminalFd, HANDLE wake);
+screen::ShellResult RunInteractiveShellUntil(int terminalFd, HANDLE wake);
 
 }  // namespace galeview::platform::windows

@@ -35,11 +35,11 @@ std::wstring Interpreter() {
 
 }  // namespace
 
-ShellResult RunInteractiveShell(int terminalFd) { return windows::RunInteractiveShellUntil(terminalFd, nullptr); }
+screen::ShellResult RunInteractiveShell(int terminalFd) { return windows::RunInteractiveShellUntil(terminalFd, nullptr); }
 
-ShellResult windows::RunInteractiveShellUntil(int terminalFd, HANDLE wake) {
+screen::ShellResult windows::RunInteractiveShellUntil(int terminalFd, HANDLE wake) {
     DWORD mode = 0;
-    if (terminalFd == -1 || !::GetConsoleMode(windows::HandleOfFd(terminalFd), &mode)) return ShellResult::kNoTerminal;
+    if (terminalFd == -1 || !::GetConsoleMode(windows::HandleOfFd(terminalFd), &mode)) return screen::ShellResult::kNoTerminal;
     const std::wstring program = Interpreter();
     std::wstring commandLine = L"\"" + program + L"\"";
     STARTUPINFOW si{};
@@ -49,7 +49,7 @@ ShellResult windows::RunInteractiveShellUntil(int terminalFd, HANDLE wake) {
     // No handle inherited: the shell opens the console for itself.
     const BOOL started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                           nullptr, &si, &pi);
-    ShellResult result = ShellResult::kFailed;
+    screen::ShellResult result = screen::ShellResult::kFailed;
     if (started) {
         ::CloseHandle(pi.hThread);
         const HANDLE both[2] = {pi.hProcess, wake};
@@ -60,7 +60,7 @@ ShellResult windows::RunInteractiveShellUntil(int terminalFd, HANDLE wake) {
             ::WaitForSingleObject(pi.hProcess, 5000);
         }
         ::CloseHandle(pi.hProcess);
-        result = ShellResult::kRan;
+        result = screen::ShellResult::kRan;
     }
     ::SetConsoleCtrlHandler(KeepKeysForTheShell, FALSE);
     return result;

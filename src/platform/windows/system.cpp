@@ -234,9 +234,9 @@ public:
 
 class WindowsSessionMachine final : public SessionMachine {
 public:
-    WindowsSessionMachine(Line& line, SysopConsole& console) : waiter_(line, console), monitored_(console, waiter_) {}
+    WindowsSessionMachine(Line& line, screen::SysopConsole& console) : waiter_(line, console), monitored_(console, waiter_) {}
     Waiter& waiter() override { return waiter_; }
-    SysopConsole& console() override { return monitored_; }
+    screen::SysopConsole& console() override { return monitored_; }
     MonitorOffer* monitor() override { return &monitored_; }
     void serveEndSignals(EndSignals& signals, std::function<void(int signo)> ended) override {
         windows::ConsoleEvents& events = static_cast<WindowsEndSignals&>(signals).events;
@@ -338,11 +338,11 @@ int ConnectTcp(const std::string& host, int port, bool allowRemote, std::string&
     return ConnectBack(host, port, allowRemote, error, timeout, steps);
 }
 
-std::unique_ptr<SysopConsole> OpenSysopTerminal() { return std::make_unique<windows::Win32Console>(); }
+std::unique_ptr<screen::SysopConsole> OpenSysopTerminal() { return std::make_unique<windows::Win32Console>(); }
 
 std::unique_ptr<EndSignals> CatchEndSignals() { return std::make_unique<WindowsEndSignals>(); }
 
-std::unique_ptr<SessionMachine> MakeSessionMachine(Line& line, SysopConsole& console) {
+std::unique_ptr<SessionMachine> MakeSessionMachine(Line& line, screen::SysopConsole& console) {
     return std::make_unique<WindowsSessionMachine>(line, console);
 }
 

@@ -26,9 +26,9 @@ Win32Console::Win32Console(HANDLE input, HANDLE output)
     buffer_ = ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                           CONSOLE_TEXTMODE_BUFFER, nullptr);
     if (buffer_ == INVALID_HANDLE_VALUE) throw std::runtime_error("no console screen buffer");
-    const COORD size{kScreenCols, kScreenRows};
+    const COORD size{screen::kScreenCols, screen::kScreenRows};
     ::SetConsoleScreenBufferSize(buffer_, size);
-    const SMALL_RECT window{0, 0, kScreenCols - 1, kScreenRows - 1};
+    const SMALL_RECT window{0, 0, screen::kScreenCols - 1, screen::kScreenRows - 1};
     ::SetConsoleWindowInfo(buffer_, TRUE, &window);
     resume();
 }
@@ -53,16 +53,16 @@ void Win32Console::resume() {
     if (last_) draw(*last_);
 }
 
-void Win32Console::draw(const TextScreen& screen) {
-    for (int r = 0; r < kScreenRows; ++r)
-        for (int c = 0; c < kScreenCols; ++c)
-            cells_[static_cast<std::size_t>(r * kScreenCols + c)] = ConsoleCell(screen.cell(r + 1, c + 1));
-    SMALL_RECT region{0, 0, kScreenCols - 1, kScreenRows - 1};
-    ::WriteConsoleOutputW(buffer_, cells_.data(), COORD{kScreenCols, kScreenRows}, COORD{0, 0}, &region);
+void Win32Console::draw(const screen::TextScreen& screen) {
+    for (int r = 0; r < screen::kScreenRows; ++r)
+        for (int c = 0; c < screen::kScreenCols; ++c)
+            cells_[static_cast<std::size_t>(r * screen::kScreenCols + c)] = ConsoleCell(screen.cell(r + 1, c + 1));
+    SMALL_RECT region{0, 0, screen::kScreenCols - 1, screen::kScreenRows - 1};
+    ::WriteConsoleOutputW(buffer_, cells_.data(), COORD{screen::kScreenCols, screen::kScreenRows}, COORD{0, 0}, &region);
     drawn_ = screen.generation();
 }
 
-void Win32Console::present(const TextScreen& screen) {
+void Win32Console::present(const screen::TextScreen& screen) {
     last_ = &screen;
     if (suspended_) return;
     if (screen.generation() != drawn_) draw(screen);

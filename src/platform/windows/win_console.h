@@ -12,11 +12,11 @@
 #include <array>
 #include <string>
 
-#include "platform/sysop_console.h"
+#include "screen/sysop_console.h"
 
 namespace galeview::platform::windows {
 
-class Win32Console final : public SysopConsole {
+class Win32Console final : public screen::SysopConsole {
 public:
     // The console on these handles (the process's CONIN$ and CONOUT$ when
     // null). Throws std::runtime_error when they are not a console.
@@ -26,7 +26,7 @@ public:
     Win32Console& operator=(const Win32Console&) = delete;
 
     // Draws the screen when it changed, then the cursor.
-    void present(const TextScreen& screen) override;
+    void present(const screen::TextScreen& screen) override;
     // Never blocks: the next key among the console's waiting input events,
     // or "" when none waits (the other events are taken and dropped).
     std::string readKey() override;
@@ -42,15 +42,15 @@ public:
     HANDLE screenBuffer() const { return buffer_; }
 
 private:
-    void draw(const TextScreen& screen);
+    void draw(const screen::TextScreen& screen);
 
     HANDLE input_, output_;
     HANDLE buffer_ = INVALID_HANDLE_VALUE;
     DWORD savedInputMode_ = 0;
     bool suspended_ = false;
-    const TextScreen* last_ = nullptr;
+    const screen::TextScreen* last_ = nullptr;
     std::uint64_t drawn_ = ~std::uint64_t{0};  // generation last drawn
-    std::array<CHAR_INFO, kScreenCols * kScreenRows> cells_{};
+    std::array<CHAR_INFO, screen::kScreenCols * screen::kScreenRows> cells_{};
 };
 
 }  // namespace galeview::platform::windows

@@ -307,7 +307,7 @@ TEST(DescriptorLine, InputAndHangUpWakeTheWaiter) {
     Ends e;
     PtyEnds(e);
     DescriptorLine line(e.doorRead, e.doorWrite);
-    HeadlessConsole console;
+    screen::HeadlessConsole console;
     PollWaiter waiter(line, console);
     std::uint16_t irq = 0;
     ASSERT_TRUE(line.open(1, irq, 3, 0));

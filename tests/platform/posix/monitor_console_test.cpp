@@ -27,11 +27,11 @@ namespace {
 using namespace monitor;
 
 // The local keyboard, scripted.
-class ScriptedConsole final : public SysopConsole {
+class ScriptedConsole final : public screen::SysopConsole {
 public:
     std::deque<std::string> keys;
     int presents = 0;
-    void present(const TextScreen&) override { ++presents; }
+    void present(const screen::TextScreen&) override { ++presents; }
     std::string readKey() override {
         if (keys.empty()) return {};
         std::string k = keys.front();
@@ -44,7 +44,7 @@ public:
 struct Client {
     int fd = -1;
     Reader reader;
-    TextScreen screen;
+    screen::TextScreen screen;
     std::vector<Message> got;
     explicit Client(const std::string& dir, int node) {
         std::string error;
@@ -67,7 +67,7 @@ struct Client {
             for (auto& m : reader.feed({buf, static_cast<std::size_t>(n)})) {
                 if (auto r = DecodeRow(m.payload); m.type == Type::kRow && r) {
                     int col = r->col;
-                    for (const Cell& c : r->cells) screen.setCell(r->row, col++, c);
+                    for (const screen::Cell& c : r->cells) screen.setCell(r->row, col++, c);
                 }
                 got.push_back(std::move(m));
             }
@@ -94,7 +94,7 @@ protected:
     ScriptedConsole local;
     PollWaiter waiter{line, local};
     MonitorConsole console{local, waiter};
-    TextScreen screen;
+    screen::TextScreen screen;
     NodeSummary summary{4, "Ann Oakes", 57, "main menu"};
     std::string offer() {
         return console.offer(dir, 4, [this] { return summary; });
@@ -358,7 +358,7 @@ TEST_F(MonitorConsoleTest, TheShellRunsOnTheMonitorThatAskedForIt) {
     });
     const auto result = console.runShellElsewhere();
     shell.join();
-    EXPECT_EQ(result, ShellResult::kFailed);
+    EXPECT_EQ(result, screen::ShellResult::kFailed);
     ASSERT_TRUE(listed);
     EXPECT_EQ(listed->caller, "Ann Oakes");
 
@@ -372,7 +372,7 @@ TEST_F(MonitorConsoleTest, TheShellRunsOnTheMonitorThatAskedForIt) {
         ::poll(&p, 1, 5000);
         d.close();
     });
-    EXPECT_EQ(console.runShellElsewhere(), ShellResult::kRan);
+    EXPECT_EQ(console.runShellElsewhere(), screen::ShellResult::kRan);
     gone.join();
     EXPECT_EQ(console.attached(), 1);
 }

@@ -18,14 +18,15 @@
 
 #include "platform/posix/interactive_shell.h"
 
+using namespace galeview;
 using namespace galeview::platform;
 
 namespace {
 
-class CountingConsole final : public SysopConsole {
+class CountingConsole final : public screen::SysopConsole {
 public:
     explicit CountingConsole(bool terminal) : terminal_(terminal) {}
-    void present(const TextScreen&) override {}
+    void present(const screen::TextScreen&) override {}
     std::string readKey() override { return {}; }
     int pollFd() const override { return 42; }
     void suspend() override { ++suspends; }
@@ -73,7 +74,7 @@ struct Pty {
 TEST(RunShell, WithoutATerminalNothingStarts) {
     CountingConsole console(false);
     int runs = 0;
-    EXPECT_EQ(RunShell(console, [&](int) { ++runs; return ShellResult::kRan; }), ShellResult::kNoTerminal);
+    EXPECT_EQ(RunShell(console, [&](int) { ++runs; return screen::ShellResult::kRan; }), screen::ShellResult::kNoTerminal);
     EXPECT_EQ(runs, 0);
     EXPECT_EQ(console.suspends, 0);
 }
@@ -86,15 +87,15 @@ TEST(RunShell, TheConsoleIsSuspendedExactlyAroundTheShell) {
                        [&](int fd) {
                            fdSeen = fd;
                            suspended = console.suspends == 1 && console.resumes == 0;
-                           return ShellResult::kRan;
+                           return screen::ShellResult::kRan;
                        }),
-              ShellResult::kRan);
+              screen::ShellResult::kRan);
     EXPECT_EQ(fdSeen, 42);
     EXPECT_TRUE(suspended);
     EXPECT_EQ(console.resumes, 1);
 
     // A failure inside still gives the terminal back.
-    EXPECT_THROW(RunShell(console, [](int) -> ShellResult { throw std::runtime_error("x"); }), std::runtime_error);
+    EXPECT_THROW(RunShell(console, [](int) -> screen::ShellResult { throw std::runtime_error("x"); }), std::runtime_error);
     EXPECT_EQ(console.suspends, 2);
     EXPECT_EQ(console.resumes, 2);
 }
@@ -103,8 +104,8 @@ TEST(RunInteractiveShell, NeedsATerminal) {
     ShellVariable shell("/bin/true");
     int p[2];
     ASSERT_EQ(::pipe(p), 0);
-    EXPECT_EQ(RunInteractiveShell(-1), ShellResult::kNoTerminal);
-    EXPECT_EQ(RunInteractiveShell(p[0]), ShellResult::kNoTerminal);
+    EXPECT_EQ(RunInteractiveShell(-1), screen::ShellResult::kNoTerminal);
+    EXPECT_EQ(RunInteractiveShell(p[0]), screen::ShellResult::kNoTerminal);
     ::close(p[0]);
     ::close(p[1]);
 }
@@ -116,15 +117,15 @@ TEST(RunInteractiveShell, StartsWhatShellNamesAndWaits) {
     ASSERT_GE(pty.slave, 0);
     {
         ShellVariable shell("/bin/true");
-        EXPECT_EQ(RunInteractiveShell(pty.slave), ShellResult::kRan);
+        EXPECT_EQ(RunInteractiveShell(pty.slave), screen::ShellResult::kRan);
     }
     {
         ShellVariable shell("/bin/false");  // its own exit status is no failure to start
-        EXPECT_EQ(RunInteractiveShell(pty.slave), ShellResult::kRan);
+        EXPECT_EQ(RunInteractiveShell(pty.slave), screen::ShellResult::kRan);
     }
     {
         ShellVariable shell("/nonexistent/galeview-shell");
-        EXPECT_EQ(RunInteractiveShell(pty.slave), ShellResult::kFailed);
+        EXPECT_EQ(RunInteractiveShell(pty.slave), screen::ShellResult::kFailed);
     }
 }
 
@@ -165,7 +166,7 @@ TEST(RunInteractiveShell, ASignalToEndTheSessionEndsTheShellsWait) {
             for (int i = 0; i < 1000 && ::stat(ready.c_str(), &st) != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             [[maybe_unused]] const auto n = ::write(wake[1], "x", 1);
         });
-        EXPECT_EQ(RunInteractiveShellUntil(pty.slave, wake[0]), ShellResult::kRan);
+        EXPECT_EQ(RunInteractiveShellUntil(pty.slave, wake[0]), screen::ShellResult::kRan);
         signal.join();
         char b = 0;
         EXPECT_EQ(::read(wake[0], &b, 1), 1);

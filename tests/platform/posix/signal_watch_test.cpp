@@ -13,8 +13,9 @@
 #include "platform/null_line.h"
 #include "platform/posix/poll_waiter.h"
 #include "platform/posix/signal_watch.h"
-#include "platform/sysop_console.h"
+#include "screen/sysop_console.h"
 
+using namespace galeview;
 using namespace galeview::platform;
 
 namespace {
@@ -27,7 +28,7 @@ struct Woken {
 
 TEST(SignalWatch, SignalsReachTheWaiterWhileItWaitsAndWhileItSleeps) {
     NullLine line;
-    HeadlessConsole console;
+    screen::HeadlessConsole console;
     PollWaiter waiter(line, console);
     for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
         for (bool sleeping : {false, true}) {
@@ -53,7 +54,7 @@ TEST(SignalWatch, SignalsReachTheWaiterWhileItWaitsAndWhileItSleeps) {
 
 TEST(SignalWatch, SleepServesAWatchedDescriptor) {
     NullLine line;
-    HeadlessConsole console;
+    screen::HeadlessConsole console;
     PollWaiter waiter(line, console);
     int p[2];
     ASSERT_EQ(::pipe(p), 0);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/text_screen.h"
+#include "screen/text_screen.h"
 #include "platform/windows/console_events.h"
 #include "platform/windows/console_keys.h"
 #include "platform/windows/wait_handle.h"
@@ -63,13 +63,13 @@ TEST(ConsoleKeys, KeyEventsBecomePcKeys) {
 }
 
 TEST(ConsoleKeys, CellsKeepGlyphAndColour) {
-    const CHAR_INFO a = ConsoleCell(Cell{0xDB, 0x1E});  // full block, yellow on blue
+    const CHAR_INFO a = ConsoleCell(screen::Cell{0xDB, 0x1E});  // full block, yellow on blue
     EXPECT_EQ(a.Char.UnicodeChar, L'\u2588');
     EXPECT_EQ(a.Attributes, 0x1E);
     EXPECT_EQ(a.Attributes & FOREGROUND_INTENSITY, FOREGROUND_INTENSITY);
     EXPECT_EQ(a.Attributes & BACKGROUND_BLUE, BACKGROUND_BLUE);
-    EXPECT_EQ(ConsoleCell(Cell{0x01, 0x07}).Char.UnicodeChar, L'\u263a');  // a control's PC picture
-    EXPECT_EQ(ConsoleCell(Cell{'A', 0x8F}).Attributes, 0x8F);  // blink: the bright background bit
+    EXPECT_EQ(ConsoleCell(screen::Cell{0x01, 0x07}).Char.UnicodeChar, L'\u263a');  // a control's PC picture
+    EXPECT_EQ(ConsoleCell(screen::Cell{'A', 0x8F}).Attributes, 0x8F);  // blink: the bright background bit
 }
 
 TEST(ConsoleEvents, EventsAreTakenInTheWaitAndNamedLikeSignals) {
@@ -114,17 +114,17 @@ TEST(Win32Console, DrawsTheStatusLineAndReadsAHotKey) {
         GTEST_SKIP() << "no console can be had here";
     }
     Win32Console console;
-    TextScreen screen;
+    screen::TextScreen screen;
     // A status line on the last row, in the door's colours.
     const std::string status = " Jane Caller   Time left: 42   F1 help";
     for (std::size_t i = 0; i < status.size(); ++i)
-        screen.setCell(25, static_cast<int>(i) + 1, Cell{static_cast<std::uint8_t>(status[i]), 0x70});
-    screen.setCell(1, 1, Cell{0xB0, 0x0C});
+        screen.setCell(25, static_cast<int>(i) + 1, screen::Cell{static_cast<std::uint8_t>(status[i]), 0x70});
+    screen.setCell(1, 1, screen::Cell{0xB0, 0x0C});
     console.present(screen);
 
-    std::vector<CHAR_INFO> row(kScreenCols);
-    SMALL_RECT region{0, kScreenRows - 1, kScreenCols - 1, kScreenRows - 1};
-    ASSERT_TRUE(::ReadConsoleOutputW(console.screenBuffer(), row.data(), COORD{kScreenCols, 1}, COORD{0, 0}, &region));
+    std::vector<CHAR_INFO> row(screen::kScreenCols);
+    SMALL_RECT region{0, screen::kScreenRows - 1, screen::kScreenCols - 1, screen::kScreenRows - 1};
+    ASSERT_TRUE(::ReadConsoleOutputW(console.screenBuffer(), row.data(), COORD{screen::kScreenCols, 1}, COORD{0, 0}, &region));
     std::wstring shown;
     for (std::size_t i = 0; i < status.size(); ++i) shown.push_back(row[i].Char.UnicodeChar);
     EXPECT_EQ(shown, std::wstring(status.begin(), status.end()));

@@ -23,7 +23,7 @@
 #include "platform/monitor_protocol.h"
 #include "platform/monitor_session_link.h"
 #include "platform/null_line.h"
-#include "platform/text_screen.h"
+#include "screen/text_screen.h"
 #include "platform/windows/event_waiter.h"
 #include "platform/windows/monitor_pipe.h"
 #include "platform/windows/wait_handle.h"
@@ -39,10 +39,10 @@ std::string TempFolder(const char* name) {
     return dir.string();
 }
 
-class ScriptedConsole final : public SysopConsole {
+class ScriptedConsole final : public screen::SysopConsole {
 public:
     std::deque<std::string> keys;
-    void present(const TextScreen&) override {}
+    void present(const screen::TextScreen&) override {}
     std::string readKey() override {
         if (keys.empty()) return {};
         std::string k = keys.front();
@@ -55,7 +55,7 @@ public:
 struct Monitor {
     std::unique_ptr<monitor::SessionLink> link;
     monitor::Reader reader;
-    TextScreen screen;
+    screen::TextScreen screen;
     bool hungUp = false;
     Monitor(const std::string& folder, int node) {
         std::string error;
@@ -93,14 +93,14 @@ struct Session {
     ScriptedConsole local;
     EventWaiter waiter{line, local};
     PipeMonitorConsole console{local, waiter};
-    TextScreen screen;
+    screen::TextScreen screen;
     // Serves the pipe for a moment, as the door's input loop does.
     void serve() {
         for (int i = 0; i < 5; ++i) waiter.wait(std::chrono::milliseconds(20));
     }
 };
 
-std::string Row(const TextScreen& s, int row, int from, int n) {
+std::string Row(const screen::TextScreen& s, int row, int from, int n) {
     std::string out;
     for (int col = from; col < from + n; ++col) out += static_cast<char>(s.cell(row, col).ch);
     return out;
@@ -113,7 +113,7 @@ TEST(PipeMonitorConsole, AMonitorSeesTheScreenAndItsChangesAndTypesAsTheSysop) {
     EXPECT_TRUE(s.console.offered());
     EXPECT_NE(s.console.pipeName().find("node3"), std::string::npos);
     EXPECT_EQ(MarkedNodes(folder), std::vector<int>{3});
-    for (int i = 0; const char c : std::string("STORM")) s.screen.setCell(2, 5 + i++, Cell{static_cast<std::uint8_t>(c), 0x1e});
+    for (int i = 0; const char c : std::string("STORM")) s.screen.setCell(2, 5 + i++, screen::Cell{static_cast<std::uint8_t>(c), 0x1e});
     s.console.present(s.screen);
 
     Monitor m(folder, 3);
@@ -126,7 +126,7 @@ TEST(PipeMonitorConsole, AMonitorSeesTheScreenAndItsChangesAndTypesAsTheSysop) {
     EXPECT_EQ(m.screen.cell(2, 5).attr, 0x1e);
 
     // A change goes out as that change alone.
-    s.screen.setCell(2, 5, Cell{'W', 0x1e});
+    s.screen.setCell(2, 5, screen::Cell{'W', 0x1e});
     s.console.present(s.screen);
     const auto changes = m.drain(500);
     ASSERT_EQ(changes.size(), 1u);
@@ -193,9 +193,9 @@ TEST(PipeMonitorConsole, AMonitorThatStopsReadingCatchesUpWithTheLatestScreen) {
     s.serve();
     ASSERT_EQ(s.console.attached(), 1);
     for (int round = 0; round < 60; ++round) {
-        for (int row = 1; row <= kScreenRows; ++row)
-            for (int col = 1; col <= kScreenCols; ++col)
-                s.screen.setCell(row, col, Cell{static_cast<std::uint8_t>('A' + (round + row + col) % 26), 0x07});
+        for (int row = 1; row <= screen::kScreenRows; ++row)
+            for (int col = 1; col <= screen::kScreenCols; ++col)
+                s.screen.setCell(row, col, screen::Cell{static_cast<std::uint8_t>('A' + (round + row + col) % 26), 0x07});
         s.console.present(s.screen);
         s.waiter.wait(std::chrono::milliseconds(0));
     }
@@ -204,8 +204,8 @@ TEST(PipeMonitorConsole, AMonitorThatStopsReadingCatchesUpWithTheLatestScreen) {
         s.serve();
     }
     EXPECT_EQ(s.console.attached(), 1);
-    for (int row = 1; row <= kScreenRows; ++row)
-        ASSERT_EQ(Row(m.screen, row, 1, kScreenCols), Row(s.screen, row, 1, kScreenCols)) << "row " << row;
+    for (int row = 1; row <= screen::kScreenRows; ++row)
+        ASSERT_EQ(Row(m.screen, row, 1, screen::kScreenCols), Row(s.screen, row, 1, screen::kScreenCols)) << "row " << row;
 }
 
 // The monitor's list, as `galeview --monitor` prints it: the session serves

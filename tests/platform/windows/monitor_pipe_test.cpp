@@ -96,7 +96,7 @@ TEST(MonitorPipe, OfferedNodeIsListedOpenedAndCarriesFramesBothWays) {
     EXPECT_EQ(OnlyUserGranted(sessionEnd), OwnUserSid());
 
     // A screen row out, a key in.
-    monitor::RowCells row{2, 5, {Cell{'H', 0x1e}, Cell{'i', 0x07}}};
+    monitor::RowCells row{2, 5, {screen::Cell{'H', 0x1e}, screen::Cell{'i', 0x07}}};
     ASSERT_TRUE(WriteAll(sessionEnd, monitor::Encode(monitor::Type::kRow, monitor::EncodeRow(row))));
     auto out = ReadMessages(monitorEnd, 1);
     ASSERT_EQ(out.size(), 1u);
@@ -106,7 +106,7 @@ TEST(MonitorPipe, OfferedNodeIsListedOpenedAndCarriesFramesBothWays) {
     EXPECT_EQ(decoded->row, 2);
     EXPECT_EQ(decoded->col, 5);
     ASSERT_EQ(decoded->cells.size(), 2u);
-    EXPECT_EQ(decoded->cells[1], (Cell{'i', 0x07}));
+    EXPECT_EQ(decoded->cells[1], (screen::Cell{'i', 0x07}));
     ASSERT_TRUE(WriteAll(monitorEnd, monitor::Encode(monitor::Type::kKey, "q")));
     auto in = ReadMessages(sessionEnd, 1);
     ASSERT_EQ(in.size(), 1u);

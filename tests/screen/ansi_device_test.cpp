@@ -1,6 +1,6 @@
 // The local ANSI device: bytes in, cells and cursor out, on a screen whose
 // text window is rows 1-23 as the door sets it.
-#include "platform/ansi_device.h"
+#include "screen/ansi_device.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +33,8 @@ std::string Escaped(std::string_view s) {
 }
 
 struct Screen {
-    TextScreen screen;
-    AnsiDevice dev{screen};
+    screen::TextScreen screen;
+    screen::AnsiDevice dev{screen};
     Screen() { screen.setWindow(1, 23); }
     explicit Screen(std::string_view bytes) : Screen() { dev.write(bytes); }
 };
@@ -58,7 +58,7 @@ void Check(const Case& c) {
     SCOPED_TRACE(std::string(c.name) + ": " + Escaped(c.in));
     for (const Run& r : c.runs) {
         for (std::size_t i = 0; i < r.text.size(); ++i) {
-            const Cell cell = s.screen.cell(r.row, r.col + static_cast<int>(i));
+            const screen::Cell cell = s.screen.cell(r.row, r.col + static_cast<int>(i));
             EXPECT_EQ(cell.ch, static_cast<std::uint8_t>(r.text[i]))
                 << "at " << r.row << "," << r.col + static_cast<int>(i) << "\n" << s.screen.dump();
             if (r.attr) {
@@ -142,12 +142,12 @@ TEST(AnsiDevice, Controls) {
 TEST(AnsiDevice, Erase) {
     {
         Screen s;
-        s.screen.setCell(24, 1, Cell{'S', 0x70});  // the status line's row
+        s.screen.setCell(24, 1, screen::Cell{'S', 0x70});  // the status line's row
         s.dev.write("some text\x1b[12;40Hmore\x1b[44m\x1b[2J");
         for (int r = 1; r <= 23; ++r)
             EXPECT_EQ(s.screen.rowText(r), std::string(80, ' ')) << r;
         EXPECT_EQ(s.screen.cell(23, 80).attr, 0x17);
-        EXPECT_EQ(s.screen.cell(24, 1), (Cell{'S', 0x70})) << "ED 2 clears the window only";
+        EXPECT_EQ(s.screen.cell(24, 1), (screen::Cell{'S', 0x70})) << "ED 2 clears the window only";
         EXPECT_EQ(s.screen.cursorRow(), 1);
         EXPECT_EQ(s.screen.cursorCol(), 1);
     }
@@ -173,13 +173,13 @@ TEST(AnsiDevice, WrapAndScrollInsideTheWindow) {
 
     // Rows 24 and 25 never move or change.
     Screen s;
-    s.screen.setCell(24, 5, Cell{'A', 0x70});
-    s.screen.setCell(25, 5, Cell{'B', 0x70});
+    s.screen.setCell(24, 5, screen::Cell{'A', 0x70});
+    s.screen.setCell(25, 5, screen::Cell{'B', 0x70});
     std::string many;
     for (int i = 0; i < 60; ++i) many += "line " + std::to_string(i) + "\r\n";
     s.dev.write(many);
-    EXPECT_EQ(s.screen.cell(24, 5), (Cell{'A', 0x70}));
-    EXPECT_EQ(s.screen.cell(25, 5), (Cell{'B', 0x70}));
+    EXPECT_EQ(s.screen.cell(24, 5), (screen::Cell{'A', 0x70}));
+    EXPECT_EQ(s.screen.cell(25, 5), (screen::Cell{'B', 0x70}));
     EXPECT_EQ(s.screen.rowText(22).substr(0, 8), "line 59 ");
     EXPECT_EQ(s.screen.rowText(1).substr(0, 8), "line 38 ");
     EXPECT_EQ(s.screen.cursorRow(), 23);
@@ -256,12 +256,12 @@ std::string Fixture(const std::string& name) {
 
 // Rows 1-23 of the local screen against what the caller's terminal shows for
 // the same bytes: an independent emulator must agree on every glyph and colour.
-void ExpectSameAsCaller(const TextScreen& screen, std::string_view bytes) {
+void ExpectSameAsCaller(const screen::TextScreen& screen, std::string_view bytes) {
     testing::CallerTerminal caller;
     caller.feed(bytes);
     for (int r = 1; r <= 23; ++r)
-        for (int c = 1; c <= kScreenCols; ++c) {
-            const Cell l = screen.cell(r, c);
+        for (int c = 1; c <= screen::kScreenCols; ++c) {
+            const screen::Cell l = screen.cell(r, c);
             const testing::TermCell t = caller.cell(r, c);
             ASSERT_EQ(l.ch, t.ch) << "glyph at " << r << "," << c << "\nlocal:\n" << screen.dump() << "caller:\n" << caller.dump();
             ASSERT_EQ(l.attr & 0x0F, t.fg) << "foreground at " << r << "," << c;
@@ -274,11 +274,11 @@ TEST(AnsiScreenFiles, FramedTitle) {
     const std::string in = Fixture("title.ans");
     Screen s(in);
     // Frame corners placed by CUP, in bright white on blue.
-    EXPECT_EQ(s.screen.cell(2, 10), (Cell{0xC9, 0x1F}));
-    EXPECT_EQ(s.screen.cell(2, 71), (Cell{0xBB, 0x1F}));
-    EXPECT_EQ(s.screen.cell(8, 10), (Cell{0xC8, 0x1F}));
-    EXPECT_EQ(s.screen.cell(8, 71), (Cell{0xBC, 0x1F}));
-    EXPECT_EQ(s.screen.cell(5, 10), (Cell{0xBA, 0x1F}));
+    EXPECT_EQ(s.screen.cell(2, 10), (screen::Cell{0xC9, 0x1F}));
+    EXPECT_EQ(s.screen.cell(2, 71), (screen::Cell{0xBB, 0x1F}));
+    EXPECT_EQ(s.screen.cell(8, 10), (screen::Cell{0xC8, 0x1F}));
+    EXPECT_EQ(s.screen.cell(8, 71), (screen::Cell{0xBC, 0x1F}));
+    EXPECT_EQ(s.screen.cell(5, 10), (screen::Cell{0xBA, 0x1F}));
     EXPECT_EQ(s.screen.rowText(2).substr(10, 60), std::string(60, '\xcd'));
     // The title in yellow on blue, the subtitle in blinking light red.
     EXPECT_EQ(s.screen.rowText(4).substr(26, 27), "G A L E V I E W   R A D A R");
@@ -286,7 +286,7 @@ TEST(AnsiScreenFiles, FramedTitle) {
     EXPECT_EQ(s.screen.rowText(6).substr(24, 32), "Tracking storms since last week!");
     EXPECT_EQ(s.screen.cell(6, 25).attr, 0x9C);
     // Inside the frame the blue background is filled; outside it stays black.
-    EXPECT_EQ(s.screen.cell(7, 40), (Cell{' ', 0x1F}));
+    EXPECT_EQ(s.screen.cell(7, 40), (screen::Cell{' ', 0x1F}));
     EXPECT_EQ(s.screen.cell(7, 5).attr, 0x07);
     EXPECT_EQ(s.screen.rowText(11).substr(0, 21), "Press any key . . .  ");
     EXPECT_EQ(s.screen.cursorRow(), 11);
@@ -323,7 +323,7 @@ TEST(AnsiScreenFiles, ClearAndSavedCursor) {
 TEST(AnsiScreenFiles, LongLinesWrapAndScroll) {
     const std::string in = Fixture("wrap.ans");
     Screen s;
-    s.screen.setCell(24, 1, Cell{'S', 0x70});
+    s.screen.setCell(24, 1, screen::Cell{'S', 0x70});
     s.dev.write(in);
     // 29 rows of 100 characters take two screen rows each; the row of
     // exactly 80 wraps at once, so its CR LF leaves an empty row after it.
@@ -340,7 +340,7 @@ TEST(AnsiScreenFiles, LongLinesWrapAndScroll) {
     EXPECT_EQ(s.screen.rowText(1), std::string(20, '9') + std::string(60, ' '));
     EXPECT_EQ(s.screen.rowText(2), "20" + std::string(78, '0'));
     EXPECT_EQ(s.screen.cell(22, 1).attr, 0x0A);
-    EXPECT_EQ(s.screen.cell(24, 1), (Cell{'S', 0x70}));
+    EXPECT_EQ(s.screen.cell(24, 1), (screen::Cell{'S', 0x70}));
     EXPECT_EQ(s.screen.cursorRow(), 23);
     EXPECT_EQ(s.screen.cursorCol(), 1);
 }

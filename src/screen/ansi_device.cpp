@@ -1,9 +1,9 @@
-#include "platform/ansi_device.h"
+#include "screen/ansi_device.h"
 
 #include <algorithm>
 #include <iterator>
 
-namespace galeview::platform {
+namespace galeview::screen {
 
 int AnsiEvent::param(int i, int def) const {
     if (i >= count) return def;
@@ -338,4 +338,4 @@ void AnsiDevice::write(std::string_view bytes) {
         if (state_->parser.push(static_cast<std::uint8_t>(c), e)) apply(e);
 }
 
-}  // namespace galeview::platform
+}  // namespace galeview::screen

@@ -14,9 +14,9 @@
 #include <string>
 #include <utility>
 
-#include "platform/sysop_console.h"
+#include "screen/sysop_console.h"
 
-namespace galeview::platform {
+namespace galeview::screen {
 
 class ChosenConsole final : public SysopConsole {
 public:
@@ -42,4 +42,4 @@ private:
     std::unique_ptr<SysopConsole> current_ = std::make_unique<HeadlessConsole>();
 };
 
-}  // namespace galeview::platform
+}  // namespace galeview::screen

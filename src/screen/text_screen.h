@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-namespace galeview::platform {
+namespace galeview::screen {
 
 inline constexpr int kScreenCols = 80;
 inline constexpr int kScreenRows = 25;
@@ -79,4 +79,4 @@ private:
     void touch() { ++generation_; }
 };
 
-}  // namespace galeview::platform
+}  // namespace galeview::screen

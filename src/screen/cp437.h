@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace galeview::platform {
+namespace galeview::screen {
 
 // The Unicode character that shows byte b (0x00-0x1F and 0x7F as their PC pictures).
 char32_t Cp437ToUnicode(std::uint8_t b);
@@ -13,4 +13,4 @@ int UnicodeToCp437(char32_t u);
 // u encoded as UTF-8.
 std::string Utf8(char32_t u);
 
-}  // namespace galeview::platform
+}  // namespace galeview::screen

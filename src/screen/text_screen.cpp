@@ -1,8 +1,8 @@
-#include "platform/text_screen.h"
+#include "screen/text_screen.h"
 
 #include <algorithm>
 
-namespace galeview::platform {
+namespace galeview::screen {
 
 namespace {
 bool inside(int row, int col) { return row >= 1 && row <= kScreenRows && col >= 1 && col <= kScreenCols; }
@@ -99,4 +99,4 @@ std::string TextScreen::dump() const {
     return out;
 }
 
-}  // namespace galeview::platform
+}  // namespace galeview::screen

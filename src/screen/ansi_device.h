@@ -21,9 +21,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/text_screen.h"
+#include "screen/text_screen.h"
 
-namespace galeview::platform {
+namespace galeview::screen {
 
 // One thing the parser recognised.
 struct AnsiEvent {
@@ -96,4 +96,4 @@ private:
     State* state_;
 };
 
-}  // namespace galeview::platform
+}  // namespace galeview::screen

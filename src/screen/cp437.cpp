@@ -1,9 +1,9 @@
-#include "platform/cp437.h"
+#include "screen/cp437.h"
 
 #include <array>
 #include <unordered_map>
 
-namespace galeview::platform {
+namespace galeview::screen {
 
 namespace {
 
@@ -79,4 +79,4 @@ std::string Utf8(char32_t u) {
     return s;
 }
 
-}  // namespace galeview::platform
+}  // namespace galeview::screen

@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/text_screen.h"
+#include "screen/text_screen.h"
 
-namespace galeview::platform {
+namespace galeview::screen {
 
 enum class ShellResult {
     kRan,         // the shell ran and has ended
@@ -48,4 +48,4 @@ public:
     std::string readKey() override { return {}; }
 };
 
-}  // namespace galeview::platform
+}  // namespace galeview::screen
