@@ -21,8 +21,8 @@
 
 #include "doorkit/caller_keys.h"
 #include "fuzz_util.h"
-#include "platform/charset_line.h"
-#include "platform/telnet_line.h"
+#include "line/charset_line.h"
+#include "line/telnet_line.h"
 #include "support/fake_platform.h"
 
 using namespace galeview;
@@ -92,8 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     testing::VirtualClock clock;
     auto scripted = std::make_unique<testing::ScriptedLine>(clock);
     testing::ScriptedLine* wire = scripted.get();
-    std::unique_ptr<platform::Line> line = std::make_unique<platform::TelnetLine>(std::move(scripted), offer);
-    if (utf8) line = std::make_unique<platform::CharsetLine>(std::move(line));
+    std::unique_ptr<line::Line> line = std::make_unique<line::TelnetLine>(std::move(scripted), offer);
+    if (utf8) line = std::make_unique<line::CharsetLine>(std::move(line));
     std::uint16_t irq = 0;
     line->open(1, irq, 3, 0);
     wire->takeSent();  // the offers

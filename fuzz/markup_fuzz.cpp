@@ -31,7 +31,7 @@ public:
 };
 
 // Keeps only the size of what was sent, so long runs stay small.
-class CountingLine final : public platform::Line {
+class CountingLine final : public line::Line {
 public:
     bool open(int, std::uint16_t&, int, int) override { return true; }
     void close() override {}

@@ -23,8 +23,8 @@ namespace galeview::app {
 
 namespace {
 
-using platform::LineChoice;
-using platform::LineKind;
+using line::LineChoice;
+using line::LineKind;
 
 // Time of day as the machine has it, and time that passes only when the
 // start-up waits: its pauses (the error screen's, the messages') take none.
@@ -53,7 +53,7 @@ private:
 // open, and whether it could be had. A descriptor the BBS hands over, or a
 // port it opens for the door, exists only under the BBS, so those count as
 // there; a device must be there now.
-class DryLine final : public platform::Line {
+class DryLine final : public line::Line {
 public:
     explicit DryLine(const doorkit::CommandLine& cl) : cl_(cl), choice_(cl.line) {
         if (cl.local || cl.editor) choice_.kind = LineKind::None;
@@ -69,7 +69,7 @@ public:
         if (choice_.kind == LineKind::Tty) usable = platform::KindOfPath(choice_.path) == platform::PathKind::kCharDevice;
         if (choice_.kind == LineKind::NotGiven && port > 0)
             usable = platform::KindOfPath(doorkit::ComDevicePath(cl_, port)) == platform::PathKind::kCharDevice;
-        if (usable && fossil == 1) irq = platform::kFossilSignature;
+        if (usable && fossil == 1) irq = line::kFossilSignature;
         return usable;
     }
     void close() override {}
@@ -139,9 +139,9 @@ std::string telnetText(const LineChoice& c) {
 
 std::string charsetText(const LineChoice& c) {
     switch (c.charset) {
-        case platform::Charset::Cp437: return "cp437: the PC's bytes as they are";
-        case platform::Charset::Utf8: return "utf8 (--charset utf8)";
-        case platform::Charset::Auto:
+        case line::Charset::Cp437: return "cp437: the PC's bytes as they are";
+        case line::Charset::Utf8: return "utf8 (--charset utf8)";
+        case line::Charset::Auto:
             return "auto (--charset auto): utf8 or cp437, as the caller's terminal answers when the session starts";
     }
     return "cp437";

@@ -10,7 +10,7 @@
 
 #include "doorkit/startup_problem.h"
 #include "doorkit/command_line.h"
-#include "platform/line_choice.h"
+#include "line/line_choice.h"
 
 namespace galeview::app {
 
@@ -29,7 +29,7 @@ bool AsksForCheck(int argc, char** argv);
 doorkit::StartupProblem CommandLineProblem(const doorkit::CommandLineError& e);
 
 // A connect-back port that cannot be reached, in words.
-doorkit::StartupProblem ConnectBackProblem(const platform::LineChoice& line, const std::string& error);
+doorkit::StartupProblem ConnectBackProblem(const line::LineChoice& line, const std::string& error);
 
 // The check's report of a command line that could not be taken apart.
 int ReportCommandLineProblem(const doorkit::StartupProblem& p, std::FILE* out);

@@ -19,7 +19,7 @@
 #include "doorkit/monitor_link.h"
 #include "doorkit/signal_end.h"
 #include "screen/chosen_console.h"
-#include "platform/chosen_line.h"
+#include "line/chosen_line.h"
 #include "platform/line_stack.h"
 #include "platform/monitor_client.h"
 #include "platform/system.h"
@@ -31,10 +31,10 @@ namespace {
 
 // The caller's line the command line asks for, built when it is first
 // opened, so that start-up can still choose another. A local session never has one.
-std::unique_ptr<platform::ChosenLine> makeLine(const doorkit::CommandLine& cl) {
-    platform::LineChoice choice = cl.line;
-    if (cl.local || cl.editor) choice.kind = platform::LineKind::None;
-    return std::make_unique<platform::ChosenLine>(choice, [cl](const platform::LineChoice& c) {
+std::unique_ptr<line::ChosenLine> makeLine(const doorkit::CommandLine& cl) {
+    line::LineChoice choice = cl.line;
+    if (cl.local || cl.editor) choice.kind = line::LineKind::None;
+    return std::make_unique<line::ChosenLine>(choice, [cl](const line::LineChoice& c) {
         // The COM port the drop file names, on the device the sysop mapped it to.
         return platform::BuildLineStack(c, [cl](int port) { return doorkit::ComDevicePath(cl, port); });
     });
@@ -54,8 +54,8 @@ std::unique_ptr<screen::SysopConsole> consoleFor(const doorkit::SysopTerminalDec
 }
 
 // The sysop's console decided now, from the command line alone.
-std::unique_ptr<screen::SysopConsole> makeConsole(const doorkit::CommandLine& cl, const platform::Line& line) {
-    using platform::LineKind;
+std::unique_ptr<screen::SysopConsole> makeConsole(const doorkit::CommandLine& cl, const line::Line& line) {
+    using line::LineKind;
     const LineKind kind = doorkit::SysopTerminalLineKind(cl);
     return consoleFor(doorkit::DecideSysopTerminal(cl.sysopTerminal, kind, doorkit::StartingTerminal(),
                                                     kind == LineKind::Fd ? cl.line.fd : line.pollFd()));
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
                               : platform::ListMonitors(base, stdout);
     }
 
-    if (cl.line.kind == platform::LineKind::Tcp && !cl.local && !cl.editor) {
+    if (cl.line.kind == line::LineKind::Tcp && !cl.local && !cl.editor) {
         // The BBS opened the port before starting the door: connect at once,
         // so a port that is not there ends the run before any session starts.
         std::string error;
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
     const auto signals = platform::CatchEndSignals();
     signals->keepTerminal(platform::kStandardInput);
     signals->keepTerminal(platform::kStandardOutput);
-    if (cl.line.kind == platform::LineKind::Fd) signals->keepTerminal(cl.line.fd);
+    if (cl.line.kind == line::LineKind::Fd) signals->keepTerminal(cl.line.fd);
 
     platform::SystemClock clock;
     auto line = makeLine(cl);
@@ -153,17 +153,17 @@ int main(int argc, char** argv) {
     // The sysop's shell ends too when a signal asks the session to end, so
     // that the door ends in order at once rather than when the sysop leaves.
     doorkit::Door door({clock, machine->waiter(), *line, machine->console(), signals->shell(), machine->monitor()});
-    door.sys.chooseLine = [&line](const platform::LineChoice& c) { line->choose(c); };
+    door.sys.chooseLine = [&line](const line::LineChoice& c) { line->choose(c); };
     // With the caller on standard input and output, standard error is the
     // caller's screen too: the door's own diagnostics must not go there.
-    door.stderrIsCaller = cl.line.kind == platform::LineKind::Stdio;
+    door.stderrIsCaller = cl.line.kind == line::LineKind::Stdio;
     if (waiting) {
         // Until the line is known, standard error may be the caller's screen.
         door.stderrIsCaller = true;
-        door.sys.settleConsole = [&door, waiting, &cl](const platform::LineChoice& c) {
-            const int lineFd = c.kind == platform::LineKind::Fd ? c.fd : -1;
+        door.sys.settleConsole = [&door, waiting, &cl](const line::LineChoice& c) {
+            const int lineFd = c.kind == line::LineKind::Fd ? c.fd : -1;
             waiting->settle(consoleFor(doorkit::DecideSysopTerminal(cl.sysopTerminal, c.kind, doorkit::StartingTerminal(), lineFd)));
-            door.stderrIsCaller = c.kind == platform::LineKind::Stdio;
+            door.stderrIsCaller = c.kind == line::LineKind::Stdio;
         };
     }
     // A signal is input like any other: the door notices it whenever it

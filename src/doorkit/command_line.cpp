@@ -29,7 +29,7 @@ std::optional<int> WholeNumber(std::string_view s) {
 }
 
 // tcp:HOST:PORT, with an IPv6 address in brackets (tcp:[::1]:2323).
-LineChoice ParseTcp(std::string_view v) {
+line::LineChoice ParseTcp(std::string_view v) {
     const std::string_view rest = v.substr(4);
     const auto bad = [&] {
         return CommandLineError{"--line tcp: takes HOST:PORT with a port from 1 to 65535, not \"" + std::string(v) + "\""};
@@ -48,18 +48,18 @@ LineChoice ParseTcp(std::string_view v) {
     }
     const auto n = WholeNumber(port);
     if (host.empty() || !n || *n < 1 || *n > 65535) throw bad();
-    return {.kind = LineKind::Tcp, .host = std::string(host), .port = *n};
+    return {.kind = line::LineKind::Tcp, .host = std::string(host), .port = *n};
 }
 
-LineChoice ParseLine(std::string_view v) {
+line::LineChoice ParseLine(std::string_view v) {
     const std::string u = base::Upper(v);
-    if (u == "NONE") return {.kind = LineKind::None};
-    if (u == "STDIO") return {.kind = LineKind::Stdio};
+    if (u == "NONE") return {.kind = line::LineKind::None};
+    if (u == "STDIO") return {.kind = line::LineKind::Stdio};
     if (u.rfind("FD:", 0) == 0) {
-        if (auto n = WholeNumber(v.substr(3))) return {.kind = LineKind::Fd, .fd = *n};
+        if (auto n = WholeNumber(v.substr(3))) return {.kind = line::LineKind::Fd, .fd = *n};
         throw CommandLineError{"--line fd:N needs a descriptor number, not \"" + std::string(v) + "\""};
     }
-    if (u.rfind("TTY:", 0) == 0 && v.size() > 4) return {.kind = LineKind::Tty, .path = std::string(v.substr(4))};
+    if (u.rfind("TTY:", 0) == 0 && v.size() > 4) return {.kind = line::LineKind::Tty, .path = std::string(v.substr(4))};
     if (u.rfind("TCP:", 0) == 0) return ParseTcp(v);
     throw CommandLineError{"--line takes none, stdio, fd:N, tty:PATH or tcp:HOST:PORT, not \"" + std::string(v) + "\""};
 }
@@ -67,7 +67,7 @@ LineChoice ParseLine(std::string_view v) {
 // Takes the backend from --line; the layers (--telnet, --charset) and
 // --allow-remote stay as given, in whatever order the options come.
 void ApplyLine(std::string_view v, CommandLine& cl) {
-    const LineChoice c = ParseLine(v);
+    const line::LineChoice c = ParseLine(v);
     cl.line.kind = c.kind;
     cl.line.fd = c.fd;
     cl.line.path = c.path;
@@ -75,11 +75,11 @@ void ApplyLine(std::string_view v, CommandLine& cl) {
     cl.line.port = c.port;
 }
 
-Charset ParseCharset(std::string_view v) {
+line::Charset ParseCharset(std::string_view v) {
     const std::string u = base::Upper(v);
-    if (u == "CP437") return Charset::Cp437;
-    if (u == "UTF8" || u == "UTF-8") return Charset::Utf8;
-    if (u == "AUTO") return Charset::Auto;
+    if (u == "CP437") return line::Charset::Cp437;
+    if (u == "UTF8" || u == "UTF-8") return line::Charset::Utf8;
+    if (u == "AUTO") return line::Charset::Auto;
     throw CommandLineError{"--charset takes cp437, utf8 or auto, not \"" + std::string(v) + "\""};
 }
 
@@ -210,7 +210,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         }
         opt->apply(value, cl);
     }
-    if (cl.line.kind == LineKind::Tcp && !cl.line.allowRemote && !IsLoopbackHost(cl.line.host))
+    if (cl.line.kind == line::LineKind::Tcp && !cl.line.allowRemote && !IsLoopbackHost(cl.line.host))
         throw CommandLineError{"--line tcp: connects to this machine only (localhost, 127.x.x.x or ::1), not \"" +
                                cl.line.host + "\"; add --allow-remote to connect elsewhere"};
 
@@ -335,7 +335,7 @@ std::string ComDevicePath(const CommandLine& cl, int com) {
     return DefaultComDevice(com);
 }
 
-SysopTerminalDecision DecideSysopTerminal(SysopTerminalMode mode, LineKind effectiveLine, int ttyFd, int lineFd) {
+SysopTerminalDecision DecideSysopTerminal(SysopTerminalMode mode, line::LineKind effectiveLine, int ttyFd, int lineFd) {
     const bool tty = IsTerminal(ttyFd);
     switch (mode) {
         case SysopTerminalMode::On:
@@ -345,16 +345,16 @@ SysopTerminalDecision DecideSysopTerminal(SysopTerminalMode mode, LineKind effec
         case SysopTerminalMode::Auto: break;
     }
     if (!tty) return {false, "standard input and output are not a terminal"};
-    if (effectiveLine == LineKind::Stdio)
+    if (effectiveLine == line::LineKind::Stdio)
         return {false, "the caller is on standard input and output, so that terminal is the caller's"};
-    if (effectiveLine == LineKind::Tcp)
+    if (effectiveLine == line::LineKind::Tcp)
         return {false, "the caller comes through a port the BBS opened (connect-back); the terminal the door runs on "
                        "is the BBS's, not a sysop's (--sysop-terminal on takes it anyway)"};
     if (SameTerminal(ttyFd, lineFd)) return {false, "the terminal the door runs on is the caller's line itself"};
     return {true, "standard input and output are a terminal that is not the caller's line"};
 }
 
-bool UseSysopTerminal(SysopTerminalMode mode, LineKind effectiveLine, int ttyFd, int lineFd) {
+bool UseSysopTerminal(SysopTerminalMode mode, line::LineKind effectiveLine, int ttyFd, int lineFd) {
     return DecideSysopTerminal(mode, effectiveLine, ttyFd, lineFd).use;
 }
 
@@ -363,10 +363,10 @@ int StartingTerminal() {
     return IsTerminal(platform::kStandardInput) && IsTerminal(platform::kStandardOutput) ? platform::kStandardInput : -1;
 }
 
-LineKind SysopTerminalLineKind(const CommandLine& cl) { return cl.local || cl.editor ? LineKind::None : cl.line.kind; }
+line::LineKind SysopTerminalLineKind(const CommandLine& cl) { return cl.local || cl.editor ? line::LineKind::None : cl.line.kind; }
 
 bool SysopTerminalWaitsForTheLine(const CommandLine& cl) {
-    return SysopTerminalLineKind(cl) == LineKind::NotGiven && cl.sysopTerminal == SysopTerminalMode::Auto &&
+    return SysopTerminalLineKind(cl) == line::LineKind::NotGiven && cl.sysopTerminal == SysopTerminalMode::Auto &&
            StartingTerminal() >= 0;
 }
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/line_choice.h"
+#include "line/line_choice.h"
 
 namespace galeview::doorkit {
 
@@ -29,7 +29,7 @@ struct CommandLineError {
 
 struct CommandLine {
     // The machine's options.
-    platform::LineChoice line;
+    line::LineChoice line;
     std::map<int, std::string> comPaths;  // --com N=PATH
     SysopTerminalMode sysopTerminal = SysopTerminalMode::Auto;
     bool help = false;
@@ -97,8 +97,8 @@ struct SysopTerminalDecision {
     bool use = false;
     std::string why;
 };
-SysopTerminalDecision DecideSysopTerminal(SysopTerminalMode mode, platform::LineKind effectiveLine, int ttyFd, int lineFd);
-bool UseSysopTerminal(SysopTerminalMode mode, platform::LineKind effectiveLine, int ttyFd, int lineFd);
+SysopTerminalDecision DecideSysopTerminal(SysopTerminalMode mode, line::LineKind effectiveLine, int ttyFd, int lineFd);
+bool UseSysopTerminal(SysopTerminalMode mode, line::LineKind effectiveLine, int ttyFd, int lineFd);
 
 // The terminal the door was started from: standard input, when standard
 // input and output both are a terminal; -1 otherwise.
@@ -106,7 +106,7 @@ int StartingTerminal();
 
 // The line kind the sysop's terminal is decided for from the command line
 // (none for LOCAL and EDITOR).
-platform::LineKind SysopTerminalLineKind(const CommandLine& cl);
+line::LineKind SysopTerminalLineKind(const CommandLine& cl);
 
 // Whether the sysop's terminal can be decided only once the drop file is
 // read: no line on the command line, --sysop-terminal auto and a starting

@@ -20,9 +20,9 @@
 #include "screen/ansi_device.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "platform/line.h"
+#include "line/line.h"
 #include "platform/system.h"
-#include "platform/line_choice.h"
+#include "line/line_choice.h"
 #include "base/runtime_error.h"
 #include "platform/shell.h"
 #include "screen/sysop_console.h"
@@ -36,7 +36,7 @@ namespace galeview::doorkit {
 struct Services {
     platform::Clock& clock;
     platform::Waiter& waiter;
-    platform::Line& line;
+    line::Line& line;
     screen::SysopConsole& console;
     // Runs the sysop's shell on the terminal (a test puts in a stand-in).
     platform::ShellProcess shell = platform::RunInteractiveShell;
@@ -45,11 +45,11 @@ struct Services {
     // Replaces the caller's line before it is first opened, when start-up
     // learns (from the drop file) what the line really is. Empty when the
     // line is fixed, as in most tests.
-    std::function<void(const platform::LineChoice&)> chooseLine{};
+    std::function<void(const line::LineChoice&)> chooseLine{};
     // Decides the sysop's console once start-up knows the caller's line (a
     // terminal the door was started on may turn out to be the caller's).
     // Empty when the console was fixed before the session began.
-    std::function<void(const platform::LineChoice&)> settleConsole{};
+    std::function<void(const line::LineChoice&)> settleConsole{};
 };
 
 // The kit's own idea of the cursor and the constant strings of output.

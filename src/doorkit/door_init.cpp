@@ -102,8 +102,8 @@ StartupProblem configProblem(const std::string& path, const base::RuntimeError& 
 }
 
 // The caller's line in words, as the session would open it.
-std::string lineWords(const Door& d, const CommandLine& cl, const platform::LineChoice& c) {
-    using platform::LineKind;
+std::string lineWords(const Door& d, const CommandLine& cl, const line::LineChoice& c) {
+    using line::LineKind;
     switch (c.kind) {
         case LineKind::Stdio: return "standard input and output";
         case LineKind::Fd: return "descriptor " + std::to_string(c.fd);
@@ -175,13 +175,13 @@ void namesFromDropFile(dropfiles::Session& s) {
 // *chosen. Returns false when the line cannot be told apart from the
 // sysop's terminal (no handle, and the sysop's terminal was already taken
 // on standard input and output, as --sysop-terminal on does).
-bool lineFromDoor32(Door& d, const doorkit::CommandLine& cl, platform::LineChoice* chosen) {
-    using platform::LineKind;
+bool lineFromDoor32(Door& d, const doorkit::CommandLine& cl, line::LineChoice* chosen) {
+    using line::LineKind;
     const auto& s = d.session;
     *chosen = cl.line;
     if (s.DropType != dropfiles::kDropDoor32 || cl.line.kind != LineKind::NotGiven || !d.sys.chooseLine) return true;
     if (s.CommType != 1 && s.CommType != 2) return true;  // a local logon: no line
-    platform::LineChoice& c = *chosen;                     // --charset and --telnet stay
+    line::LineChoice& c = *chosen;                     // --charset and --telnet stay
     if (s.CommHandle > 0) {
         c.kind = LineKind::Fd;
         c.fd = static_cast<int>(s.CommHandle);
@@ -215,7 +215,7 @@ void DoorInit(Door& d, const doorkit::CommandLine& cl, const EnvLookup& env) {
     const auto irq = env("IRQ");
     d.PortIrq = static_cast<std::int16_t>(cl.portIrq(irq ? irq->c_str() : nullptr));
 
-    using platform::LineKind;
+    using line::LineKind;
     // A line named on the command line is the caller's from the start, so a
     // start that fails can still tell the caller.
     d.lineNamed = !cl.local && (cl.line.kind == LineKind::Stdio || cl.line.kind == LineKind::Fd ||
@@ -259,7 +259,7 @@ void DoorInit(Door& d, const doorkit::CommandLine& cl, const EnvLookup& env) {
         if (configLess) namesFromDropFile(s);
     }
     dropfiles::CompleteSessionRecord(s);
-    platform::LineChoice chosen;
+    line::LineChoice chosen;
     if (!lineFromDoor32(d, cl, &chosen)) {
         LocalLine(d, "DOOR32.SYS gives no handle for the caller's line; name it with --line.", 0x07);
         EndStartup(d, {kErrNoLine, kExitNoLine,
@@ -296,7 +296,7 @@ void DoorInit(Door& d, const doorkit::CommandLine& cl, const EnvLookup& env) {
         // to run out, and the BBS would log a door that ran.
         LocalLine(d, "The caller's line cannot be opened.", 0x07);
         EndStartup(d, {kErrNoLine, kExitNoLine, "the caller's line, " + lineWords(d, cl, chosen) + ", cannot be opened",
-                       chosen.kind == platform::LineKind::Fd
+                       chosen.kind == line::LineKind::Fd
                            ? "the BBS hands the door no open descriptor there: check the handle in DOOR32.SYS or --line fd:N"
                            : "check the device exists and the user the BBS runs the door as may open it (--com N=PATH "
                              "maps a COM port to a device)"});
@@ -309,7 +309,7 @@ bool OpenLine(Door& d, bool atStart) {
     // A line the sysop named is opened as port 1 when the drop file gave none.
     const int port = d.session.ComPort == 0 && d.lineNamed ? 1 : d.session.ComPort;
     const bool opened = d.sys.line.open(port, irq, 3, d.in.UseFossil == 1 ? 1 : 0);
-    if (d.in.UseFossil == 1 && (!opened || irq != platform::kFossilSignature)) {
+    if (d.in.UseFossil == 1 && (!opened || irq != line::kFossilSignature)) {
         ClearScreen(d);
         PrintMarkup(d, std::string_view("Fossil driver not initialized!"),
                     {.fg = 12, .bg = 0, .blink = 1, .row = 10, .newline = 1, .centre = 1});

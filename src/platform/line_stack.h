@@ -6,14 +6,14 @@
 
 #include <memory>
 
-#include "platform/line.h"
-#include "platform/line_choice.h"
+#include "line/line.h"
+#include "line/line_choice.h"
 #include "platform/system.h"
 
 namespace galeview::platform {
 
 // The stack for choice. comPath names the device of a COM port; it is used
 // when the choice leaves the line to the drop file's COM port (NotGiven).
-std::unique_ptr<Line> BuildLineStack(const LineChoice& choice, DevicePathFor comPath);
+std::unique_ptr<line::Line> BuildLineStack(const line::LineChoice& choice, DevicePathFor comPath);
 
 }  // namespace galeview::platform

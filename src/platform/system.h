@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/line.h"
-#include "platform/line_choice.h"
+#include "line/line.h"
+#include "line/line_choice.h"
 #include "platform/monitor_protocol.h"
 #include "platform/shell.h"
 #include "screen/sysop_console.h"
@@ -46,7 +46,7 @@ using DevicePathFor = std::function<std::string(int port)>;
 // The system's own line for a choice, before telnet or charset layers: the
 // standard streams, an inherited descriptor, a serial device, a connected
 // socket. Never called for LineKind::None.
-std::unique_ptr<Line> MakeSystemLine(const LineChoice& choice, DevicePathFor comPath);
+std::unique_ptr<line::Line> MakeSystemLine(const line::LineChoice& choice, DevicePathFor comPath);
 
 // How long a connect may take before the port counts as not there.
 inline constexpr std::chrono::milliseconds kConnectTimeout{10000};
@@ -140,6 +140,6 @@ public:
     // one of signals came.
     virtual void serveEndSignals(EndSignals& signals, std::function<void(int signo)> ended) = 0;
 };
-std::unique_ptr<SessionMachine> MakeSessionMachine(Line& line, screen::SysopConsole& console);
+std::unique_ptr<SessionMachine> MakeSessionMachine(line::Line& line, screen::SysopConsole& console);
 
 }  // namespace galeview::platform

@@ -9,7 +9,7 @@
 
 namespace galeview::doorkit {
 
-using namespace platform;
+using namespace line;
 
 namespace {
 
@@ -90,16 +90,16 @@ TEST(CommandLine, IrqOption) {
 TEST(CommandLine, LineForms) {
     struct Case {
         Words args;
-        LineKind kind;
+        line::LineKind kind;
         int fd;
         std::string path;
     };
     const Case cases[] = {
-        {{"door.cfg"}, LineKind::NotGiven, -1, ""},
-        {{"--line", "none"}, LineKind::None, -1, ""},
-        {{"--line", "STDIO"}, LineKind::Stdio, -1, ""},
-        {{"--line=fd:5"}, LineKind::Fd, 5, ""},
-        {{"--line", "tty:/dev/ttyUSB0"}, LineKind::Tty, -1, "/dev/ttyUSB0"},
+        {{"door.cfg"}, line::LineKind::NotGiven, -1, ""},
+        {{"--line", "none"}, line::LineKind::None, -1, ""},
+        {{"--line", "STDIO"}, line::LineKind::Stdio, -1, ""},
+        {{"--line=fd:5"}, line::LineKind::Fd, 5, ""},
+        {{"--line", "tty:/dev/ttyUSB0"}, line::LineKind::Tty, -1, "/dev/ttyUSB0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());
@@ -116,19 +116,19 @@ TEST(CommandLine, ConnectBackAndLayers) {
         std::string host;
         int port;
         bool telnet;
-        Charset charset;
+        line::Charset charset;
     };
     const Case cases[] = {
-        {{"--line", "tcp:127.0.0.1:2323"}, "127.0.0.1", 2323, false, Charset::Cp437},
-        {{"--telnet", "--line=tcp:localhost:23", "--charset", "UTF8"}, "localhost", 23, true, Charset::Utf8},
-        {{"--line", "tcp:[::1]:65535", "--telnet", "--charset=cp437"}, "::1", 65535, true, Charset::Cp437},
-        {{"--line", "tcp:127.9.8.7:1", "--charset", "Auto"}, "127.9.8.7", 1, false, Charset::Auto},
-        {{"--allow-remote", "--line", "tcp:bbs.example.org:4000"}, "bbs.example.org", 4000, false, Charset::Cp437},
+        {{"--line", "tcp:127.0.0.1:2323"}, "127.0.0.1", 2323, false, line::Charset::Cp437},
+        {{"--telnet", "--line=tcp:localhost:23", "--charset", "UTF8"}, "localhost", 23, true, line::Charset::Utf8},
+        {{"--line", "tcp:[::1]:65535", "--telnet", "--charset=cp437"}, "::1", 65535, true, line::Charset::Cp437},
+        {{"--line", "tcp:127.9.8.7:1", "--charset", "Auto"}, "127.9.8.7", 1, false, line::Charset::Auto},
+        {{"--allow-remote", "--line", "tcp:bbs.example.org:4000"}, "bbs.example.org", 4000, false, line::Charset::Cp437},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());
         const CommandLine cl = ParseCommandLine(c.args);
-        EXPECT_EQ(cl.line.kind, LineKind::Tcp);
+        EXPECT_EQ(cl.line.kind, line::LineKind::Tcp);
         EXPECT_EQ(cl.line.host, c.host);
         EXPECT_EQ(cl.line.port, c.port);
         EXPECT_EQ(cl.line.telnet, c.telnet);
@@ -137,7 +137,7 @@ TEST(CommandLine, ConnectBackAndLayers) {
     }
     // The layers go on any backend; remote hosts stay refused without the option.
     const CommandLine fd = ParseCommandLine({"--line", "fd:3", "--telnet"});
-    EXPECT_EQ(fd.line.kind, LineKind::Fd);
+    EXPECT_EQ(fd.line.kind, line::LineKind::Fd);
     EXPECT_TRUE(fd.line.telnet);
     EXPECT_FALSE(fd.line.allowRemote);
 }
@@ -252,18 +252,18 @@ TEST(CommandLine, SysopTerminalChoice) {
     ASSERT_EQ(::openpty(&other, &otherSlave, nullptr, nullptr, nullptr), 0);
     const int dupSlave = ::dup(slave);
 
-    EXPECT_TRUE(UseSysopTerminal(SysopTerminalMode::Auto, LineKind::Fd, slave, otherSlave));
-    EXPECT_FALSE(UseSysopTerminal(SysopTerminalMode::Auto, LineKind::Stdio, slave, -1));
-    EXPECT_FALSE(UseSysopTerminal(SysopTerminalMode::Auto, LineKind::Fd, slave, dupSlave));  // the line itself
-    EXPECT_FALSE(UseSysopTerminal(SysopTerminalMode::Auto, LineKind::None, -1, -1));
-    EXPECT_TRUE(UseSysopTerminal(SysopTerminalMode::On, LineKind::Stdio, slave, -1));
-    EXPECT_FALSE(UseSysopTerminal(SysopTerminalMode::Off, LineKind::None, slave, -1));
+    EXPECT_TRUE(UseSysopTerminal(SysopTerminalMode::Auto, line::LineKind::Fd, slave, otherSlave));
+    EXPECT_FALSE(UseSysopTerminal(SysopTerminalMode::Auto, line::LineKind::Stdio, slave, -1));
+    EXPECT_FALSE(UseSysopTerminal(SysopTerminalMode::Auto, line::LineKind::Fd, slave, dupSlave));  // the line itself
+    EXPECT_FALSE(UseSysopTerminal(SysopTerminalMode::Auto, line::LineKind::None, -1, -1));
+    EXPECT_TRUE(UseSysopTerminal(SysopTerminalMode::On, line::LineKind::Stdio, slave, -1));
+    EXPECT_FALSE(UseSysopTerminal(SysopTerminalMode::Off, line::LineKind::None, slave, -1));
     // A connect-back port: the terminal is the BBS's (a pty it runs every door on), not a sysop's.
-    EXPECT_FALSE(UseSysopTerminal(SysopTerminalMode::Auto, LineKind::Tcp, slave, -1));
-    EXPECT_TRUE(UseSysopTerminal(SysopTerminalMode::On, LineKind::Tcp, slave, -1));
+    EXPECT_FALSE(UseSysopTerminal(SysopTerminalMode::Auto, line::LineKind::Tcp, slave, -1));
+    EXPECT_TRUE(UseSysopTerminal(SysopTerminalMode::On, line::LineKind::Tcp, slave, -1));
     // The serial line a drop file names, with the sysop at the terminal.
-    EXPECT_TRUE(UseSysopTerminal(SysopTerminalMode::Auto, LineKind::NotGiven, slave, -1));
-    EXPECT_FALSE(UseSysopTerminal(SysopTerminalMode::On, LineKind::Fd, -1, otherSlave));
+    EXPECT_TRUE(UseSysopTerminal(SysopTerminalMode::Auto, line::LineKind::NotGiven, slave, -1));
+    EXPECT_FALSE(UseSysopTerminal(SysopTerminalMode::On, line::LineKind::Fd, -1, otherSlave));
 
     for (int fd : {master, slave, other, otherSlave, dupSlave}) ::close(fd);
 }

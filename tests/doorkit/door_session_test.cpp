@@ -191,7 +191,7 @@ TEST_F(DoorSession, DropFileAndNodeFromTheCommandLine) {
 // descriptor, standard input and output for no handle, none for a local
 // logon.
 TEST_F(DoorSession, Door32ChoosesTheLine) {
-    using platform::LineKind;
+    using line::LineKind;
     struct Case {
         const char* name;
         const char* commType;
@@ -219,8 +219,8 @@ TEST_F(DoorSession, Door32ChoosesTheLine) {
             << "30\r\n45\r\n1\r\n2\r\n";
         FakePlatform fp;
         fp.console.terminal = c.sysopTerminal;
-        std::optional<platform::LineChoice> chosen;
-        fp.door.sys.chooseLine = [&](const platform::LineChoice& lc) { chosen = lc; };
+        std::optional<line::LineChoice> chosen;
+        fp.door.sys.chooseLine = [&](const line::LineChoice& lc) { chosen = lc; };
         std::vector<std::string> words = c.options;
         words.insert(words.end(), {"--dropfile", "DOOR32.SYS"});
         EXPECT_EQ(start(fp, words), c.exitCode);

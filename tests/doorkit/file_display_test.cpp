@@ -185,7 +185,7 @@ namespace {
 
 // A line that records every send, and lets the caller's key appear after the
 // door has looked for one a given number of times (once a piece).
-class RecordingLine final : public platform::Line {
+class RecordingLine final : public line::Line {
 public:
     std::vector<std::string> sends;
     int keyAfterLooks = -1;

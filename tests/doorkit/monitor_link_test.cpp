@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "doorkit/door_init.h"
-#include "platform/null_line.h"
+#include "line/null_line.h"
 #include "platform/monitor_folders.h"
 #include "platform/system.h"
 #include "support/door_dir_test.h"
@@ -26,7 +26,7 @@ void keep(std::string_view line) { logged.emplace_back(line); }
 class MonitorLink : public galeview::testing::DoorDirTest {
 protected:
     FakePlatform fp;
-    platform::NullLine line;
+    line::NullLine line;
     screen::HeadlessConsole headless;
     std::unique_ptr<platform::SessionMachine> machine = platform::MakeSessionMachine(line, headless);
     void SetUp() override {

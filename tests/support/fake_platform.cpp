@@ -80,7 +80,7 @@ bool ScriptedLine::open(int port, std::uint16_t& irq, int, int fossil) {
     if (refuseOpen) return false;
     open_ = true;
     active_ = port != 0;
-    if (fossil == 1) irq = platform::kFossilSignature;
+    if (fossil == 1) irq = line::kFossilSignature;
     return true;
 }
 

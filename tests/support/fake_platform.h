@@ -13,7 +13,7 @@
 
 #include "doorkit/door.h"
 #include "platform/clock.h"
-#include "platform/line.h"
+#include "line/line.h"
 #include "screen/sysop_console.h"
 #include "platform/waiter.h"
 
@@ -42,7 +42,7 @@ struct Arrival {
 };
 
 // The caller's line: scripted input, captured output, a carrier that can drop.
-class ScriptedLine final : public platform::Line {
+class ScriptedLine final : public line::Line {
 public:
     explicit ScriptedLine(const VirtualClock& clock) : clock_(clock) {}
 

@@ -172,7 +172,7 @@ void DescriptorIo::discardInput() {
     buffer_.clear();
     pos_ = 0;
     std::size_t dropped = 0;
-    while (!lost_ && dropped < kFlushInputLimit) {
+    while (!lost_ && dropped < line::kFlushInputLimit) {
         fill();
         if (buffer_.empty()) break;
         dropped += buffer_.size();
@@ -276,7 +276,7 @@ bool DescriptorLine::open(int port, std::uint16_t& irq, int /*flow*/, int fossil
         SetTermios(fd, raw);
     }
     active_ = true;
-    if (fossil == 1) irq = kFossilSignature;
+    if (fossil == 1) irq = line::kFossilSignature;
     return true;
 }
 

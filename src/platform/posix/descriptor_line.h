@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/line.h"
+#include "line/line.h"
 
 namespace galeview::platform {
 
@@ -94,7 +94,7 @@ private:
     std::size_t pos_ = 0;
 };
 
-class DescriptorLine final : public Line {
+class DescriptorLine final : public line::Line {
 public:
     // readFd and writeFd may be the same descriptor. They are not owned.
     DescriptorLine(int readFd, int writeFd, std::chrono::milliseconds stallLimit = kSendStallLimit);

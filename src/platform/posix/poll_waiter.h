@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/line.h"
+#include "line/line.h"
 #include "screen/sysop_console.h"
 #include "platform/waiter.h"
 
@@ -16,7 +16,7 @@ namespace galeview::platform {
 
 class PollWaiter final : public Waiter {
 public:
-    PollWaiter(Line& line, screen::SysopConsole& console) : line_(line), console_(console) {}
+    PollWaiter(line::Line& line, screen::SysopConsole& console) : line_(line), console_(console) {}
     void wait(std::chrono::milliseconds timeout) override;
     // Sleeps through input on the line and the sysop's terminal, but not
     // through the watched descriptors: they are served while it sleeps.
@@ -46,7 +46,7 @@ private:
     // the poll's other results are dealt with.
     std::vector<std::function<void()>> pollOnce(std::vector<pollfd>& fds, int ms);
 
-    Line& line_;
+    line::Line& line_;
     screen::SysopConsole& console_;
     int dead_[2] = {-1, -1};  // line's and console's descriptor, when they last reported a hang-up
     std::vector<Watched> watched_;

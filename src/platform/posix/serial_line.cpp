@@ -18,13 +18,13 @@ constexpr cc_t kXoff = 0x13;
 termios DoorSettings(termios t, int flow) {
     MakeRaw(t);  // keeps the speed
     t.c_cflag &= static_cast<tcflag_t>(~(CSTOPB | HUPCL));
-    if (flow & kFlowRtsCts) {
+    if (flow & line::kFlowRtsCts) {
         t.c_cflag |= CRTSCTS;
     } else {
         t.c_cflag &= static_cast<tcflag_t>(~CRTSCTS);
     }
     t.c_iflag &= static_cast<tcflag_t>(~IXANY);
-    if (flow & kFlowXonXoff) {
+    if (flow & line::kFlowXonXoff) {
         t.c_iflag |= IXON | IXOFF;
         t.c_cc[VSTART] = kXon;
         t.c_cc[VSTOP] = kXoff;
@@ -75,7 +75,7 @@ bool SerialLine::open(int port, std::uint16_t& irq, int flow, int fossil) {
     int bits = 0;
     modemLines_ = ::ioctl(fd_, TIOCMGET, &bits) == 0 && !(saved_.settings().c_cflag & CLOCAL);
     active_ = true;
-    if (fossil == 1) irq = kFossilSignature;
+    if (fossil == 1) irq = line::kFossilSignature;
     return true;
 }
 

@@ -13,11 +13,11 @@
 #include <string>
 
 #include "platform/posix/descriptor_line.h"
-#include "platform/line.h"
+#include "line/line.h"
 
 namespace galeview::platform {
 
-class SerialLine final : public Line {
+class SerialLine final : public line::Line {
 public:
     // The device path of COM port n (for example from ComDevicePath).
     using DevicePathFor = std::function<std::string(int port)>;

@@ -44,16 +44,16 @@ int RunInstead(const std::filesystem::path& program, char** argv) {
 
 std::string DefaultComDevice(int com) { return "/dev/ttyS" + std::to_string(com > 0 ? com - 1 : 0); }
 
-std::unique_ptr<Line> MakeSystemLine(const LineChoice& choice, DevicePathFor comPath) {
+std::unique_ptr<line::Line> MakeSystemLine(const line::LineChoice& choice, DevicePathFor comPath) {
     switch (choice.kind) {
-        case LineKind::Stdio: return std::make_unique<DescriptorLine>(STDIN_FILENO, STDOUT_FILENO);
-        case LineKind::Fd: return std::make_unique<DescriptorLine>(choice.fd, choice.fd);
-        case LineKind::Tty: return std::make_unique<SerialLine>(choice.path);
+        case line::LineKind::Stdio: return std::make_unique<DescriptorLine>(STDIN_FILENO, STDOUT_FILENO);
+        case line::LineKind::Fd: return std::make_unique<DescriptorLine>(choice.fd, choice.fd);
+        case line::LineKind::Tty: return std::make_unique<SerialLine>(choice.path);
         // Connected by the program before the session starts (a port that is
         // not there ends the run then); a socket of -1 is a line that is lost.
-        case LineKind::Tcp: return std::make_unique<TcpLine>(choice.fd);
-        case LineKind::NotGiven: return std::make_unique<SerialLine>(std::move(comPath));
-        case LineKind::None: break;
+        case line::LineKind::Tcp: return std::make_unique<TcpLine>(choice.fd);
+        case line::LineKind::NotGiven: return std::make_unique<SerialLine>(std::move(comPath));
+        case line::LineKind::None: break;
     }
     return nullptr;
 }
@@ -77,7 +77,7 @@ public:
 
 class PosixSessionMachine final : public SessionMachine {
 public:
-    PosixSessionMachine(Line& line, screen::SysopConsole& console) : waiter_(line, console), monitored_(console, waiter_) {}
+    PosixSessionMachine(line::Line& line, screen::SysopConsole& console) : waiter_(line, console), monitored_(console, waiter_) {}
 
     Waiter& waiter() override { return waiter_; }
     screen::SysopConsole& console() override { return monitored_; }
@@ -98,7 +98,7 @@ private:
 
 std::unique_ptr<EndSignals> CatchEndSignals() { return std::make_unique<PosixEndSignals>(); }
 
-std::unique_ptr<SessionMachine> MakeSessionMachine(Line& line, screen::SysopConsole& console) {
+std::unique_ptr<SessionMachine> MakeSessionMachine(line::Line& line, screen::SysopConsole& console) {
     return std::make_unique<PosixSessionMachine>(line, console);
 }
 

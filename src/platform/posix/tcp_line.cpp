@@ -14,14 +14,14 @@
 #include <memory>
 #include <vector>
 
-#include "platform/loopback.h"
+#include "line/loopback.h"
 #include "platform/posix/descriptor_line.h"
 
 namespace galeview::platform {
 namespace {
 
 // The bytes the loopback rule reads of an address.
-ConnectSteps::Address AddressOf(const addrinfo& ai) {
+line::ConnectSteps::Address AddressOf(const addrinfo& ai) {
     const int family = ai.ai_addr->sa_family;
     if (family == AF_INET) return {&reinterpret_cast<const sockaddr_in*>(ai.ai_addr)->sin_addr, 4, &ai};
     if (family == AF_INET6) return {&reinterpret_cast<const sockaddr_in6*>(ai.ai_addr)->sin6_addr, 16, &ai};
@@ -70,7 +70,7 @@ std::size_t ParseNumericAddress(const std::string& text, unsigned char (&bytes)[
     return 0;
 }
 
-class PosixConnectSteps final : public ConnectSteps {
+class PosixConnectSteps final : public line::ConnectSteps {
 public:
     bool resolve(const std::string& host, const std::string& service, std::vector<Address>& found,
                  std::string& reason) override {
@@ -99,15 +99,15 @@ private:
 
 }  // namespace
 
-bool IsLoopbackHost(std::string_view host) { return IsLoopbackName(host, ParseNumericAddress); }
+bool IsLoopbackHost(std::string_view host) { return line::IsLoopbackName(host, ParseNumericAddress); }
 
 int ConnectTcp(const std::string& host, int port, bool allowRemote, std::string& error,
                std::chrono::milliseconds timeout) {
     PosixConnectSteps steps;
-    return ConnectBack(host, port, allowRemote, error, timeout, steps);
+    return line::ConnectBack(host, port, allowRemote, error, timeout, steps);
 }
 
-TcpLine::TcpLine(int socket) : LayeredLine(std::make_unique<DescriptorLine>(socket, socket)), socket_(socket) {}
+TcpLine::TcpLine(int socket) : line::LayeredLine(std::make_unique<DescriptorLine>(socket, socket)), socket_(socket) {}
 
 TcpLine::~TcpLine() {
     inner().close();
@@ -116,7 +116,7 @@ TcpLine::~TcpLine() {
 
 bool TcpLine::open(int port, std::uint16_t& irq, int flow, int fossil) {
     if (socket_ < 0 && port != 0) return false;
-    return LayeredLine::open(port, irq, flow, fossil);
+    return line::LayeredLine::open(port, irq, flow, fossil);
 }
 
 void TcpLine::flushInput() { inner().flushInput(); }
@@ -142,6 +142,6 @@ void TcpLine::send(std::string_view bytes) {
     passEvent();
 }
 
-bool TcpLine::carrierLost() { return socket_ < 0 || LayeredLine::carrierLost(); }
+bool TcpLine::carrierLost() { return socket_ < 0 || line::LayeredLine::carrierLost(); }
 
 }  // namespace galeview::platform

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/layered_line.h"
+#include "line/layered_line.h"
 #include "platform/system.h"  // IsLoopbackHost, ConnectTcp
 
 namespace galeview::platform {
@@ -19,7 +19,7 @@ namespace galeview::platform {
 // The caller's line over a connection the door made (a socket it owns and
 // closes when the line goes). A socket of -1 is a connection that could not
 // be made: it never opens and its carrier counts as lost.
-class TcpLine final : public LayeredLine {
+class TcpLine final : public line::LayeredLine {
 public:
     explicit TcpLine(int socket);
     ~TcpLine() override;

@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/line.h"
+#include "line/line.h"
 #include "screen/sysop_console.h"
 #include "platform/waiter.h"
 
@@ -17,7 +17,7 @@ namespace galeview::platform::windows {
 
 class EventWaiter final : public Waiter {
 public:
-    EventWaiter(Line& line, screen::SysopConsole& console) : line_(line), console_(console) {}
+    EventWaiter(line::Line& line, screen::SysopConsole& console) : line_(line), console_(console) {}
     void wait(std::chrono::milliseconds timeout) override;
     // Sleeps through input on the line and the console, but not through
     // the watched handles: they are served while it sleeps.
@@ -41,7 +41,7 @@ private:
     // the ready() of each watched one that is signalled.
     std::vector<std::function<void()>> waitOnce(std::vector<HANDLE>& handles, DWORD ms);
 
-    Line& line_;
+    line::Line& line_;
     screen::SysopConsole& console_;
     std::vector<Watched> watched_;
 };

@@ -112,7 +112,7 @@ bool HandleLine::open(int port, std::uint16_t& irq, int /*flow*/, int fossil) {
     } else {
         startReader();
     }
-    if (fossil == 1) irq = kFossilSignature;
+    if (fossil == 1) irq = line::kFossilSignature;
     return true;
 }
 
@@ -214,7 +214,7 @@ void HandleLine::flushInput() {
     buffer_.clear();
     pos_ = 0;
     std::size_t dropped = 0;
-    while (!lost_ && dropped < kFlushInputLimit) {
+    while (!lost_ && dropped < line::kFlushInputLimit) {
         fill();
         if (buffer_.empty()) break;
         dropped += buffer_.size();

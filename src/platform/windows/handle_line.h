@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/line.h"
+#include "line/line.h"
 #include "platform/windows/wait_handle.h"
 
 namespace galeview::platform::windows {
@@ -30,7 +30,7 @@ namespace galeview::platform::windows {
 // counts as gone.
 inline constexpr std::chrono::milliseconds kHandleSendStallLimit{30000};
 
-class HandleLine final : public Line {
+class HandleLine final : public line::Line {
 public:
     enum class Kind {
         kSocket,  // overlapped reads and writes on the handle itself

@@ -1,7 +1,7 @@
 // The Windows backend's side of platform/system.h: the process, the
 // caller's line over handles and Winsock, the sysop's Win32 console, the
 // console's control events and the session's event waiter.
-#include "platform/loopback.h"
+#include "line/loopback.h"
 #include "platform/system.h"
 
 #include <winsock2.h>
@@ -66,7 +66,7 @@ HandleLine::Kind KindOfHandle(HANDLE h) {
 
 // A COM port the door opens by name ("COM2", "\\.\COM12"), left as the BBS
 // set it apart from the flow control asked for. Opened when the line is.
-class CommDeviceLine final : public Line {
+class CommDeviceLine final : public line::Line {
 public:
     explicit CommDeviceLine(DevicePathFor path) : path_(std::move(path)) {}
     explicit CommDeviceLine(std::string fixed) : path_([fixed](int) { return fixed; }) {}
@@ -82,9 +82,9 @@ public:
             DCB dcb{};
             dcb.DCBlength = sizeof dcb;
             if (::GetCommState(h, &dcb)) {
-                dcb.fOutxCtsFlow = (flow & kFlowRtsCts) ? TRUE : FALSE;
-                dcb.fRtsControl = (flow & kFlowRtsCts) ? RTS_CONTROL_HANDSHAKE : RTS_CONTROL_ENABLE;
-                dcb.fOutX = dcb.fInX = (flow & kFlowXonXoff) ? TRUE : FALSE;
+                dcb.fOutxCtsFlow = (flow & line::kFlowRtsCts) ? TRUE : FALSE;
+                dcb.fRtsControl = (flow & line::kFlowRtsCts) ? RTS_CONTROL_HANDSHAKE : RTS_CONTROL_ENABLE;
+                dcb.fOutX = dcb.fInX = (flow & line::kFlowXonXoff) ? TRUE : FALSE;
                 dcb.fDtrControl = DTR_CONTROL_ENABLE;
                 ::SetCommState(h, &dcb);
             }
@@ -120,7 +120,7 @@ private:
 };
 
 // The bytes the loopback rule reads of an address.
-ConnectSteps::Address AddressOf(const addrinfo& ai) {
+line::ConnectSteps::Address AddressOf(const addrinfo& ai) {
     const int family = ai.ai_addr->sa_family;
     if (family == AF_INET) return {&reinterpret_cast<const sockaddr_in*>(ai.ai_addr)->sin_addr, 4, &ai};
     if (family == AF_INET6) return {&reinterpret_cast<const sockaddr_in6*>(ai.ai_addr)->sin6_addr, 16, &ai};
@@ -189,7 +189,7 @@ std::size_t ParseNumericAddress(const std::string& text, unsigned char (&bytes)[
     return 0;
 }
 
-class WinsockConnectSteps final : public ConnectSteps {
+class WinsockConnectSteps final : public line::ConnectSteps {
 public:
     bool resolve(const std::string& host, const std::string& service, std::vector<Address>& found,
                  std::string& reason) override {
@@ -234,7 +234,7 @@ public:
 
 class WindowsSessionMachine final : public SessionMachine {
 public:
-    WindowsSessionMachine(Line& line, screen::SysopConsole& console) : waiter_(line, console), monitored_(console, waiter_) {}
+    WindowsSessionMachine(line::Line& line, screen::SysopConsole& console) : waiter_(line, console), monitored_(console, waiter_) {}
     Waiter& waiter() override { return waiter_; }
     screen::SysopConsole& console() override { return monitored_; }
     MonitorOffer* monitor() override { return &monitored_; }
@@ -304,45 +304,45 @@ int RunInstead(const std::filesystem::path& program, char** argv) {
 
 std::string DefaultComDevice(int com) { return "COM" + std::to_string(com > 0 ? com : 1); }
 
-std::unique_ptr<Line> MakeSystemLine(const LineChoice& choice, DevicePathFor comPath) {
+std::unique_ptr<line::Line> MakeSystemLine(const line::LineChoice& choice, DevicePathFor comPath) {
     switch (choice.kind) {
-        case LineKind::Stdio:
+        case line::LineKind::Stdio:
             return std::make_unique<HandleLine>(::GetStdHandle(STD_INPUT_HANDLE), ::GetStdHandle(STD_OUTPUT_HANDLE),
                                                 HandleLine::Kind::kStream);
-        case LineKind::Fd: {
+        case line::LineKind::Fd: {
             // An inherited handle: the BBS's socket (DOOR32.SYS type 2) or
             // COM port (type 1), by its number.
             const HANDLE h = windows::HandleOfFd(choice.fd);
             StartWinsock();
             return std::make_unique<HandleLine>(h, h, KindOfHandle(h));
         }
-        case LineKind::Tty: return std::make_unique<CommDeviceLine>(choice.path);
-        case LineKind::Tcp: {
+        case line::LineKind::Tty: return std::make_unique<CommDeviceLine>(choice.path);
+        case line::LineKind::Tcp: {
             // Connected before the session; a socket of -1 is a line that is lost.
             const HANDLE h = windows::HandleOfFd(choice.fd);
             return std::make_unique<HandleLine>(h, h, HandleLine::Kind::kSocket, windows::kHandleSendStallLimit,
                                                 choice.fd != -1);
         }
-        case LineKind::NotGiven: return std::make_unique<CommDeviceLine>(std::move(comPath));
-        case LineKind::None: break;
+        case line::LineKind::NotGiven: return std::make_unique<CommDeviceLine>(std::move(comPath));
+        case line::LineKind::None: break;
     }
     return nullptr;
 }
 
-bool IsLoopbackHost(std::string_view host) { return IsLoopbackName(host, ParseNumericAddress); }
+bool IsLoopbackHost(std::string_view host) { return line::IsLoopbackName(host, ParseNumericAddress); }
 
 int ConnectTcp(const std::string& host, int port, bool allowRemote, std::string& error,
                std::chrono::milliseconds timeout) {
     StartWinsock();
     WinsockConnectSteps steps;
-    return ConnectBack(host, port, allowRemote, error, timeout, steps);
+    return line::ConnectBack(host, port, allowRemote, error, timeout, steps);
 }
 
 std::unique_ptr<screen::SysopConsole> OpenSysopTerminal() { return std::make_unique<windows::Win32Console>(); }
 
 std::unique_ptr<EndSignals> CatchEndSignals() { return std::make_unique<WindowsEndSignals>(); }
 
-std::unique_ptr<SessionMachine> MakeSessionMachine(Line& line, screen::SysopConsole& console) {
+std::unique_ptr<SessionMachine> MakeSessionMachine(line::Line& line, screen::SysopConsole& console) {
     return std::make_unique<WindowsSessionMachine>(line, console);
 }
 

@@ -296,7 +296,7 @@ TEST(DescriptorLine, PortZeroIsInactiveAndFossilAnswers) {
     EXPECT_EQ(Receive(e.callerRead, 0), "");
 
     ASSERT_TRUE(line.open(2, irq, 3, 1));
-    EXPECT_EQ(irq, kFossilSignature);
+    EXPECT_EQ(irq, line::kFossilSignature);
     EXPECT_TRUE(WaitForByte(line));  // the byte typed before is there now
 
     DescriptorLine bad(-1, -1);

@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "platform/charset_line.h"
-#include "platform/null_line.h"
-#include "platform/telnet_line.h"
+#include "line/charset_line.h"
+#include "line/null_line.h"
+#include "line/telnet_line.h"
 
 namespace galeview::platform {
 namespace {
@@ -26,9 +26,9 @@ std::string ReadSome(int fd) {
 TEST(LineStack, TelnetUnderCharsetOnADescriptor) {
     int pair[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-    auto line = BuildLineStack({.kind = LineKind::Fd, .fd = pair[0], .telnet = true, .charset = Charset::Utf8},
+    auto line = BuildLineStack({.kind = line::LineKind::Fd, .fd = pair[0], .telnet = true, .charset = line::Charset::Utf8},
                                [](int) { return std::string(); });
-    ASSERT_NE(dynamic_cast<CharsetLine*>(line.get()), nullptr);
+    ASSERT_NE(dynamic_cast<line::CharsetLine*>(line.get()), nullptr);
     std::uint16_t irq = 0;
     ASSERT_TRUE(line->open(1, irq, 3, 0));
 
@@ -54,7 +54,7 @@ TEST(LineStack, TelnetUnderCharsetOnADescriptor) {
 TEST(LineStack, AutoCharsetLeavesTheChoiceToTheDoor) {
     int pair[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-    auto line = BuildLineStack({.kind = LineKind::Fd, .fd = pair[0], .telnet = true, .charset = Charset::Auto},
+    auto line = BuildLineStack({.kind = line::LineKind::Fd, .fd = pair[0], .telnet = true, .charset = line::Charset::Auto},
                                [](int) { return std::string(); });
     EXPECT_TRUE(line->charsetUndecided());  // asked through the telnet layer's top
     line->decideCharset(true);
@@ -69,9 +69,9 @@ TEST(LineStack, AutoCharsetLeavesTheChoiceToTheDoor) {
 }
 
 TEST(LineStack, NoLineTakesNoLayers) {
-    auto line = BuildLineStack({.kind = LineKind::None, .telnet = true, .charset = Charset::Utf8},
+    auto line = BuildLineStack({.kind = line::LineKind::None, .telnet = true, .charset = line::Charset::Utf8},
                                [](int) { return std::string(); });
-    EXPECT_NE(dynamic_cast<NullLine*>(line.get()), nullptr);
+    EXPECT_NE(dynamic_cast<line::NullLine*>(line.get()), nullptr);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "platform/monitor_client.h"
-#include "platform/null_line.h"
+#include "line/null_line.h"
 #include "support/door_dir_test.h"
 
 namespace galeview::platform {
@@ -90,7 +90,7 @@ protected:
     }
 
     std::string dir;
-    NullLine line;
+    line::NullLine line;
     ScriptedConsole local;
     PollWaiter waiter{line, local};
     MonitorConsole console{local, waiter};
@@ -253,7 +253,7 @@ TEST_F(MonitorConsoleTest, TheSocketIsTheOwnersAloneAndAStaleOneIsReplaced) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     // A live one is not taken over.
-    NullLine line2;
+    line::NullLine line2;
     ScriptedConsole local2;
     PollWaiter waiter2{line2, local2};
     MonitorConsole second{local2, waiter2};

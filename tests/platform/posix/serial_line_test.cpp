@@ -56,7 +56,7 @@ protected:
 TEST_F(SerialPty, OpensRawKeepsSpeedAndClearsHupcl) {
     SerialLine line(path_);
     std::uint16_t irq = 0;
-    ASSERT_TRUE(line.open(1, irq, kFlowXonXoff | kFlowRtsCts, 0)) << line.lastErrno();
+    ASSERT_TRUE(line.open(1, irq, line::kFlowXonXoff | line::kFlowRtsCts, 0)) << line.lastErrno();
     EXPECT_EQ(line.devicePath(), path_);
     EXPECT_EQ(irq, 0);
     const termios t = now();
@@ -98,7 +98,7 @@ TEST_F(SerialPty, FlowControlOnlyAsAsked) {
     ASSERT_TRUE(line.open(1, irq, 0, 0));
     EXPECT_FALSE(now().c_iflag & (IXON | IXOFF));
     EXPECT_FALSE(now().c_cflag & CRTSCTS);
-    ASSERT_TRUE(line.open(1, irq, kFlowXonXoff, 0));
+    ASSERT_TRUE(line.open(1, irq, line::kFlowXonXoff, 0));
     EXPECT_TRUE(now().c_iflag & IXON);
     EXPECT_FALSE(now().c_cflag & CRTSCTS);
 }
@@ -126,7 +126,7 @@ TEST_F(SerialPty, ComPortsMapToDevicesAndFossilAnswers) {
     EXPECT_EQ(irq, 7);
 
     ASSERT_TRUE(line.open(2, irq, 3, 1));
-    EXPECT_EQ(irq, kFossilSignature);
+    EXPECT_EQ(irq, line::kFossilSignature);
     EXPECT_TRUE(line.active());
 
     // Port 0: inactive, nothing opened.

@@ -10,7 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/null_line.h"
+#include "line/null_line.h"
 #include "platform/posix/poll_waiter.h"
 #include "platform/posix/signal_watch.h"
 #include "screen/sysop_console.h"
@@ -27,7 +27,7 @@ struct Woken {
 }  // namespace
 
 TEST(SignalWatch, SignalsReachTheWaiterWhileItWaitsAndWhileItSleeps) {
-    NullLine line;
+    line::NullLine line;
     screen::HeadlessConsole console;
     PollWaiter waiter(line, console);
     for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
@@ -53,7 +53,7 @@ TEST(SignalWatch, SignalsReachTheWaiterWhileItWaitsAndWhileItSleeps) {
 }
 
 TEST(SignalWatch, SleepServesAWatchedDescriptor) {
-    NullLine line;
+    line::NullLine line;
     screen::HeadlessConsole console;
     PollWaiter waiter(line, console);
     int p[2];

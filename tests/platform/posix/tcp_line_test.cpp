@@ -33,7 +33,7 @@ struct Listener {
 };
 
 // Waits until the line's descriptor has something (data or the end).
-void AwaitInput(const Line& line) {
+void AwaitInput(const line::Line& line) {
     pollfd p{line.pollFd(), POLLIN, 0};
     ASSERT_EQ(::poll(&p, 1, 5000), 1);
 }

@@ -71,7 +71,7 @@ TEST(HandleLine, SocketCarriesBothWaysAndWakesItsWaiterThenNoticesTheHangUp) {
     HandleLine line(pair.handle(), pair.handle(), HandleLine::Kind::kSocket);
     std::uint16_t irq = 0;
     ASSERT_TRUE(line.open(1, irq, 0, 1));
-    EXPECT_EQ(irq, kFossilSignature);
+    EXPECT_EQ(irq, line::kFossilSignature);
     EXPECT_FALSE(line.charsWaiting());
     ASSERT_NE(line.pollFd(), -1);
     // Nothing has come: the wait handle is not signalled.

@@ -22,7 +22,7 @@
 #include "platform/monitor_folders.h"
 #include "platform/monitor_protocol.h"
 #include "platform/monitor_session_link.h"
-#include "platform/null_line.h"
+#include "line/null_line.h"
 #include "screen/text_screen.h"
 #include "platform/windows/event_waiter.h"
 #include "platform/windows/monitor_pipe.h"
@@ -89,7 +89,7 @@ struct Monitor {
 };
 
 struct Session {
-    NullLine line;
+    line::NullLine line;
     ScriptedConsole local;
     EventWaiter waiter{line, local};
     PipeMonitorConsole console{local, waiter};

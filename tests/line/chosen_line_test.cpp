@@ -1,6 +1,6 @@
 // The line start-up may still choose: built at the first open from the
 // latest choice, kept across the idle reset, carrier events passed on.
-#include "platform/chosen_line.h"
+#include "line/chosen_line.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +15,14 @@ using testing::ScriptedLine;
 using testing::VirtualClock;
 
 struct Built {
-    LineChoice choice;
+    line::LineChoice choice;
     ScriptedLine* line;
 };
 
 class ChosenLineTest : public ::testing::Test {
 protected:
-    ChosenLine makeLine(LineChoice initial) {
-        return ChosenLine(std::move(initial), [this](const LineChoice& c) {
+    line::ChosenLine makeLine(line::LineChoice initial) {
+        return line::ChosenLine(std::move(initial), [this](const line::LineChoice& c) {
             auto line = std::make_unique<ScriptedLine>(clock);
             built.push_back({c, line.get()});
             return line;
@@ -34,16 +34,16 @@ protected:
 };
 
 TEST_F(ChosenLineTest, BuildsTheLatestChoiceAtTheFirstOpenAndKeepsItAcrossReopens) {
-    ChosenLine line = makeLine({.kind = LineKind::Stdio});
+    line::ChosenLine line = makeLine({.kind = line::LineKind::Stdio});
     EXPECT_EQ(line.pollFd(), -1);
     line.send("before open");  // nothing built yet: goes nowhere
     EXPECT_FALSE(line.charsWaiting());
     EXPECT_TRUE(built.empty());
 
-    line.choose({.kind = LineKind::Fd, .fd = 7, .telnet = true});
+    line.choose({.kind = line::LineKind::Fd, .fd = 7, .telnet = true});
     ASSERT_TRUE(line.open(1, irq, 3, 0));
     ASSERT_EQ(built.size(), 1u);
-    EXPECT_EQ(built[0].choice.kind, LineKind::Fd);
+    EXPECT_EQ(built[0].choice.kind, line::LineKind::Fd);
     EXPECT_EQ(built[0].choice.fd, 7);
     EXPECT_TRUE(built[0].choice.telnet);
 
@@ -60,18 +60,18 @@ TEST_F(ChosenLineTest, BuildsTheLatestChoiceAtTheFirstOpenAndKeepsItAcrossReopen
 }
 
 TEST_F(ChosenLineTest, ChoosingAgainAfterOpenBuildsAFreshStack) {
-    ChosenLine line = makeLine({.kind = LineKind::Stdio});
+    line::ChosenLine line = makeLine({.kind = line::LineKind::Stdio});
     ASSERT_TRUE(line.open(1, irq, 3, 0));
-    line.choose({.kind = LineKind::None});
+    line.choose({.kind = line::LineKind::None});
     EXPECT_FALSE(built[0].line->isOpen());
     EXPECT_EQ(line.built(), nullptr);
     ASSERT_TRUE(line.open(1, irq, 3, 0));
     ASSERT_EQ(built.size(), 2u);
-    EXPECT_EQ(built[1].choice.kind, LineKind::None);
+    EXPECT_EQ(built[1].choice.kind, line::LineKind::None);
 }
 
 TEST_F(ChosenLineTest, CarrierLossReachesTheDoorOnlyWhileArmed) {
-    ChosenLine line = makeLine({.kind = LineKind::Stdio});
+    line::ChosenLine line = makeLine({.kind = line::LineKind::Stdio});
     ASSERT_TRUE(line.open(1, irq, 3, 0));
     built[0].line->dropCarrier();
 

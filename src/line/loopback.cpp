@@ -1,11 +1,11 @@
-#include "platform/loopback.h"
+#include "line/loopback.h"
 
 #include <algorithm>
 #include <iterator>
 
 #include "base/text.h"
 
-namespace galeview::platform {
+namespace galeview::line {
 
 bool IsLoopbackAddressBytes(const unsigned char* a, std::size_t size) {
     if (size == 4) return a[0] == 127;
@@ -43,4 +43,4 @@ int ConnectBack(const std::string& host, int port, bool allowRemote, std::string
     return -1;
 }
 
-}  // namespace galeview::platform
+}  // namespace galeview::line

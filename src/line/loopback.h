@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace galeview::platform {
+namespace galeview::line {
 
 // An IPv4 address (4 bytes, network order) in 127.0.0.0/8, or an IPv6
 // address (16 bytes) that is ::1 or an IPv4-mapped 127.x.x.x.
@@ -48,4 +48,4 @@ public:
 int ConnectBack(const std::string& host, int port, bool allowRemote, std::string& error,
                 std::chrono::milliseconds timeout, ConnectSteps& steps);
 
-}  // namespace galeview::platform
+}  // namespace galeview::line

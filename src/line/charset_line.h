@@ -23,9 +23,9 @@
 #include <string_view>
 
 #include "screen/ansi_device.h"
-#include "platform/layered_line.h"
+#include "line/layered_line.h"
 
-namespace galeview::platform {
+namespace galeview::line {
 
 // CP437 text to UTF-8 with controls kept; remembers a sequence left open
 // at the end of one call.
@@ -77,4 +77,4 @@ private:
     std::size_t pos_ = 0;
 };
 
-}  // namespace galeview::platform
+}  // namespace galeview::line

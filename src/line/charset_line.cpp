@@ -1,8 +1,8 @@
-#include "platform/charset_line.h"
+#include "line/charset_line.h"
 
 #include "screen/cp437.h"
 
-namespace galeview::platform {
+namespace galeview::line {
 namespace {
 
 constexpr std::size_t kChunk = 4096;
@@ -95,4 +95,4 @@ void CharsetLine::send(std::string_view bytes) {
     passEvent();
 }
 
-}  // namespace galeview::platform
+}  // namespace galeview::line

@@ -1,6 +1,6 @@
 // The UTF-8 caller's layer on bytes: the door's CP437 out as UTF-8 with
 // controls kept, the caller's UTF-8 in as CP437.
-#include "platform/charset_line.h"
+#include "line/charset_line.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ TEST(Utf8Writer, TextBecomesUtf8AndControlsStay) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Utf8Writer w;
+        line::Utf8Writer w;
         std::string got;
         for (const std::string& s : c.sends) got += w.encode(s);
         EXPECT_EQ(Escaped(got), Escaped(c.wire));
@@ -51,7 +51,7 @@ TEST(Utf8Writer, AgreesWithTheLocalScreenOnEveryByte) {
         const std::string byte(1, static_cast<char>(b));
         device.write(std::string("\x1b[5;5H") + byte);
         const bool drawn = screen.cursorRow() == 5 && screen.cursorCol() == 6;
-        Utf8Writer w;
+        line::Utf8Writer w;
         const std::string wire = w.encode(byte);
         const bool converted = wire != byte || b == 0x20 || (b > 0x20 && b < 0x7f);
         EXPECT_EQ(drawn, converted) << "byte " << b;
@@ -75,7 +75,7 @@ TEST(Utf8Reader, CallerUtf8BecomesCp437) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Utf8Reader r;
+        line::Utf8Reader r;
         std::string got;
         for (char ch : c.in)
             if (auto b = r.feed(static_cast<std::uint8_t>(ch))) got += static_cast<char>(*b);
@@ -87,7 +87,7 @@ TEST(CharsetLine, ASequenceSplitAcrossReadsWaitsUntilWhole) {
     testing::VirtualClock clock;
     auto inner = std::make_unique<testing::ScriptedLine>(clock);
     auto* wire = inner.get();
-    CharsetLine line(std::move(inner));
+    line::CharsetLine line(std::move(inner));
     std::uint16_t irq = 0;
     ASSERT_TRUE(line.open(1, irq, 3, 0));
 
@@ -116,7 +116,7 @@ TEST(CharsetLine, UndecidedPassesBytesUntilTheDoorDecides) {
         testing::VirtualClock clock;
         auto inner = std::make_unique<testing::ScriptedLine>(clock);
         auto* wire = inner.get();
-        CharsetLine layer(std::move(inner), CharsetLine::Mode::kUndecided);
+        line::CharsetLine layer(std::move(inner), line::CharsetLine::Mode::kUndecided);
         std::uint16_t irq = 0;
         ASSERT_TRUE(layer.open(1, irq, 3, 0));
         ASSERT_TRUE(layer.charsetUndecided());

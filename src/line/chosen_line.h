@@ -13,10 +13,10 @@
 #include <functional>
 #include <memory>
 
-#include "platform/line.h"
-#include "platform/line_choice.h"
+#include "line/line.h"
+#include "line/line_choice.h"
 
-namespace galeview::platform {
+namespace galeview::line {
 
 class ChosenLine final : public Line {
 public:
@@ -56,4 +56,4 @@ private:
     std::unique_ptr<Line> stack_;
 };
 
-}  // namespace galeview::platform
+}  // namespace galeview::line

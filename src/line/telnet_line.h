@@ -22,12 +22,12 @@
 #include <string>
 #include <string_view>
 
-#include "platform/layered_line.h"
+#include "line/layered_line.h"
 
 struct telnet_t;
 union telnet_event_t;
 
-namespace galeview::platform {
+namespace galeview::line {
 
 class TelnetLine final : public LayeredLine {
 public:
@@ -76,4 +76,4 @@ private:
     std::string out_;  // bytes libtelnet wants sent
 };
 
-}  // namespace galeview::platform
+}  // namespace galeview::line

@@ -1,6 +1,6 @@
 // The telnet filter on bytes: what the caller sends, what the door reads,
 // and what the door answers on the line.
-#include "platform/telnet_line.h"
+#include "line/telnet_line.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ protected:
     void make(bool offer) {
         auto inner = std::make_unique<ScriptedLine>(clock);
         wire = inner.get();
-        line = std::make_unique<TelnetLine>(std::move(inner), offer);
+        line = std::make_unique<line::TelnetLine>(std::move(inner), offer);
         std::uint16_t irq = 0;
         ASSERT_TRUE(line->open(1, irq, 3, 0));
     }
@@ -68,7 +68,7 @@ protected:
     }
     VirtualClock clock;
     ScriptedLine* wire = nullptr;
-    std::unique_ptr<TelnetLine> line;
+    std::unique_ptr<line::TelnetLine> line;
 };
 
 TEST_F(TelnetLineTest, InputLosesTheProtocolAndKeepsTheData) {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace galeview::platform {
+namespace galeview::line {
 
 // Which backend carries the caller's line (--line).
 enum class LineKind {
@@ -41,4 +41,4 @@ struct LineChoice {
     Charset charset = Charset::Cp437;
 };
 
-}  // namespace galeview::platform
+}  // namespace galeview::line

@@ -8,9 +8,9 @@
 #include <string>
 #include <utility>
 
-#include "platform/line.h"
+#include "line/line.h"
 
-namespace galeview::platform {
+namespace galeview::line {
 
 class LayeredLine : public Line {
 public:
@@ -48,4 +48,4 @@ private:
     std::unique_ptr<Line> inner_;
 };
 
-}  // namespace galeview::platform
+}  // namespace galeview::line

@@ -1,8 +1,8 @@
-#include "platform/chosen_line.h"
+#include "line/chosen_line.h"
 
 #include <utility>
 
-namespace galeview::platform {
+namespace galeview::line {
 
 ChosenLine::ChosenLine(LineChoice initial, Builder build) : choice_(std::move(initial)), build_(std::move(build)) {}
 
@@ -56,4 +56,4 @@ void ChosenLine::passEvent() {
     if (stack_->takeCarrierEvent()) raiseCarrierEvent();
 }
 
-}  // namespace galeview::platform
+}  // namespace galeview::line

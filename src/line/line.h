@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace galeview::platform {
+namespace galeview::line {
 
 // Flow-control bits of open(): 1 = XON/XOFF, 2 = RTS/CTS, 3 = both.
 enum FlowControl : int { kFlowXonXoff = 1, kFlowRtsCts = 2 };
@@ -71,4 +71,4 @@ private:
     bool pending_ = false;
 };
 
-}  // namespace galeview::platform
+}  // namespace galeview::line

@@ -2,9 +2,9 @@
 // the carrier counts as present.
 #pragma once
 
-#include "platform/line.h"
+#include "line/line.h"
 
-namespace galeview::platform {
+namespace galeview::line {
 
 class NullLine final : public Line {
 public:
@@ -20,4 +20,4 @@ public:
     bool carrierLost() override { return false; }
 };
 
-}  // namespace galeview::platform
+}  // namespace galeview::line

@@ -1,11 +1,11 @@
-#include "platform/telnet_line.h"
+#include "line/telnet_line.h"
 
 #include <libtelnet.h>
 
 #include <new>
 #include <string_view>
 
-namespace galeview::platform {
+namespace galeview::line {
 namespace {
 
 // Bytes taken from the inner line per pass through the protocol.
@@ -204,4 +204,4 @@ void TelnetLine::send(std::string_view bytes) {
     sendAnswers();
 }
 
-}  // namespace galeview::platform
+}  // namespace galeview::line
