@@ -22,7 +22,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/monitor_protocol.h"
+#include "monitor/monitor_protocol.h"
 #include "platform/posix/monitor_socket.h"
 #include "support/binary_runner.h"
 #include "support/door_dir.h"
@@ -81,9 +81,9 @@ void idle(BinaryRunner& door, BinaryRunner* monitor, int seconds, Idle& doorIdle
 // The bytes a monitor is sent on attaching: the whole screen and the cursor.
 std::size_t attachBytes(const std::string& dir, int node) {
     std::string error;
-    const int fd = platform::monitor::Connect(dir, node, error);
+    const int fd = platform::Connect(dir, node, error);
     if (fd < 0) return 0;
-    const std::string attach = platform::monitor::Encode(platform::monitor::Type::kAttach);
+    const std::string attach = monitor::Encode(monitor::Type::kAttach);
     (void)!::send(fd, attach.data(), attach.size(), MSG_NOSIGNAL);
     std::size_t total = 0;
     const auto end = Clock::now() + std::chrono::seconds(2);

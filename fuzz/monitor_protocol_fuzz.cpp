@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/monitor_protocol.h"
+#include "monitor/monitor_protocol.h"
 
-using namespace galeview::platform::monitor;
+using namespace galeview::monitor;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;

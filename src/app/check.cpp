@@ -16,7 +16,7 @@
 #include "doorkit/monitor_link.h"
 #include "dropfiles/drop_files.h"
 #include "platform/files.h"
-#include "platform/monitor_folders.h"
+#include "monitor/monitor_folders.h"
 #include "platform/system.h"
 
 namespace galeview::app {
@@ -149,14 +149,13 @@ std::string charsetText(const LineChoice& c) {
 
 // The monitor's socket for the node, and whether its folders may be used.
 std::string monitorText(const doorkit::CommandLine& cl, int node) {
-    namespace monitor = platform::monitor;
-    const std::string base = monitor::MonitorDirectory(cl.monitorDir);
+    const std::string base = platform::MonitorDirectory(cl.monitorDir);
     const std::string dir = doorkit::MonitorDirectoryFor(cl.monitorDir);
     const std::string socket = dir + "/" + monitor::NodeSocketName(node);
     std::string t = socket;
     for (const std::string& d : {base, dir}) {
         bool missing = false;
-        if (const std::string problem = monitor::InspectMonitorDirectory(d, &missing); !problem.empty())
+        if (const std::string problem = platform::InspectMonitorDirectory(d, &missing); !problem.empty())
             return t + "; not offered: " + problem;
         if (missing) return t + " (its folder is made when the session starts)";
     }

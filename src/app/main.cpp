@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
     if (cl.check) return app::RunCheck(cl, stdout);
 
     if (cl.monitor) {
-        const std::string base = platform::monitor::MonitorDirectory(cl.monitorDir);
+        const std::string base = platform::MonitorDirectory(cl.monitorDir);
         return cl.monitorNode ? platform::AttachMonitorNode(base, doorkit::DoorDirectory(), *cl.monitorNode)
                               : platform::ListMonitors(base, stdout);
     }

@@ -7,11 +7,11 @@
 
 #include "doorkit/error_trap.h"
 #include "platform/files.h"
-#include "platform/monitor_folders.h"
+#include "monitor/monitor_folders.h"
 
 namespace galeview::doorkit {
 
-platform::monitor::NodeSummary MonitorSummary(const Door& d) {
+monitor::NodeSummary MonitorSummary(const Door& d) {
     const auto now = d.sys.clock.now();
     dropfiles::Session s = d.session;  // the record itself is the session's to update
     dropfiles::UpdateDerivedTimes(s, now.hour * 60 + now.minute);
@@ -27,15 +27,14 @@ std::string DoorDirectory() {
 }
 
 std::string MonitorDirectoryFor(const std::string& dir) {
-    return platform::monitor::DoorFolderPath(platform::monitor::MonitorDirectory(dir), DoorDirectory());
+    return monitor::DoorFolderPath(platform::MonitorDirectory(dir), DoorDirectory());
 }
 
 void OfferToMonitors(Door& d, const std::string& dir) {
     if (!d.sys.monitor) return;
-    namespace monitor = platform::monitor;
-    const std::string base = monitor::MonitorDirectory(dir), doorDir = DoorDirectory();
+    const std::string base = platform::MonitorDirectory(dir), doorDir = DoorDirectory();
     const std::string where = monitor::DoorFolderPath(base, doorDir);
-    std::string error = monitor::PrepareMonitorDirectory(base);
+    std::string error = platform::PrepareMonitorDirectory(base);
     if (error.empty()) error = d.sys.monitor->offer(where, d.session.NodeNumber, [&d] { return MonitorSummary(d); });
     if (error.empty()) {
         // The list names the door directory each folder belongs to.

@@ -21,6 +21,6 @@ std::string MonitorDirectoryFor(const std::string& dir);
 void OfferToMonitors(Door& d, const std::string& dir);
 
 // What a monitor's list shows for this session now.
-platform::monitor::NodeSummary MonitorSummary(const Door& d);
+monitor::NodeSummary MonitorSummary(const Door& d);
 
 }  // namespace galeview::doorkit

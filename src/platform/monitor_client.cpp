@@ -5,27 +5,26 @@
 #include <exception>
 #include <vector>
 
-#include "platform/monitor_folders.h"
-#include "platform/monitor_protocol.h"
+#include "monitor/monitor_folders.h"
+#include "monitor/monitor_protocol.h"
 #include "platform/monitor_session_link.h"
 #include "platform/shell.h"
 #include "platform/system.h"
 
 namespace galeview::platform {
 
-namespace monitor {
 
-bool Apply(const Message& m, screen::TextScreen& screen) {
+bool Apply(const monitor::Message& m, screen::TextScreen& screen) {
     switch (m.type) {
-        case Type::kRow: {
-            const auto r = DecodeRow(m.payload);
+        case monitor::Type::kRow: {
+            const auto r = monitor::DecodeRow(m.payload);
             if (!r) return false;
             int col = r->col;
             for (const screen::Cell& c : r->cells) screen.setCell(r->row, col++, c);
             return true;
         }
-        case Type::kCursor: {
-            const auto c = DecodeCursor(m.payload);
+        case monitor::Type::kCursor: {
+            const auto c = monitor::DecodeCursor(m.payload);
             if (!c) return false;
             screen.setCursor(c->row, c->col);
             screen.setCursorVisible(c->visible);
@@ -59,11 +58,11 @@ int RunAttachment(int node, const std::function<AttachEnd()>& attach) {
 bool Attachment::received(std::string_view bytes) {
     bool going = true;
     for (const auto& m : reader_.feed(bytes)) {
-        if (m.type == Type::kShell && m.payload.empty()) {
+        if (m.type == monitor::Type::kShell && m.payload.empty()) {
             // The sysop's shell, on this terminal; the session waits for it.
             const screen::ShellResult r = RunShell(view_);
             const char code = r == screen::ShellResult::kRan ? 0 : r == screen::ShellResult::kNoTerminal ? 2 : 1;
-            going = link_.sendAll(Encode(Type::kShellDone, std::string(1, code)));
+            going = link_.sendAll(monitor::Encode(monitor::Type::kShellDone, std::string(1, code)));
         } else if (!Apply(m, screen_)) {
             end_ = AttachEnd::kBroken;
             going = false;
@@ -84,12 +83,11 @@ bool Attachment::sendKeys() {
             end_ = AttachEnd::kDetached;
             return false;
         }
-        if (!link_.sendAll(Encode(Type::kKey, k))) return false;
+        if (!link_.sendAll(monitor::Encode(monitor::Type::kKey, k))) return false;
     }
     return true;
 }
 
-}  // namespace monitor
 
 namespace {
 
@@ -98,7 +96,7 @@ namespace {
 constexpr int kQueryTimeoutMs = 2000;
 
 // One node's summary, or nullopt when it does not answer in time.
-std::optional<monitor::NodeSummary> Query(monitor::SessionLink& link) {
+std::optional<monitor::NodeSummary> Query(SessionLink& link) {
     if (!link.sendAll(monitor::Encode(monitor::Type::kQuery))) return std::nullopt;
     monitor::Reader reader;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kQueryTimeoutMs);
@@ -119,9 +117,9 @@ std::optional<monitor::NodeSummary> Query(monitor::SessionLink& link) {
 constexpr const char* kListHeading = "Node  Caller                          Left  Doing\n";
 std::string nodeRows(const std::string& dir) {
     std::string rows;
-    for (int node : monitor::OfferedNodes(dir)) {
+    for (int node : OfferedNodes(dir)) {
         std::string error;
-        auto link = monitor::ConnectNode(dir, node, error);
+        auto link = ConnectNode(dir, node, error);
         if (!link) continue;  // the node of a session that has gone
         const auto s = Query(*link);
         link.reset();
@@ -136,13 +134,13 @@ std::string nodeRows(const std::string& dir) {
 // Whether a session answers on node in dir.
 bool nodeRuns(const std::string& dir, int node) {
     std::string error;
-    return monitor::ConnectNode(dir, node, error) != nullptr;
+    return ConnectNode(dir, node, error) != nullptr;
 }
 
 }  // namespace
 
 int ListMonitoredNodes(const std::string& dir, std::FILE* out) {
-    if (const std::string err = monitor::PrepareMonitorDirectory(dir); !err.empty()) {
+    if (const std::string err = PrepareMonitorDirectory(dir); !err.empty()) {
         std::fprintf(stderr, "galeview: %s\n", err.c_str());
         return 1;
     }
@@ -153,12 +151,12 @@ int ListMonitoredNodes(const std::string& dir, std::FILE* out) {
 }
 
 int ListMonitors(const std::string& base, std::FILE* out) {
-    if (const std::string err = monitor::PrepareMonitorDirectory(base); !err.empty()) {
+    if (const std::string err = PrepareMonitorDirectory(base); !err.empty()) {
         std::fprintf(stderr, "galeview: %s\n", err.c_str());
         return 1;
     }
     int doors = 0;
-    for (const auto& f : monitor::DoorFolders(base)) {
+    for (const auto& f : DoorFolders(base)) {
         const std::string rows = nodeRows(f.path);
         if (rows.empty()) continue;
         if (doors++ == 0) std::fputs(kListHeading, out);
@@ -173,8 +171,8 @@ int ListMonitors(const std::string& base, std::FILE* out) {
 int AttachMonitorNode(const std::string& base, const std::string& doorDir, int node) {
     const std::string own = monitor::DoorFolderPath(base, doorDir);
     if (nodeRuns(own, node)) return AttachMonitor(own, node);
-    std::vector<monitor::DoorFolder> running;
-    for (auto& f : monitor::DoorFolders(base))
+    std::vector<DoorFolder> running;
+    for (auto& f : DoorFolders(base))
         if (nodeRuns(f.path, node)) running.push_back(f);
     if (running.size() == 1) return AttachMonitor(running[0].path, node);
     if (running.empty()) {

@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/monitor_protocol.h"
+#include "monitor/monitor_protocol.h"
 #include "screen/sysop_console.h"
 #include "screen/text_screen.h"
 
-namespace galeview::platform::monitor {
+namespace galeview::platform {
 
 // A door folder of the monitor directory, with the door directory it names
 // (empty when it names none).
@@ -46,7 +46,7 @@ std::unique_ptr<SessionLink> ConnectNode(const std::string& dir, int node, std::
 
 // Applies one message of an attached session to the screen. False when it
 // breaks the protocol.
-bool Apply(const Message& m, screen::TextScreen& screen);
+bool Apply(const monitor::Message& m, screen::TextScreen& screen);
 
 // How an attached monitor ended; prints what the sysop is told and returns
 // the exit status.
@@ -80,8 +80,8 @@ private:
     SessionLink& link_;
     screen::SysopConsole& view_;
     screen::TextScreen screen_;
-    Reader reader_;
+    monitor::Reader reader_;
     AttachEnd end_ = AttachEnd::kSessionEnded;
 };
 
-}  // namespace galeview::platform::monitor
+}  // namespace galeview::platform

@@ -15,7 +15,7 @@
 
 #include "line/line.h"
 #include "line/line_choice.h"
-#include "platform/monitor_protocol.h"
+#include "monitor/monitor_protocol.h"
 #include "platform/shell.h"
 #include "screen/sysop_console.h"
 #include "platform/waiter.h"
@@ -101,7 +101,6 @@ public:
     // directory dir: "" when it does, else why it cannot.
     virtual std::string offer(const std::string& dir, int node, Summary summary) = 0;
 };
-namespace monitor {
 // The directory monitors and sessions meet in: dir when given (the command
 // line's), else the system's default for this user. Each door directory's
 // sessions use a folder of their own in it (monitor_folders.h).
@@ -112,7 +111,6 @@ std::string PrepareMonitorDirectory(const std::string& dir);
 // The same checks, making nothing: "" when dir may be used as it is or be
 // made (then *missing is set), else why not.
 std::string InspectMonitorDirectory(const std::string& dir, bool* missing);
-}  // namespace monitor
 
 // --- looking without touching (galeview --check): nothing here opens,
 // creates or changes anything

@@ -10,7 +10,7 @@
 
 #include "doorkit/door_init.h"
 #include "line/null_line.h"
-#include "platform/monitor_folders.h"
+#include "monitor/monitor_folders.h"
 #include "platform/system.h"
 #include "support/door_dir_test.h"
 #include "support/fake_platform.h"
@@ -55,9 +55,9 @@ TEST_F(MonitorLink, TheListShowsTheCallerTheTimeAndTheItem) {
     const auto base = std::filesystem::temp_directory_path() / ("gvmon-" + std::to_string(::getpid()));
     doorkit::OfferToMonitors(fp.door, base.string());
     // In the folder of this door directory, which names it for the list.
-    const auto folder = base / platform::monitor::DoorFolderName(doorkit::DoorDirectory());
+    const auto folder = base / monitor::DoorFolderName(doorkit::DoorDirectory());
     EXPECT_TRUE(std::filesystem::exists(folder / "node5.sock"));
-    EXPECT_EQ(slurp(folder / platform::monitor::kDoorDirectoryFile), doorkit::DoorDirectory() + "\n");
+    EXPECT_EQ(slurp(folder / monitor::kDoorDirectoryFile), doorkit::DoorDirectory() + "\n");
     EXPECT_TRUE(logged.empty()) << logged.front();
     std::filesystem::remove_all(base);
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/posix/curses_console.h"
-#include "platform/monitor_protocol.h"
+#include "monitor/monitor_protocol.h"
 #include "platform/monitor_session_link.h"
 #include "platform/posix/monitor_socket.h"
 
@@ -29,7 +29,7 @@ bool SendAll(int fd, std::string_view bytes) {
 }
 
 // A connected node socket.
-class SocketLink final : public monitor::SessionLink {
+class SocketLink final : public SessionLink {
 public:
     explicit SocketLink(int fd) : fd_(fd) {}
     ~SocketLink() override { ::close(fd_); }
@@ -55,7 +55,6 @@ private:
 
 }  // namespace
 
-namespace monitor {
 
 std::vector<int> OfferedNodes(const std::string& dir) { return ListedNodes(dir); }
 
@@ -65,7 +64,6 @@ std::unique_ptr<SessionLink> ConnectNode(const std::string& dir, int node, std::
     return std::make_unique<SocketLink>(fd);
 }
 
-}  // namespace monitor
 
 int AttachMonitor(const std::string& dir, int node) {
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
@@ -73,15 +71,15 @@ int AttachMonitor(const std::string& dir, int node) {
         return 1;
     }
     std::string error;
-    const int fd = monitor::Connect(dir, node, error);
+    const int fd = Connect(dir, node, error);
     if (fd < 0) {
         std::fprintf(stderr, "galeview: %s\n", error.c_str());
         return 1;
     }
     SocketLink link(fd);
-    return monitor::RunAttachment(node, [&] {
+    return RunAttachment(node, [&] {
         CursesConsole view(stdin, stdout);
-        monitor::Attachment attachment(link, view);
+        Attachment attachment(link, view);
         if (!link.sendAll(monitor::Encode(monitor::Type::kAttach))) throw std::runtime_error("send");
         for (;;) {
             pollfd pfd[2] = {{fd, POLLIN, 0}, {view.pollFd(), POLLIN, 0}};

@@ -13,7 +13,7 @@ namespace galeview::platform {
 namespace {
 
 // One accepted socket, non-blocking, watched on the poll waiter.
-class SocketChannel final : public MonitorChannel {
+class SocketChannel final : public monitor::MonitorChannel {
 public:
     SocketChannel(int fd, PollWaiter& waiter) : fd_(fd), waiter_(waiter) {}
     ~SocketChannel() override {
@@ -48,29 +48,29 @@ private:
     PollWaiter& waiter_;
 };
 
-class SocketTransport final : public MonitorTransport {
+class SocketTransport final : public monitor::MonitorTransport {
 public:
     explicit SocketTransport(PollWaiter& waiter) : waiter_(waiter) {}
     ~SocketTransport() override {
         if (listener_.fd >= 0) waiter_.unwatch(listener_.fd);
-        monitor::CloseListener(listener_);
+        CloseListener(listener_);
     }
     SocketTransport(const SocketTransport&) = delete;
     SocketTransport& operator=(const SocketTransport&) = delete;
 
     std::string listen(const std::string& dir, int node, std::function<void()> ready) override {
-        listener_ = monitor::Listen(dir, node);
+        listener_ = Listen(dir, node);
         if (listener_.fd < 0) return listener_.error;
         waiter_.watch(listener_.fd, std::move(ready));
         return {};
     }
     bool listening() const override { return listener_.fd >= 0; }
     std::string where() const override { return listener_.path; }
-    std::unique_ptr<MonitorChannel> take() override {
+    std::unique_ptr<monitor::MonitorChannel> take() override {
         for (;;) {
             const int fd = ::accept4(listener_.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0) return nullptr;
-            if (monitor::PeerIsOwnUser(fd)) return std::make_unique<SocketChannel>(fd, waiter_);
+            if (PeerIsOwnUser(fd)) return std::make_unique<SocketChannel>(fd, waiter_);
             ::close(fd);
         }
     }
@@ -78,7 +78,7 @@ public:
 
 private:
     PollWaiter& waiter_;
-    monitor::Listener listener_;
+    Listener listener_;
 };
 
 }  // namespace

@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "platform/monitored_console.h"
+#include "monitor/monitored_console.h"
 #include "platform/posix/monitor_socket.h"
 #include "platform/posix/poll_waiter.h"
 
 namespace galeview::platform {
 
-class MonitorConsole final : public MonitoredConsole {
+class MonitorConsole final : public monitor::MonitoredConsole {
 public:
     MonitorConsole(SysopConsole& inner, PollWaiter& waiter);
     // The listening socket's path, once offered.

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace galeview::platform::monitor {
+namespace galeview::platform {
 
 namespace {
 
@@ -75,7 +75,7 @@ std::vector<DoorFolder> DoorFolders(const std::string& base) {
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
         DoorFolder f{path, ""};
-        if (std::FILE* in = std::fopen((path + "/" + kDoorDirectoryFile).c_str(), "r")) {
+        if (std::FILE* in = std::fopen((path + "/" + monitor::kDoorDirectoryFile).c_str(), "r")) {
             char buf[4096];
             const std::size_t n = std::fread(buf, 1, sizeof buf, in);
             std::fclose(in);
@@ -108,7 +108,7 @@ std::string InspectDirectory(const std::string& dir, bool* missing) {
     return PrivateDirectoryProblem(dir, st);
 }
 
-std::string SocketPath(const std::string& dir, int node) { return dir + "/" + NodeSocketName(node); }
+std::string SocketPath(const std::string& dir, int node) { return dir + "/" + monitor::NodeSocketName(node); }
 
 std::vector<int> ListedNodes(const std::string& dir) {
     std::vector<std::string> names;
@@ -116,7 +116,7 @@ std::vector<int> ListedNodes(const std::string& dir) {
     if (!d) return {};
     while (const dirent* e = ::readdir(d)) names.emplace_back(e->d_name);
     ::closedir(d);
-    return NodesNamed(names, ".sock");
+    return monitor::NodesNamed(names, ".sock");
 }
 
 bool PeerIsOwnUser(int fd) {
@@ -204,4 +204,4 @@ int Connect(const std::string& dir, int node, std::string& error) {
     return fd;
 }
 
-}  // namespace galeview::platform::monitor
+}  // namespace galeview::platform

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/monitor_folders.h"
+#include "monitor/monitor_folders.h"
 #include "platform/monitor_session_link.h"
 #include "platform/system.h"  // MonitorDirectory: dir when given, else the default above
 
-namespace galeview::platform::monitor {
+namespace galeview::platform {
 
 // DoorFolders (monitor_session_link.h) walks base's door folders.
 
@@ -56,4 +56,4 @@ void CloseListener(Listener& l);
 // descriptor (blocking, close-on-exec), or -1 with error set.
 int Connect(const std::string& dir, int node, std::string& error);
 
-}  // namespace galeview::platform::monitor
+}  // namespace galeview::platform

@@ -13,8 +13,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/monitor_folders.h"
-#include "platform/monitor_protocol.h"
+#include "monitor/monitor_folders.h"
+#include "monitor/monitor_protocol.h"
 #include "platform/monitor_session_link.h"
 #include "platform/windows/monitor_pipe.h"
 #include "platform/windows/wait_handle.h"
@@ -26,7 +26,7 @@ namespace {
 
 // A connected node pipe (overlapped): one read at a time, kept across
 // waits that time out so no byte is lost.
-class PipeLink final : public monitor::SessionLink {
+class PipeLink final : public SessionLink {
 public:
     explicit PipeLink(HANDLE pipe) : pipe_(pipe) {}
     ~PipeLink() override {
@@ -94,7 +94,6 @@ private:
 
 }  // namespace
 
-namespace monitor {
 
 std::vector<int> OfferedNodes(const std::string& dir) { return windows::MarkedNodes(dir); }
 
@@ -112,7 +111,7 @@ std::vector<DoorFolder> DoorFolders(const std::string& base) {
         // Named as the sessions name it (DoorFolderPath): the node's pipe
         // name is made from this very text.
         DoorFolder f{base + "/" + e.path().filename().string(), ""};
-        std::ifstream in(e.path() / kDoorDirectoryFile, std::ios::binary);
+        std::ifstream in(e.path() / monitor::kDoorDirectoryFile, std::ios::binary);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (text.size() > 4096) text.resize(4096);
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -124,7 +123,6 @@ std::vector<DoorFolder> DoorFolders(const std::string& base) {
     return folders;
 }
 
-}  // namespace monitor
 
 int AttachMonitor(const std::string& dir, int node) {
     std::string error;
@@ -134,9 +132,9 @@ int AttachMonitor(const std::string& dir, int node) {
         return 1;
     }
     PipeLink link(h);
-    return monitor::RunAttachment(node, [&] {
+    return RunAttachment(node, [&] {
         windows::Win32Console view;
-        monitor::Attachment attachment(link, view);
+        Attachment attachment(link, view);
         if (!link.sendAll(monitor::Encode(monitor::Type::kAttach))) throw std::runtime_error("the session went at once");
         const HANDLE keys = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(view.pollFd()));
         for (;;) {

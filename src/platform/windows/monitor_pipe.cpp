@@ -6,7 +6,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "platform/monitor_folders.h"
+#include "monitor/monitor_folders.h"
 
 namespace galeview::platform::windows {
 

@@ -83,7 +83,7 @@ struct PipeState {
     }
 };
 
-class PipeChannel final : public MonitorChannel {
+class PipeChannel final : public monitor::MonitorChannel {
 public:
     PipeChannel(HANDLE pipe, EventWaiter& waiter) : s_(std::make_shared<PipeState>(pipe)), waiter_(waiter) { s_->arm(); }
     ~PipeChannel() override {
@@ -162,7 +162,7 @@ std::string Narrow(const std::wstring& w) {
     return s;
 }
 
-class PipeTransport final : public MonitorTransport {
+class PipeTransport final : public monitor::MonitorTransport {
 public:
     explicit PipeTransport(EventWaiter& waiter) : waiter_(waiter) {}
     ~PipeTransport() override {
@@ -180,7 +180,7 @@ public:
     }
     bool listening() const override { return listener_.listening(); }
     std::string where() const override { return Narrow(name_); }
-    std::unique_ptr<MonitorChannel> take() override {
+    std::unique_ptr<monitor::MonitorChannel> take() override {
         const HANDLE h = listener_.take();
         if (h == INVALID_HANDLE_VALUE) return nullptr;
         return std::make_unique<PipeChannel>(h, waiter_);

@@ -10,12 +10,12 @@
 
 #include <string>
 
-#include "platform/monitored_console.h"
+#include "monitor/monitored_console.h"
 #include "platform/windows/event_waiter.h"
 
 namespace galeview::platform::windows {
 
-class PipeMonitorConsole final : public MonitoredConsole {
+class PipeMonitorConsole final : public monitor::MonitoredConsole {
 public:
     PipeMonitorConsole(SysopConsole& inner, EventWaiter& waiter);
     // The node's pipe name, once offered.

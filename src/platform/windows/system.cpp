@@ -346,7 +346,6 @@ std::unique_ptr<SessionMachine> MakeSessionMachine(line::Line& line, screen::Sys
     return std::make_unique<WindowsSessionMachine>(line, console);
 }
 
-namespace monitor {
 
 std::string MonitorDirectory(const std::string& dir) {
     if (!dir.empty()) return dir;
@@ -375,7 +374,6 @@ std::string InspectMonitorDirectory(const std::string& dir, bool* missing) {
     return {};
 }
 
-}  // namespace monitor
 
 bool DescriptorIsOpen(int fd) {
     // On Windows the BBS names handles: a handle of this process, or a

@@ -24,7 +24,7 @@
 namespace galeview::platform {
 namespace {
 
-using namespace monitor;
+using namespace galeview::monitor;
 
 // The local keyboard, scripted.
 class ScriptedConsole final : public screen::SysopConsole {

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "platform/monitor_client.h"
-#include "platform/monitor_folders.h"
-#include "platform/monitor_protocol.h"
+#include "monitor/monitor_folders.h"
+#include "monitor/monitor_protocol.h"
 #include "platform/monitor_session_link.h"
 #include "line/null_line.h"
 #include "screen/text_screen.h"
@@ -53,13 +53,13 @@ public:
 
 // A monitor's end, over the client's own link to a node.
 struct Monitor {
-    std::unique_ptr<monitor::SessionLink> link;
+    std::unique_ptr<SessionLink> link;
     monitor::Reader reader;
     screen::TextScreen screen;
     bool hungUp = false;
     Monitor(const std::string& folder, int node) {
         std::string error;
-        link = monitor::ConnectNode(folder, node, error);
+        link = ConnectNode(folder, node, error);
         EXPECT_TRUE(link) << error;
     }
     void close() { link.reset(); }
@@ -80,7 +80,7 @@ struct Monitor {
         if (n <= 0) return got;
         for (auto& m : reader.feed({buf, static_cast<std::size_t>(n)})) {
             if (m.type == Type::kRow || m.type == Type::kCursor) {
-                EXPECT_TRUE(monitor::Apply(m, screen));
+                EXPECT_TRUE(Apply(m, screen));
             }
             got.push_back(std::move(m));
         }

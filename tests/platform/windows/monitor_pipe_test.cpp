@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/monitor_protocol.h"
+#include "monitor/monitor_protocol.h"
 
 namespace galeview::platform::windows {
 namespace {

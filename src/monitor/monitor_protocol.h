@@ -21,7 +21,7 @@
 
 #include "screen/text_screen.h"
 
-namespace galeview::platform::monitor {
+namespace galeview::monitor {
 
 inline constexpr std::size_t kHeaderSize = 3;
 inline constexpr std::size_t kMaxPayload = 512;
@@ -93,4 +93,4 @@ struct NodeSummary {
 std::string EncodeSummary(const NodeSummary& s);
 std::optional<NodeSummary> DecodeSummary(std::string_view payload);
 
-}  // namespace galeview::platform::monitor
+}  // namespace galeview::monitor

@@ -1,8 +1,8 @@
-#include "platform/monitor_protocol.h"
+#include "monitor/monitor_protocol.h"
 
 #include <gtest/gtest.h>
 
-namespace galeview::platform::monitor {
+namespace galeview::monitor {
 namespace {
 
 std::string Frame(char type, std::string payload) {
@@ -95,4 +95,4 @@ TEST(MonitorProtocol, SummaryKeepsToPlainText) {
 }
 
 }  // namespace
-}  // namespace galeview::platform::monitor
+}  // namespace galeview::monitor

@@ -23,11 +23,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/monitor_protocol.h"
+#include "monitor/monitor_protocol.h"
 #include "screen/sysop_console.h"
 #include "platform/system.h"
 
-namespace galeview::platform {
+namespace galeview::monitor {
 
 // One connected monitor. Closing it (destroying it) also stops its watch.
 class MonitorChannel {
@@ -61,7 +61,7 @@ public:
     virtual void serveUntil(const std::function<bool()>& done) = 0;
 };
 
-class MonitoredConsole : public screen::SysopConsole, public MonitorOffer {
+class MonitoredConsole : public screen::SysopConsole, public platform::MonitorOffer {
 public:
     MonitoredConsole(screen::SysopConsole& inner, std::unique_ptr<MonitorTransport> transport)
         : inner_(inner), transport_(std::move(transport)) {}
@@ -128,4 +128,4 @@ private:
     const screen::TextScreen* screen_ = nullptr;  // the screen last presented
 };
 
-}  // namespace galeview::platform
+}  // namespace galeview::monitor

@@ -1,8 +1,8 @@
-#include "platform/monitored_console.h"
+#include "monitor/monitored_console.h"
 
 #include <algorithm>
 
-namespace galeview::platform {
+namespace galeview::monitor {
 
 namespace {
 
@@ -221,4 +221,4 @@ std::optional<screen::ShellResult> MonitoredConsole::runShellElsewhere() {
     return q && q->shellResult ? *q->shellResult : screen::ShellResult::kRan;
 }
 
-}  // namespace galeview::platform
+}  // namespace galeview::monitor

@@ -1,9 +1,9 @@
-#include "platform/monitor_protocol.h"
+#include "monitor/monitor_protocol.h"
 
 #include <algorithm>
 #include <charconv>
 
-namespace galeview::platform::monitor {
+namespace galeview::monitor {
 
 namespace {
 
@@ -147,4 +147,4 @@ std::optional<NodeSummary> DecodeSummary(std::string_view p) {
     return NodeSummary{*node, Printable(f[1]), *minutes, Printable(f[3])};
 }
 
-}  // namespace galeview::platform::monitor
+}  // namespace galeview::monitor

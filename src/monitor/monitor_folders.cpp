@@ -1,10 +1,10 @@
-#include "platform/monitor_folders.h"
+#include "monitor/monitor_folders.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
-namespace galeview::platform::monitor {
+namespace galeview::monitor {
 
 std::string DoorFolderName(const std::string& doorDir) {
     std::uint64_t hash = 1469598103934665603ull;  // FNV-1a, 64 bits
@@ -47,4 +47,4 @@ std::vector<int> NodesNamed(const std::vector<std::string>& names, std::string_v
 
 std::string DoorFolderPath(const std::string& base, const std::string& doorDir) { return base + "/" + DoorFolderName(doorDir); }
 
-}  // namespace galeview::platform::monitor
+}  // namespace galeview::monitor

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace galeview::platform::monitor {
+namespace galeview::monitor {
 
 // The folder's name: the door directory's last name (letters, digits, '-',
 // '_' and '.' kept, anything else '_', at most 24 characters, "door" when
@@ -30,4 +30,4 @@ std::vector<int> NodesNamed(const std::vector<std::string>& names, std::string_v
 // The file in a door folder that names its door directory, for the list.
 inline constexpr const char* kDoorDirectoryFile = "door-directory";
 
-}  // namespace galeview::platform::monitor
+}  // namespace galeview::monitor
