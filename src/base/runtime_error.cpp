@@ -2,7 +2,6 @@
 
 #include <cerrno>
 
-#include "platform/files.h"
 
 namespace galeview::base {
 
@@ -17,8 +16,8 @@ int ErrorNumberForErrno(int err) {
         case EEXIST: return 58;   // file already exists
         case ENAMETOOLONG:
         case EINVAL: return 64;   // bad file name
-        case platform::kNotRegularFile:   // a FIFO, device or socket where a file was wanted
-        case platform::kOverCap: return 75;  // or longer than the door reads of it: path/file access error
+        case kNotRegularFile:   // a FIFO, device or socket where a file was wanted
+        case kOverCap: return 75;  // or longer than the door reads of it: path/file access error
         case EMFILE:
         case ENFILE: return 67;   // too many files
         default: return 57;       // device I/O error

@@ -4,9 +4,16 @@
 // Each module that has an error handler catches them and logs them.
 #pragma once
 
+#include <cerrno>
 #include <string>
 
 namespace galeview::base {
+
+// The errno values of a file the file readers refuse to read: kNotRegularFile
+// for a FIFO, device or socket (a directory gives EISDIR), kOverCap for a
+// file longer than the reader's cap. The error number for either is 75.
+inline constexpr int kNotRegularFile = ENODEV;
+inline constexpr int kOverCap = EOVERFLOW;
 
 struct RuntimeError {
     int number = 0;

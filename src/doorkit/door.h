@@ -41,7 +41,7 @@ struct Services {
     // Runs the sysop's shell on the terminal (a test puts in a stand-in).
     platform::ShellProcess shell = platform::RunInteractiveShell;
     // The console again, when it offers the session to sysop's monitors (null: it does not).
-    platform::MonitorOffer* monitor = nullptr;
+    monitor::MonitorOffer* monitor = nullptr;
     // Replaces the caller's line before it is first opened, when start-up
     // learns (from the drop file) what the line really is. Empty when the
     // line is fixed, as in most tests.

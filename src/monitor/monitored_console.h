@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "monitor/monitor_offer.h"
 #include "monitor/monitor_protocol.h"
 #include "screen/sysop_console.h"
-#include "platform/system.h"
 
 namespace galeview::monitor {
 
@@ -61,7 +61,7 @@ public:
     virtual void serveUntil(const std::function<bool()>& done) = 0;
 };
 
-class MonitoredConsole : public screen::SysopConsole, public platform::MonitorOffer {
+class MonitoredConsole : public screen::SysopConsole, public MonitorOffer {
 public:
     MonitoredConsole(screen::SysopConsole& inner, std::unique_ptr<MonitorTransport> transport)
         : inner_(inner), transport_(std::move(transport)) {}

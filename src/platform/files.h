@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/runtime_error.h"
+
 namespace galeview::platform {
 
 // The existing file or directory that name (relative to dir, or absolute)
@@ -35,11 +37,9 @@ enum class Links { kFollow, kRefuse };
 // any data file of the door's holds.
 inline constexpr std::size_t kReadCapDefault = 4u << 20;
 
-// The errno values of a file the readers refuse to read: kNotRegularFile
-// for a FIFO, device or socket (a directory gives EISDIR), kOverCap for a
-// file longer than the reader's cap. The error number for either is 75.
-inline constexpr int kNotRegularFile = ENODEV;
-inline constexpr int kOverCap = EOVERFLOW;
+// The errno values of a file the readers refuse to read (runtime_error.h).
+using base::kNotRegularFile;
+using base::kOverCap;
 
 // Words for the sysop on why a read or write of path failed with err: "is a
 // FIFO, not a regular file", "is longer than 65536 bytes", "is a symbolic

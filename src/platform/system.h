@@ -15,7 +15,7 @@
 
 #include "line/line.h"
 #include "line/line_choice.h"
-#include "monitor/monitor_protocol.h"
+#include "monitor/monitor_offer.h"
 #include "platform/shell.h"
 #include "screen/sysop_console.h"
 #include "platform/waiter.h"
@@ -92,15 +92,6 @@ public:
 };
 std::unique_ptr<EndSignals> CatchEndSignals();
 
-// The session's side of the sysop's monitors.
-class MonitorOffer {
-public:
-    using Summary = std::function<monitor::NodeSummary()>;
-    virtual ~MonitorOffer() = default;
-    // Lets monitors attach to this session as node, in the monitor
-    // directory dir: "" when it does, else why it cannot.
-    virtual std::string offer(const std::string& dir, int node, Summary summary) = 0;
-};
 // The directory monitors and sessions meet in: dir when given (the command
 // line's), else the system's default for this user. Each door directory's
 // sessions use a folder of their own in it (monitor_folders.h).
@@ -133,7 +124,7 @@ public:
     // The sysop's console, also offered to monitors.
     virtual screen::SysopConsole& console() = 0;
     // Null when this system offers no session to monitors.
-    virtual MonitorOffer* monitor() = 0;
+    virtual monitor::MonitorOffer* monitor() = 0;
     // From now on, ended(signal number) is called from a wait or sleep once
     // one of signals came.
     virtual void serveEndSignals(EndSignals& signals, std::function<void(int signo)> ended) = 0;

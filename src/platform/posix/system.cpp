@@ -81,7 +81,7 @@ public:
 
     Waiter& waiter() override { return waiter_; }
     screen::SysopConsole& console() override { return monitored_; }
-    MonitorOffer* monitor() override { return &monitored_; }
+    monitor::MonitorOffer* monitor() override { return &monitored_; }
     void serveEndSignals(EndSignals& signals, std::function<void(int signo)> ended) override {
         SignalWatch& watch = static_cast<PosixEndSignals&>(signals).watch;
         waiter_.watch(watch.fd(), [&watch, ended = std::move(ended)] {

@@ -237,7 +237,7 @@ public:
     WindowsSessionMachine(line::Line& line, screen::SysopConsole& console) : waiter_(line, console), monitored_(console, waiter_) {}
     Waiter& waiter() override { return waiter_; }
     screen::SysopConsole& console() override { return monitored_; }
-    MonitorOffer* monitor() override { return &monitored_; }
+    monitor::MonitorOffer* monitor() override { return &monitored_; }
     void serveEndSignals(EndSignals& signals, std::function<void(int signo)> ended) override {
         windows::ConsoleEvents& events = static_cast<WindowsEndSignals&>(signals).events;
         waiter_.watch(events.event(), [&events, ended = std::move(ended)] {
