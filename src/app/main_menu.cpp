@@ -11,7 +11,7 @@
 #include "app/storm_viewer.h"
 #include "app/sysop_map.h"
 #include "app/text_helpers.h"
-#include "app/wave_screen.h"
+#include "app/waves/wave_screen.h"
 #include "doorkit/door_exit.h"
 #include "doorkit/input.h"
 #include "doorkit/markup.h"
@@ -31,7 +31,7 @@ constexpr Feature kFeatures[9] = {
     SafetyScreen,     // D  safety rules
     SeePreviousStorms,  // E  previous storms
     SearchCity,       // F  city search
-    PredictWaveHeight,  // G  wave height
+    waves::PredictWaveHeight,  // G  wave height
     FrequencyScreen,  // H  hurricane frequencies
     ReturnToBbs,      // I  return to the BBS
 };

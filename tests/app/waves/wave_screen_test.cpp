@@ -5,11 +5,11 @@
 #include <string>
 
 #include "app/gale.h"
-#include "app/wave.h"
-#include "app/wave_screen.h"
+#include "app/waves/wave.h"
+#include "app/waves/wave_screen.h"
 #include "support/caller_terminal.h"
 #include "support/fake_platform.h"
-#include "tools_test_util.h"
+#include "app/tools_test_util.h"
 
 using namespace galeview;
 using galeview::testing::CallerTerminal;
@@ -27,7 +27,7 @@ std::string RunWave(FakePlatform& fp, const std::string& keys, bool thenEnter = 
     fp.line.type(keys, 1000);
     if (thenEnter) fp.line.type("\r", 5000);
     app::Gale g{fp.door};
-    app::PredictWaveHeight(g);
+    app::waves::PredictWaveHeight(g);
     return fp.line.sent();
 }
 
@@ -129,7 +129,7 @@ TEST(WaveScreen, OneMillibarShortOfTheLimitLeavesNoSustainedWind) {
     // forward speed no sustained wind to divide by.
     const std::string plain = PlainText(RunWave(fp, "nmn20\r1012\r0\r25\r\r"));
     EXPECT_EQ(plain.find("WAVE HEIGHT"), std::string::npos);
-    EXPECT_NE(plain.find(app::kWaveOutsideEquations), std::string::npos);
+    EXPECT_NE(plain.find(app::waves::kWaveOutsideEquations), std::string::npos);
     EXPECT_NE(plain.rfind("Press"), std::string::npos);
 }
 
@@ -140,7 +140,7 @@ TEST(WaveScreen, ResultsBeyondSixteenBitsAreNotShown) {
     term.feed(RunWave(fp, "nin200\r1\r0\r0\r\r"));
     std::string screen;
     for (int r = 1; r <= 23; ++r) screen += term.rowText(r) + "\n";
-    EXPECT_NE(screen.find(app::kWaveOutsideEquations), std::string::npos) << term.dump();
+    EXPECT_NE(screen.find(app::waves::kWaveOutsideEquations), std::string::npos) << term.dump();
     EXPECT_EQ(term.cell(5, 2).fg, 12) << term.dump();
     EXPECT_EQ(screen.find("WAVE HEIGHT"), std::string::npos);
 }
@@ -156,7 +156,7 @@ TEST(WaveScreen, UnitAnswersOtherThanTheLettersAreRefused) {
         FakePlatform fp;
         const std::string plain = PlainText(RunWave(fp, c.keys, true));
         EXPECT_EQ(CountOf(plain, "Which "), static_cast<std::size_t>(c.questionsAsked)) << c.name;
-        const auto refusal = plain.find(app::kPleaseReadInstructions);
+        const auto refusal = plain.find(app::waves::kPleaseReadInstructions);
         ASSERT_NE(refusal, std::string::npos) << c.name;
         EXPECT_NE(plain.find("Press", refusal), std::string::npos) << c.name;
         EXPECT_EQ(plain.find("Radius to Maximum WindSpeed: "), std::string::npos) << c.name;
@@ -165,8 +165,8 @@ TEST(WaveScreen, UnitAnswersOtherThanTheLettersAreRefused) {
     FakePlatform fp;
     app::Gale g{fp.door};
     fp.line.type("\r", 300'000);
-    app::PredictWaveHeight(g);
-    EXPECT_NE(PlainText(fp.line.sent()).find(app::kPleaseReadInstructions), std::string::npos);
+    app::waves::PredictWaveHeight(g);
+    EXPECT_NE(PlainText(fp.line.sent()).find(app::waves::kPleaseReadInstructions), std::string::npos);
 }
 
 TEST(WaveScreen, QuestionsStandAtRowNineteen) {
@@ -175,7 +175,7 @@ TEST(WaveScreen, QuestionsStandAtRowNineteen) {
     fp.line.type("n", 1000);
     fp.line.dropCarrier(5000);  // ends the feature at the pressure question
     app::Gale g{fp.door};
-    EXPECT_THROW(app::PredictWaveHeight(g), doorkit::SessionEnd);
+    EXPECT_THROW(app::waves::PredictWaveHeight(g), doorkit::SessionEnd);
     term.feed(fp.line.sent());
     EXPECT_EQ(term.rowText(1).substr(0, 14), "PRESSURE UNITS") << term.dump();
     EXPECT_EQ(term.rowText(19).substr(5, 21), "Which Pressure Unit: ") << term.dump();

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace galeview::app {
+namespace galeview::app::waves {
 
 extern const std::array<std::string_view, 5> kWaveIntro;  // colour 3, one line each
 
@@ -93,4 +93,4 @@ using ReportLine = std::vector<ReportPiece>;
 std::array<ReportLine, 8> WaveReport(const WaveValues& v);
 extern const std::string kWaveReportRule;  // 79 single horizontal lines, colour 8
 
-}  // namespace galeview::app
+}  // namespace galeview::app::waves

@@ -6,7 +6,7 @@
 
 #include "app/gale.h"
 
-namespace galeview::app {
+namespace galeview::app::waves {
 
 // Shown in colour 12 when the answers lead outside what the equations can
 // estimate (no sustained wind left, or a result beyond the 16-bit range).
@@ -18,4 +18,4 @@ inline constexpr std::string_view kWaveOutsideEquations =
 // with the Enter pause and comes back to the main menu.
 void PredictWaveHeight(Gale& g);
 
-}  // namespace galeview::app
+}  // namespace galeview::app::waves

@@ -1,14 +1,14 @@
-#include "app/wave_screen.h"
+#include "app/waves/wave_screen.h"
 
 #include <optional>
 
 #include "app/text_helpers.h"
-#include "app/wave.h"
+#include "app/waves/wave.h"
 #include "doorkit/file_display.h"
 #include "doorkit/input.h"
 #include "doorkit/output.h"
 
-namespace galeview::app {
+namespace galeview::app::waves {
 
 namespace {
 
@@ -108,4 +108,4 @@ void PredictWaveHeight(Gale& g) {
     doorkit::PressEnter(g.door);
 }
 
-}  // namespace galeview::app
+}  // namespace galeview::app::waves

@@ -1,11 +1,11 @@
-#include "app/wave.h"
+#include "app/waves/wave.h"
 
 #include <cctype>
 #include <cmath>
 
 #include "base/numbers.h"
 
-namespace galeview::app {
+namespace galeview::app::waves {
 
 using base::IntText;
 using base::NumberText;
@@ -177,4 +177,4 @@ std::array<ReportLine, 8> WaveReport(const WaveValues& v) {
     }};
 }
 
-}  // namespace galeview::app
+}  // namespace galeview::app::waves

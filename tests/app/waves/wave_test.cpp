@@ -2,9 +2,9 @@
 // and the report.
 #include <gtest/gtest.h>
 
-#include "app/wave.h"
+#include "app/waves/wave.h"
 
-using namespace galeview::app;
+using namespace galeview::app::waves;
 
 TEST(WaveAnswers, UnitLetters) {
     EXPECT_EQ(CheckUnitAnswer(kDistanceUnits, "k"), 'K');
