@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/city_db.h"
-#include "app/city_search.h"
+#include "app/cities/city_db.h"
+#include "app/cities/city_search.h"
 #include "app/gale.h"
 #include "fuzz_util.h"
 
@@ -17,13 +17,13 @@ using namespace galeview;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view all(reinterpret_cast<const char*>(data), size);
     const auto [word, file] = fuzz::SplitAtNul(all);
-    const std::int16_t count = app::CityRecordCount(file.size());
+    const std::int16_t count = app::cities::CityRecordCount(file.size());
     for (std::int64_t n = 1; n <= count; ++n) {
-        const auto r = app::CityRecordAt(file, n);
+        const auto r = app::cities::CityRecordAt(file, n);
         fuzz::Check(r.has_value());
-        fuzz::Check(app::CityRecordBytes(*r).size() == app::kCityRecordSize);
+        fuzz::Check(app::cities::CityRecordBytes(*r).size() == app::cities::kCityRecordSize);
     }
-    fuzz::Check(!app::CityRecordAt(file, count + 1) || (count + 1) * 52 - 52 < static_cast<std::int64_t>(file.size()));
+    fuzz::Check(!app::cities::CityRecordAt(file, count + 1) || (count + 1) * 52 - 52 < static_cast<std::int64_t>(file.size()));
 
     fuzz::WriteScratchFile("city.dat", file);
     testing::FakePlatform fp;
@@ -33,6 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < 6; ++i) fp.line.type("Y", 1500 + 1000 * i);
     fuzz::CallerPressesEnterThenHangsUp(fp, 3, 8000);
     app::Gale g{fp.door};
-    fuzz::RunToEnd([&] { app::SearchCity(g); });
+    fuzz::RunToEnd([&] { app::cities::SearchCity(g); });
     return 0;
 }

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/city_editor.h"
+#include "app/cities/city_editor.h"
 #include "app/gale.h"
 #include "app/main_menu.h"
 #include "app/text_helpers.h"
@@ -89,7 +89,7 @@ void Run(doorkit::Door& door, const doorkit::CommandLine& cl) {
     if (cl.qemm) {
         doorkit::LocalLine(door, " QEMM used... bypassing advanced debug operations", 0x0F);
     } else {
-        if (cl.editor) RunCityEditor(door);
+        if (cl.editor) cities::RunCityEditor(door);
         doorkit::LocalLine(door, " Initializing System Set-Up For Debug Operations....", 0x0F);
         doorkit::LocalLine(door, "", 0x0F);
         for (const auto& line : SystemReportLines()) doorkit::LocalLine(door, line, 0x0B);

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/city_search.h"
+#include "app/cities/city_search.h"
 #include "app/live_data.h"
 #include "app/menu_draw.h"
 #include "app/storm_screens.h"
@@ -30,7 +30,7 @@ constexpr Feature kFeatures[9] = {
     TrackHurricane,   // C  track a hurricane
     SafetyScreen,     // D  safety rules
     SeePreviousStorms,  // E  previous storms
-    SearchCity,       // F  city search
+    cities::SearchCity,       // F  city search
     waves::PredictWaveHeight,  // G  wave height
     FrequencyScreen,  // H  hurricane frequencies
     ReturnToBbs,      // I  return to the BBS

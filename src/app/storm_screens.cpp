@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/alert.h"
-#include "app/city_search.h"
+#include "app/cities/city_search.h"
 #include "app/live_map.h"
 #include "app/storm.h"
 #include "app/text_helpers.h"
@@ -110,7 +110,7 @@ bool askYes(Gale& g, std::string_view question) {
 struct LiveAnswers {
     std::optional<LiveStorm> storm;
     std::string title;  // the storm's map title
-    std::optional<CityRecord> city;
+    std::optional<cities::CityRecord> city;
 };
 
 // The offers: each active storm whose present position is on the map, one
@@ -127,7 +127,7 @@ LiveAnswers offerLive(Gale& g) {
         for (const LiveStorm& st : data->storms)
             if (!st.observed.empty() && OnMap(st.observed.back())) storms.push_back(st);
     }
-    const std::optional<CityRecord> city = CityOfCaller(dir, g.door.session.City);
+    const std::optional<cities::CityRecord> city = cities::CityOfCaller(dir, g.door.session.City);
     if (storms.empty() && !city) return taken;
 
     // The entry's first text is printed as it would be without the offers:
@@ -176,7 +176,7 @@ std::string StormOffer(const LiveStorm& storm) {
            " mph, now " + PositionText(now) + "? (Y/N)";
 }
 
-std::string CityOffer(const CityRecord& city) {
+std::string CityOffer(const cities::CityRecord& city) {
     return "Use " + base::Trim(city.cityState) + " (" + base::Trim(city.longitude) + "W " +
            base::Trim(city.latitude) + "N)? (Y/N)";
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/city_db.h"
+#include "app/cities/city_db.h"
 #include "app/gale.h"
 #include "app/track.h"
 
@@ -23,7 +23,7 @@ void TrackHurricane(Gale& g);
 
 // The questions that offer a live storm and the caller's city.
 std::string StormOffer(const LiveStorm& storm);
-std::string CityOffer(const CityRecord& city);
+std::string CityOffer(const cities::CityRecord& city);
 
 // The alert screen and its loop over the legend and map and the track,
 // until the caller chooses the main menu (or the track has no compass point).

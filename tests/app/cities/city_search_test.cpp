@@ -7,12 +7,12 @@
 #include <fstream>
 #include <string>
 
-#include "app/city_db.h"
-#include "app/city_search.h"
+#include "app/cities/city_db.h"
+#include "app/cities/city_search.h"
 #include "app/gale.h"
 #include "support/caller_terminal.h"
 #include "support/fake_platform.h"
-#include "tools_test_util.h"
+#include "app/tools_test_util.h"
 
 using namespace galeview;
 using galeview::testing::CallerTerminal;
@@ -32,7 +32,7 @@ protected:
         fp.line.type(keys, 1000);
         if (thenEnter) fp.line.type("\r", 5000);
         app::Gale g{fp.door};
-        app::SearchCity(g);
+        app::cities::SearchCity(g);
         return fp.line.sent();
     }
     FakePlatform fp;
@@ -85,12 +85,12 @@ TEST_F(CitySearchTest, NoMatchInALargeFileSendsLittle) {
     {
         std::ofstream f(dir() / "city.dat", std::ios::binary);
         for (int i = 0; i < 5120; ++i)
-            f << app::CityRecordBytes(app::MakeCityRecord("PLACE " + std::to_string(i) + ", FL", "81.00", "26.00"));
+            f << app::cities::CityRecordBytes(app::cities::MakeCityRecord("PLACE " + std::to_string(i) + ", FL", "81.00", "26.00"));
     }
     fp.line.type("zzz\r", 1000);
     fp.line.type("\r", 3000);  // the pause
     app::Gale g{fp.door};
-    app::SearchCity(g);
+    app::cities::SearchCity(g);
     // Everything the feature sent, its own first screen and the typed word included.
     const std::string sent = fp.line.sent();
     EXPECT_LE(sent.size(), 1024u) << Escaped(sent);
@@ -110,10 +110,10 @@ TEST_F(CitySearchTest, MatchesAcrossBlocksAndAPartialLastRecord) {
         std::ofstream f(dir() / "city.dat", std::ios::binary);
         for (int i = 1; i <= 130; ++i) {
             const bool match = i == 64 || i == 65 || i == 130;
-            f << app::CityRecordBytes(
-                app::MakeCityRecord((match ? "MATCH " : "PLACE ") + std::to_string(i) + ", TX", "95.00", "29.00"));
+            f << app::cities::CityRecordBytes(
+                app::cities::MakeCityRecord((match ? "MATCH " : "PLACE ") + std::to_string(i) + ", TX", "95.00", "29.00"));
         }
-        f << app::CityRecordBytes(app::MakeCityRecord("MATCH TAIL, TX", "95.00", "29.00")).substr(0, 20);
+        f << app::cities::CityRecordBytes(app::cities::MakeCityRecord("MATCH TAIL, TX", "95.00", "29.00")).substr(0, 20);
     }
     const std::string plain = PlainText(search("match\ryyyy", true));
     std::size_t at = 0;
@@ -168,7 +168,7 @@ TEST_F(CitySearchTest, FileFoundWhateverTheCaseOfItsName) {
 TEST_F(CitySearchTest, LastRecordHeldOnlyInPartReadsWithBlanks) {
     {
         std::ofstream f(dir() / "city.dat", std::ios::binary);
-        f << app::CityRecordBytes(app::MakeCityRecord("tampa, fl", "82.46", "27.95"));
+        f << app::cities::CityRecordBytes(app::cities::MakeCityRecord("tampa, fl", "82.46", "27.95"));
         f << "KEY WEST, FL" << std::string(28, ' ') << "81.7";  // 56 of 52 + 52 bytes
     }
     const std::string sent = search("key\rn");
@@ -181,17 +181,17 @@ TEST_F(CitySearchTest, LastRecordHeldOnlyInPartReadsWithBlanks) {
 }
 
 TEST(CityRecord, FieldsAndCount) {
-    const auto r = app::MakeCityRecord("miami, fl", "80.123456", "25.7");
+    const auto r = app::cities::MakeCityRecord("miami, fl", "80.123456", "25.7");
     EXPECT_EQ(r.cityState, "MIAMI, FL" + std::string(31, ' '));
     EXPECT_EQ(r.longitude, "80.123");
     EXPECT_EQ(r.latitude, "25.7  ");
-    EXPECT_EQ(app::CityRecordBytes(r).size(), 52u);
-    EXPECT_EQ(app::CityRecordFrom(app::CityRecordBytes(r)), r);
-    EXPECT_EQ(app::MakeCityRecord(std::string(45, 'a'), "", "").cityState, std::string(40, 'A'));
+    EXPECT_EQ(app::cities::CityRecordBytes(r).size(), 52u);
+    EXPECT_EQ(app::cities::CityRecordFrom(app::cities::CityRecordBytes(r)), r);
+    EXPECT_EQ(app::cities::MakeCityRecord(std::string(45, 'a'), "", "").cityState, std::string(40, 'A'));
     // Length over 52, rounded half to even.
     struct { std::uintmax_t bytes; int count; } counts[] = {{0, 0}, {25, 0}, {26, 0}, {27, 1}, {52, 1},
                                                              {78, 2}, {130, 2}, {131, 3}, {156, 3}};
-    for (const auto& c : counts) EXPECT_EQ(app::CityRecordCount(c.bytes), c.count) << c.bytes;
-    EXPECT_TRUE(app::CityNameMatches(r.cityState, "  "));  // through the padding
-    EXPECT_FALSE(app::CityNameMatches(r.cityState, std::string(41, ' ')));
+    for (const auto& c : counts) EXPECT_EQ(app::cities::CityRecordCount(c.bytes), c.count) << c.bytes;
+    EXPECT_TRUE(app::cities::CityNameMatches(r.cityState, "  "));  // through the padding
+    EXPECT_FALSE(app::cities::CityNameMatches(r.cityState, std::string(41, ' ')));
 }

@@ -5,8 +5,8 @@
 
 #include <fstream>
 
-#include "app/city_db.h"
-#include "app/city_search.h"
+#include "app/cities/city_db.h"
+#include "app/cities/city_search.h"
 #include "dropfiles/drop_test_util.h"
 #include "support/door_dir_test.h"
 
@@ -22,10 +22,10 @@ protected:
     void SetUp() override {
         DoorDirTest::SetUp();
         std::ofstream f("city.dat", std::ios::binary);
-        for (const auto& r : {app::MakeCityRecord("FORT MYERS, FL", "81.87", "26.64"),
-                              app::MakeCityRecord("TAMPA, FL", "82.48", "27.97"),
-                              app::MakeCityRecord("BADPLACE, ZZ", "east", "north")})
-            f << app::CityRecordBytes(r);
+        for (const auto& r : {app::cities::MakeCityRecord("FORT MYERS, FL", "81.87", "26.64"),
+                              app::cities::MakeCityRecord("TAMPA, FL", "82.48", "27.97"),
+                              app::cities::MakeCityRecord("BADPLACE, ZZ", "east", "north")})
+            f << app::cities::CityRecordBytes(r);
     }
 };
 
@@ -91,7 +91,7 @@ TEST_F(CallerCity, EveryDropFileWithACityLine) {
     };
     for (const Format& f : formats) {
         for (const City& c : cities) {
-            const auto record = app::CityOfCaller(dir(), f.read(c.given));
+            const auto record = app::cities::CityOfCaller(dir(), f.read(c.given));
             EXPECT_EQ(record ? record->cityState.substr(0, record->cityState.find_last_not_of(' ') + 1) : "",
                       c.found)
                 << f.name << " with \"" << c.given << "\"";
@@ -104,9 +104,9 @@ TEST_F(CallerCity, DropFilesWithoutACityOfferNone) {
     dropfiles::DropKept kept;
     ASSERT_TRUE(dropfiles::ReadLineDropFile(dropfiles::kDropDoor32, Fixture("door32.sys"), s, kept, Inputs()));
     EXPECT_EQ(s.City, "");
-    EXPECT_FALSE(app::CityOfCaller(dir(), s.City));
+    EXPECT_FALSE(app::cities::CityOfCaller(dir(), s.City));
     // No city.dat at all: nothing is offered, and none is made.
     std::filesystem::remove("city.dat");
-    EXPECT_FALSE(app::CityOfCaller(dir(), "Tampa, FL"));
+    EXPECT_FALSE(app::cities::CityOfCaller(dir(), "Tampa, FL"));
     EXPECT_FALSE(std::filesystem::exists("city.dat"));
 }

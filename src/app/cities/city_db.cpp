@@ -1,4 +1,4 @@
-#include "app/city_db.h"
+#include "app/cities/city_db.h"
 
 #include <cerrno>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include "base/runtime_error.h"
 #include "base/text.h"
 
-namespace galeview::app {
+namespace galeview::app::cities {
 
 namespace fs = std::filesystem;
 
@@ -169,4 +169,4 @@ bool DeleteCityRecord(const fs::path& dir, std::int64_t n, int* errnoOut, const 
         errnoOut, beforeReplace, write);
 }
 
-}  // namespace galeview::app
+}  // namespace galeview::app::cities

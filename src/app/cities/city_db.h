@@ -16,7 +16,7 @@
 
 #include "platform/files.h"
 
-namespace galeview::app {
+namespace galeview::app::cities {
 
 inline constexpr std::size_t kCityRecordSize = 52;
 inline constexpr std::size_t kCityNameWidth = 40;
@@ -91,4 +91,4 @@ bool ReplaceCityRecord(const std::filesystem::path& dir, std::int64_t n, const C
 bool DeleteCityRecord(const std::filesystem::path& dir, std::int64_t n, int* errnoOut = nullptr,
                       const std::function<void()>& beforeReplace = {}, const platform::WriteStep& write = {});
 
-}  // namespace galeview::app
+}  // namespace galeview::app::cities

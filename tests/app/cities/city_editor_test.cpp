@@ -14,13 +14,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/city_db.h"
-#include "app/city_editor.h"
+#include "app/cities/city_db.h"
+#include "app/cities/city_editor.h"
 #include "doorkit/signal_end.h"
 #include "platform/files.h"
 #include "support/fake_platform.h"
 #include "support/small_filesystem.h"
-#include "tools_test_util.h"
+#include "app/tools_test_util.h"
 
 using namespace galeview;
 using galeview::testing::FakePlatform;
@@ -61,7 +61,7 @@ protected:
         }
         doorkit::Door door{{fp.clock, fp.waiter, fp.line, watched}};
         try {
-            app::RunCityEditor(door);
+            app::cities::RunCityEditor(door);
         } catch (const doorkit::SessionEnd& end) {
             EXPECT_EQ(end.exitCode, 0);
             ended = true;
@@ -73,7 +73,7 @@ protected:
         for (const auto& n : names) f << record(n);
     }
     static std::string record(const std::string& name) {
-        return app::CityRecordBytes(app::MakeCityRecord(name, "80", "25"));
+        return app::cities::CityRecordBytes(app::cities::MakeCityRecord(name, "80", "25"));
     }
     std::string cityDat() const { return platform::ReadWholeFile(dir() / "city.dat").value_or("<none>"); }
     bool shown(const std::string& text) const {
@@ -110,8 +110,8 @@ TEST_F(CityEditorTest, AnyOtherChoiceAddsARecord) {
 TEST_F(CityEditorTest, AddAnotherAppendsAtTheEnd) {
     writeCities({"TAMPA, FL"});
     run({"1", "key west, fl", "81.78", "24.55", "y", "Mobile, Al", "88.04", "30.69", "N", "5"});
-    EXPECT_EQ(cityDat(), record("TAMPA, FL") + app::CityRecordBytes(app::MakeCityRecord("KEY WEST, FL", "81.78", "24.55")) +
-                             app::CityRecordBytes(app::MakeCityRecord("MOBILE, AL", "88.04", "30.69")));
+    EXPECT_EQ(cityDat(), record("TAMPA, FL") + app::cities::CityRecordBytes(app::cities::MakeCityRecord("KEY WEST, FL", "81.78", "24.55")) +
+                             app::cities::CityRecordBytes(app::cities::MakeCityRecord("MOBILE, AL", "88.04", "30.69")));
     EXPECT_TRUE(shown("City AND State : key west, fl\n"));
     EXPECT_TRUE(shown("City Longitude: 81.78\n"));
 }
@@ -119,7 +119,7 @@ TEST_F(CityEditorTest, AddAnotherAppendsAtTheEnd) {
 TEST_F(CityEditorTest, EditRewritesTheRecordInPlace) {
     writeCities({"TAMPA, FL", "OLD NAME", "MOBILE, AL"});
     run({"2", "2", "naples, fl", "81.79", "26.14", "n", "5"});
-    EXPECT_EQ(cityDat(), record("TAMPA, FL") + app::CityRecordBytes(app::MakeCityRecord("NAPLES, FL", "81.79", "26.14")) +
+    EXPECT_EQ(cityDat(), record("TAMPA, FL") + app::cities::CityRecordBytes(app::cities::MakeCityRecord("NAPLES, FL", "81.79", "26.14")) +
                              record("MOBILE, AL"));
     EXPECT_TRUE(shown("Editing Record Number  2\n"));
     EXPECT_TRUE(shown("OLD NAME"));
@@ -191,7 +191,7 @@ TEST_F(CityEditorTest, FileFoundWhateverTheCaseOfItsName) {
         f << record("ONE") << record("TWO");
     }
     run({"4", "1", "1", "three", "1", "1", "n", "5"});
-    EXPECT_EQ(platform::ReadWholeFile(dir() / "CITY.DAT").value_or(""), record("TWO") + app::CityRecordBytes(app::MakeCityRecord("three", "1", "1")));
+    EXPECT_EQ(platform::ReadWholeFile(dir() / "CITY.DAT").value_or(""), record("TWO") + app::cities::CityRecordBytes(app::cities::MakeCityRecord("three", "1", "1")));
     EXPECT_FALSE(fs::exists(dir() / "city.dat"));
 }
 
@@ -200,12 +200,12 @@ TEST(CityDelete, TheOldFileStaysWholeUntilTheNewOneTakesItsPlace) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::string all;
-    for (int i = 1; i <= 200; ++i) all += app::CityRecordBytes(app::MakeCityRecord("CITY " + std::to_string(i), "80", "25"));
+    for (int i = 1; i <= 200; ++i) all += app::cities::CityRecordBytes(app::cities::MakeCityRecord("CITY " + std::to_string(i), "80", "25"));
     ASSERT_TRUE(platform::ReplaceFileAtomically(dir / "city.dat", all));
 
     // At the moment of the swap, city.dat is the old file and the copy the new one.
     bool checked = false;
-    ASSERT_TRUE(app::DeleteCityRecord(dir, 1, nullptr, [&] {
+    ASSERT_TRUE(app::cities::DeleteCityRecord(dir, 1, nullptr, [&] {
         EXPECT_EQ(platform::ReadWholeFile(dir / "city.dat"), all);
         EXPECT_EQ(platform::ReadWholeFile(dir / "city.$$$"), all.substr(52));
         checked = true;
@@ -224,7 +224,7 @@ TEST(CityDelete, TheOldFileStaysWholeUntilTheNewOneTakesItsPlace) {
             if (!got || size % 52 != 0 || size > all.size() || *got != all.substr(all.size() - size)) ++bad;
         }
     });
-    for (int i = 0; i < 100; ++i) ASSERT_TRUE(app::DeleteCityRecord(dir, 1));
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(app::cities::DeleteCityRecord(dir, 1));
     done = true;
     reader.join();
     EXPECT_EQ(bad, 0) << "of " << reads << " reads";
@@ -256,7 +256,7 @@ TEST_F(CityEditorTest, AnEditOfARecordAnotherEditorChangedIsNotSaved) {
     writeCities({"ONE", "TWO", "THREE"});
     // While the sysop types the new name, another editor deletes record 1:
     // record 2 is now THREE, which must not be written over.
-    fp.waiter.at(2500, [&] { ASSERT_TRUE(app::DeleteCityRecord(dir(), 1)); });
+    fp.waiter.at(2500, [&] { ASSERT_TRUE(app::cities::DeleteCityRecord(dir(), 1)); });
     run({"2", "2", "naples, fl", "81.79", "26.14", "n", "5"});
     EXPECT_EQ(cityDat(), record("TWO") + record("THREE"));
     EXPECT_TRUE(shown("Record  2 was changed by another editor; not saved."));
@@ -268,7 +268,7 @@ TEST(CityLock, EditorsOnSeveralNodesLoseNoChangeAndReadersSeeWholeFiles) {
     fs::create_directories(dir);
     constexpr int kRecords = 300, kDeleters = 3, kAdders = 2, kEach = 40;
     std::string all;
-    for (int i = 1; i <= kRecords; ++i) all += app::CityRecordBytes(app::MakeCityRecord("CITY " + std::to_string(i), "80", "25"));
+    for (int i = 1; i <= kRecords; ++i) all += app::cities::CityRecordBytes(app::cities::MakeCityRecord("CITY " + std::to_string(i), "80", "25"));
     ASSERT_TRUE(platform::ReplaceFileAtomically(dir / "city.dat", all));
 
     // Each editor is a process of its own, as on another node: deleters take
@@ -280,9 +280,9 @@ TEST(CityLock, EditorsOnSeveralNodesLoseNoChangeAndReadersSeeWholeFiles) {
         if (pid == 0) {
             bool ok = true;
             for (int i = 0; i < kEach && ok; ++i) {
-                const auto lock = app::LockCityFile(dir, [] { ::usleep(1000); });
-                ok = e < kDeleters ? app::DeleteCityRecord(dir, 1)
-                                   : app::AddCityRecord(dir, app::MakeCityRecord("ADDED " + std::to_string(e) + " " + std::to_string(i), "1", "1"));
+                const auto lock = app::cities::LockCityFile(dir, [] { ::usleep(1000); });
+                ok = e < kDeleters ? app::cities::DeleteCityRecord(dir, 1)
+                                   : app::cities::AddCityRecord(dir, app::cities::MakeCityRecord("ADDED " + std::to_string(e) + " " + std::to_string(i), "1", "1"));
             }
             ::_exit(ok ? 0 : 1);
         }
@@ -309,7 +309,7 @@ TEST(CityLock, EditorsOnSeveralNodesLoseNoChangeAndReadersSeeWholeFiles) {
     EXPECT_EQ(after.substr(0, (kRecords - kDeleters * kEach) * 52), all.substr(kDeleters * kEach * 52));
     for (int e = kDeleters; e < kDeleters + kAdders; ++e)
         for (int i = 0; i < kEach; ++i)
-            EXPECT_NE(after.find(app::CityRecordBytes(app::MakeCityRecord("ADDED " + std::to_string(e) + " " + std::to_string(i), "1", "1"))),
+            EXPECT_NE(after.find(app::cities::CityRecordBytes(app::cities::MakeCityRecord("ADDED " + std::to_string(e) + " " + std::to_string(i), "1", "1"))),
                       std::string::npos);
     fs::remove_all(dir);
 }
@@ -329,11 +329,11 @@ TEST_F(CityEditorTest, ADiskThatFillsLeavesCityDatAsItWas) {
         return ::write(fd, data, part);
     };
     int err = 0;
-    EXPECT_FALSE(app::DeleteCityRecord(dir(), 1, &err, {}, diskFull));
+    EXPECT_FALSE(app::cities::DeleteCityRecord(dir(), 1, &err, {}, diskFull));
     EXPECT_EQ(err, ENOSPC);
     EXPECT_EQ(cityDat(), before);
     err = 0;
-    EXPECT_FALSE(app::AddCityRecord(dir(), app::MakeCityRecord("FOUR", "1", "1"), &err, diskFull));
+    EXPECT_FALSE(app::cities::AddCityRecord(dir(), app::cities::MakeCityRecord("FOUR", "1", "1"), &err, diskFull));
     EXPECT_EQ(err, ENOSPC);
     EXPECT_EQ(cityDat(), before);
     EXPECT_FALSE(fs::exists(dir() / "city.$$$"));
@@ -356,11 +356,11 @@ TEST_F(CityEditorTest, OnAReadOnlyDiskEveryChangeIsRefusedAndSaidSo) {
 TEST_F(CityEditorTest, EveryChangeKeepsCityDatsPermissions) {
     writeCities({"ONE", "TWO"});
     fs::permissions(dir() / "city.dat", fs::perms(0660), fs::perm_options::replace);
-    ASSERT_TRUE(app::AddCityRecord(dir(), app::MakeCityRecord("THREE", "1", "1")));
+    ASSERT_TRUE(app::cities::AddCityRecord(dir(), app::cities::MakeCityRecord("THREE", "1", "1")));
     EXPECT_EQ(fs::status(dir() / "city.dat").permissions(), fs::perms(0660));
-    ASSERT_TRUE(app::DeleteCityRecord(dir(), 1));
+    ASSERT_TRUE(app::cities::DeleteCityRecord(dir(), 1));
     EXPECT_EQ(fs::status(dir() / "city.dat").permissions(), fs::perms(0660));
-    EXPECT_EQ(cityDat(), record("TWO") + app::CityRecordBytes(app::MakeCityRecord("THREE", "1", "1")));
+    EXPECT_EQ(cityDat(), record("TWO") + app::cities::CityRecordBytes(app::cities::MakeCityRecord("THREE", "1", "1")));
 }
 
 TEST_F(CityEditorTest, ASignalInTheEditorEndsItAndChangesNothing) {
@@ -373,7 +373,7 @@ TEST_F(CityEditorTest, ASignalInTheEditorEndsItAndChangesNothing) {
     fp.waiter.at(4000, [&] { doorkit::EndForSignal(door, SIGTERM); });
     int status = -1;
     try {
-        app::RunCityEditor(door);
+        app::cities::RunCityEditor(door);
     } catch (const doorkit::SessionEnd& end) {
         status = end.exitCode;
     }

@@ -1,4 +1,4 @@
-#include "app/city_editor.h"
+#include "app/cities/city_editor.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,13 +10,13 @@
 #include <string_view>
 #include <system_error>
 
-#include "app/city_db.h"
+#include "app/cities/city_db.h"
 #include "platform/files.h"
 #include "base/numbers.h"
 #include "base/runtime_error.h"
 #include "base/text.h"
 
-namespace galeview::app {
+namespace galeview::app::cities {
 
 namespace fs = std::filesystem;
 
@@ -241,4 +241,4 @@ void RunCityEditor(doorkit::Door& d) {
     }
 }
 
-}  // namespace galeview::app
+}  // namespace galeview::app::cities

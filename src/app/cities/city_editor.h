@@ -6,10 +6,10 @@
 
 #include "doorkit/door.h"
 
-namespace galeview::app {
+namespace galeview::app::cities {
 
 // The editor's menu and its flows (add, edit, list, delete) until the sysop
 // chooses 5, which ends the program (SessionEnd with exit code 0).
 [[noreturn]] void RunCityEditor(doorkit::Door& d);
 
-}  // namespace galeview::app
+}  // namespace galeview::app::cities

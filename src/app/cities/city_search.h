@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/city_db.h"
+#include "app/cities/city_db.h"
 #include "app/gale.h"
 
-namespace galeview::app {
+namespace galeview::app::cities {
 
 inline constexpr std::string_view kCitySearchPrompt = " Please Input City or State Search Word [^ENTER^ to Quit]: ";
 inline constexpr std::string_view kCityMorePrompt = " More: [^Y^/^N^] : ";
@@ -31,4 +31,4 @@ std::string CityKey(std::string_view name);
 // no city.dat, or the record's co-ordinates do not read as a position on the map.
 std::optional<CityRecord> CityOfCaller(const std::filesystem::path& dir, std::string_view city);
 
-}  // namespace galeview::app
+}  // namespace galeview::app::cities

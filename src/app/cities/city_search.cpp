@@ -1,11 +1,11 @@
-#include "app/city_search.h"
+#include "app/cities/city_search.h"
 
 #include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <string>
 
-#include "app/city_db.h"
+#include "app/cities/city_db.h"
 #include "app/text_helpers.h"
 #include "doorkit/file_display.h"
 #include "doorkit/input.h"
@@ -15,7 +15,7 @@
 #include "base/runtime_error.h"
 #include "base/text.h"
 
-namespace galeview::app {
+namespace galeview::app::cities {
 
 namespace {
 
@@ -164,4 +164,4 @@ void SearchCity(Gale& g) {
     doorkit::PressEnter(d);
 }
 
-}  // namespace galeview::app
+}  // namespace galeview::app::cities
