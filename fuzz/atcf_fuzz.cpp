@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/storm_viewer.h"
+#include "app/storms/storm_viewer.h"
 #include "base/numbers.h"
 #include "update/atcf.h"
 #include "update/listing.h"
@@ -25,13 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!storm) return 0;
     update::AddOfficialForecast(*storm, deck.lines);
     const update::StormFile file = update::MakeStormFile(*storm, storm->observed.back().time);
-    const std::vector<std::string> lines = app::TextFileLines(file.text);
+    const std::vector<std::string> lines = app::storms::TextFileLines(file.text);
     if (lines.empty() || lines[0].size() > 80 || lines[0].find_first_of("@^|{}~`") != std::string::npos) std::abort();
     if (lines.size() != 1 + 2u * static_cast<std::size_t>(file.observedPoints + file.forecastPoints)) std::abort();
     for (std::size_t i = 1; i + 1 < lines.size(); i += 2) {
         const double lon = base::ReadNumber(lines[i]), lat = base::ReadNumber(lines[i + 1]);
-        if (lon < app::kStormLongitudeMin || lon > app::kStormLongitudeMax || lat < app::kStormLatitudeMin ||
-            lat > app::kStormLatitudeMax) {
+        if (lon < app::storms::kStormLongitudeMin || lon > app::storms::kStormLongitudeMax || lat < app::storms::kStormLatitudeMin ||
+            lat > app::storms::kStormLatitudeMax) {
             std::abort();
         }
     }

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "app/gale.h"
-#include "app/storm_viewer.h"
+#include "app/storms/storm_viewer.h"
 #include "fuzz_util.h"
 
 using namespace galeview;
@@ -16,13 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto [menu, storm] = fuzz::SplitAtNul(std::string_view(reinterpret_cast<const char*>(data), size));
     fuzz::WriteScratchFile("MENU.GVW", menu);
     fuzz::WriteScratchFile("STORM.TRK", storm);
-    (void)app::TextFileLines(storm);
+    (void)app::storms::TextFileLines(storm);
 
     testing::FakePlatform fp;
     fp.line.type("storm.trk\r", 500);
     fuzz::CallerPressesEnterThenHangsUp(fp, 8);
     app::Gale g{fp.door};
-    fuzz::RunToEnd([&] { app::SeePreviousStorms(g); });
+    fuzz::RunToEnd([&] { app::storms::SeePreviousStorms(g); });
     fuzz::Check(fp.door.screen.windowTop() == 1 && fp.door.screen.windowBottom() == 23);
     return 0;
 }

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "app/live_data.h"
-#include "app/storm.h"
+#include "app/storms/live_data.h"
+#include "app/storms/storm.h"
 #include "doorkit/door.h"
 
 namespace galeview::app {
@@ -18,10 +18,10 @@ struct Gale {
     // ShowMsg sets it back to 1, so a 0 holds for one print only.
     int MsgBreak = 0;
     // The last storm entry, read by the alert screen, the maps and the track.
-    TrackedStorm storm{};
+    storms::TrackedStorm storm{};
     // The live storm the caller took for that entry, if any: its maps then
     // show its track and forecast as well.
-    std::optional<LiveStorm> liveStorm{};
+    std::optional<storms::LiveStorm> liveStorm{};
     std::string liveTitle{};  // its map's title as the list stood then
 };
 

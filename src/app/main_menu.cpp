@@ -5,11 +5,11 @@
 #include <string>
 
 #include "app/cities/city_search.h"
-#include "app/live_data.h"
+#include "app/storms/live_data.h"
 #include "app/menu_draw.h"
-#include "app/storm_screens.h"
-#include "app/storm_viewer.h"
-#include "app/sysop_map.h"
+#include "app/storms/storm_screens.h"
+#include "app/storms/storm_viewer.h"
+#include "app/storms/sysop_map.h"
 #include "app/text_helpers.h"
 #include "app/waves/wave_screen.h"
 #include "doorkit/door_exit.h"
@@ -26,10 +26,10 @@ namespace {
 using Feature = void (*)(Gale&);
 constexpr Feature kFeatures[9] = {
     CityScreen,       // A  city co-ordinates
-    ShowSysopMap,     // B  sysop location map
-    TrackHurricane,   // C  track a hurricane
+    storms::ShowSysopMap,     // B  sysop location map
+    storms::TrackHurricane,   // C  track a hurricane
     SafetyScreen,     // D  safety rules
-    SeePreviousStorms,  // E  previous storms
+    storms::SeePreviousStorms,  // E  previous storms
     cities::SearchCity,       // F  city search
     waves::PredictWaveHeight,  // G  wave height
     FrequencyScreen,  // H  hurricane frequencies
@@ -52,7 +52,7 @@ constexpr int kActiveNowRow = 23;         // under the prompt, a row the menu le
 // under the menu names them; without live storms nothing is sent.
 void DrawActiveNow(Gale& g) {
     std::error_code ec;
-    const std::string line = ActiveNowLine(ReadLiveData(std::filesystem::current_path(ec)), g.door.sys.clock.utcSeconds());
+    const std::string line = storms::ActiveNowLine(storms::ReadLiveData(std::filesystem::current_path(ec)), g.door.sys.clock.utcSeconds());
     if (line.empty()) return;
     doorkit::PrintMarkup(g.door, std::string_view{line},
                          {.fg = 14, .bg = 0, .row = kActiveNowRow, .col = 1 + (80 - static_cast<int>(line.size())) / 2,

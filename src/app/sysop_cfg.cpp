@@ -47,18 +47,18 @@ SysopCfgResult ParseSysopCfg(std::string_view text) {
         if (v < line.lowest || v > line.highest) return {std::nullopt, line.message, static_cast<int>(i) + 1};
         values[i] = base::ToReal32(v);
     }
-    SysopCfg cfg{values[0], values[1], values[2], values[3], MapCellOf(values[0], values[1]),
-                 MapCellOf(values[2], values[3])};
+    SysopCfg cfg{values[0], values[1], values[2], values[3], storms::MapCellOf(values[0], values[1]),
+                 storms::MapCellOf(values[2], values[3])};
     return {cfg, {}, 0};
 }
 
-std::vector<MapMark> SysopMapMarks(const SysopCfg& cfg) {
-    std::vector<MapMark> marks = {
+std::vector<storms::MapMark> SysopMapMarks(const SysopCfg& cfg) {
+    std::vector<storms::MapMark> marks = {
         {0, 0, "", 11, 0, true, true},
-        {cfg.SysopCell.row, cfg.SysopCell.col, std::string(kCityMark), 11, 0, true, true},
+        {cfg.SysopCell.row, cfg.SysopCell.col, std::string(storms::kCityMark), 11, 0, true, true},
         {cfg.StormCell.row, cfg.StormCell.col, std::string(kStormMark), 12, 0, true, true},
     };
-    PlaceMarks(marks);
+    storms::PlaceMarks(marks);
     return marks;
 }
 

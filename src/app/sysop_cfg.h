@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/storm.h"
-#include "app/track.h"
+#include "app/storms/storm.h"
+#include "app/storms/track.h"
 
 namespace galeview::app {
 
@@ -39,8 +39,8 @@ struct SysopCfg {
     float SysopLatitude = 0;
     float StormLongitude = 0;
     float StormLatitude = 0;
-    MapCell SysopCell;
-    MapCell StormCell;
+    storms::MapCell SysopCell;
+    storms::MapCell StormCell;
 };
 
 struct SysopCfgResult {
@@ -58,6 +58,6 @@ SysopCfgResult ParseSysopCfg(std::string_view text);
 
 // The map: an empty text with the bell (a beep, nothing drawn), then the
 // sysop's "X" (11 on 0) and the storm's "H" (12 on 0), both blinking with the bell.
-std::vector<MapMark> SysopMapMarks(const SysopCfg& cfg);
+std::vector<storms::MapMark> SysopMapMarks(const SysopCfg& cfg);
 
 }  // namespace galeview::app

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <map>
 
-#include "app/storm.h"
-#include "app/storm_viewer.h"
+#include "app/storms/storm.h"
+#include "app/storms/storm_viewer.h"
 #include "app/sysop_cfg.h"
 #include "base/numbers.h"
 
@@ -97,20 +97,20 @@ bool IsActive(const LiveStorm& storm, std::int64_t now) {
 }
 
 std::string StormTitle(const LiveStorm& storm, std::int64_t now) {
-    return app::LiveTitle(storm, Stale(storm, now) ? "STALE - " : "");
+    return app::storms::LiveTitle(storm, Stale(storm, now) ? "STALE - " : "");
 }
 
 StormFile MakeStormFile(const LiveStorm& storm, std::int64_t now) {
     StormFile f;
     std::string body;
     auto add = [&](const Position& p, int& count) {
-        body += Degrees(app::WestDegrees(p));
+        body += Degrees(app::storms::WestDegrees(p));
         body += kCrLf;
-        body += Degrees(app::NorthDegrees(p));
+        body += Degrees(app::storms::NorthDegrees(p));
         body += kCrLf;
         ++count;
     };
-    const app::MapTrack track = app::MapTrackOf(storm);
+    const app::storms::MapTrack track = app::storms::MapTrackOf(storm);
     for (const Position& p : track.past) add(p, f.observedPoints);
     if (track.present) add(*track.present, f.observedPoints);
     for (const Position& p : track.forecast) add(p, f.forecastPoints);
@@ -131,15 +131,15 @@ static std::string MenuLine(const LiveStorm& s, bool drawn, std::int64_t now) {
         const Position& p = s.observed.back();
         // A storm that was never on the map is only listed; one whose
         // earlier positions are drawn says it has gone.
-        if (app::OnMap(p) || !drawn) {
+        if (app::storms::OnMap(p) || !drawn) {
             where = ", " + std::to_string(MilesPerHour(p.windKnots)) + " mph at " + UtcText(p.time);
         } else {
-            where = ", left the map, last at " + app::PositionText(p) + ", " + app::FixTimeText(p.time);
+            where = ", left the map, last at " + app::storms::PositionText(p) + ", " + app::storms::FixTimeText(p.time);
         }
     }
     if (Stale(s, now)) where += " STALE";
     std::string line;
-    for (const std::string& label : {app::StormLabelWithCategory(s), app::StormLabel(s), app::ShortLabel(s)}) {
+    for (const std::string& label : {app::storms::StormLabelWithCategory(s), app::storms::StormLabel(s), app::storms::ShortLabel(s)}) {
         line = file + label + where;
         if (line.size() <= 79) return line;
     }
@@ -180,7 +180,7 @@ std::string ReplaceMenuBlock(std::string_view menu, std::string_view block) {
 }
 
 std::optional<SysopPosition> SysopPositionOf(std::string_view cfg) {
-    const std::vector<std::string> lines = app::TextFileLines(cfg);
+    const std::vector<std::string> lines = app::storms::TextFileLines(cfg);
     if (lines.size() < 2) return std::nullopt;
     const double lon = base::ReadNumber(lines[0]), lat = base::ReadNumber(lines[1]);
     const auto& r = app::kSysopCfgLines;
@@ -192,11 +192,11 @@ const LiveStorm* NearestOnMap(const std::vector<LiveStorm>& storms, const SysopP
     const LiveStorm* best = nullptr;
     double bestMiles = 0;
     for (const LiveStorm& s : storms) {
-        if (s.observed.empty() || !app::OnMap(s.observed.back())) continue;
-        const auto db = app::DistanceAndBearing(base::ToReal32(sysop.westLongitude),
+        if (s.observed.empty() || !app::storms::OnMap(s.observed.back())) continue;
+        const auto db = app::storms::DistanceAndBearing(base::ToReal32(sysop.westLongitude),
                                                 base::ToReal32(sysop.northLatitude),
-                                                base::ToReal32(app::WestDegrees(s.observed.back())),
-                                                base::ToReal32(app::NorthDegrees(s.observed.back())));
+                                                base::ToReal32(app::storms::WestDegrees(s.observed.back())),
+                                                base::ToReal32(app::storms::NorthDegrees(s.observed.back())));
         if (!best || db.distance < bestMiles) best = &s, bestMiles = db.distance;
     }
     return best;

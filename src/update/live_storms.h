@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/live_data.h"
+#include "app/storms/live_data.h"
 #include "update/atcf.h"
 
 namespace galeview::update {
@@ -22,11 +22,11 @@ inline constexpr std::int64_t kActiveFor = 36 * 3600;
 inline constexpr std::int64_t kStaleAfter = 24 * 3600;
 
 // The storms and positions the door reads back from LIVE.GVW.
-using Position = app::LivePosition;
-using LiveStorm = app::LiveStorm;
-using app::MilesPerHour;
-using app::StormFileName;
-using app::UtcText;
+using Position = app::storms::LivePosition;
+using LiveStorm = app::storms::LiveStorm;
+using app::storms::MilesPerHour;
+using app::storms::StormFileName;
+using app::storms::UtcText;
 
 // Storm numbers that are real storms: invests (90-99) and training numbers
 // (80-89) are left out.
@@ -56,8 +56,8 @@ StormFile MakeStormFile(const LiveStorm& storm, std::int64_t now);
 // is older than kStaleAfter (at most the map title's width).
 std::string StormTitle(const LiveStorm& storm, std::int64_t now);
 
-using app::kBlockBeginPrefix;
-using app::kBlockEnd;
+using app::storms::kBlockBeginPrefix;
+using app::storms::kBlockEnd;
 
 inline constexpr std::string_view kNoStormActive = "No storm is active in the Atlantic now.";
 

@@ -10,7 +10,7 @@
 #include <set>
 #include <system_error>
 
-#include "app/storm_viewer.h"
+#include "app/storms/storm_viewer.h"
 #include "app/sysop_cfg.h"
 #include "platform/files.h"
 #include "base/text.h"
@@ -246,10 +246,10 @@ UpdateOutcome RunUpdate(const UpdateRequest& request, Feed& feed) {
             Replace(dir, name, e.file.text);
             written.insert(name);
         }
-        app::LiveData live{request.now, request.staleAfter, request.removeAfter, active};
-        Replace(dir, app::kLiveDataFile, app::LiveDataText(live));
-        const std::string menu = ReadOwnFile(dir, app::kStormMenuFile).value_or("");
-        Replace(dir, app::kStormMenuFile, ReplaceMenuBlock(menu, block));
+        app::storms::LiveData live{request.now, request.staleAfter, request.removeAfter, active};
+        Replace(dir, app::storms::kLiveDataFile, app::storms::LiveDataText(live));
+        const std::string menu = ReadOwnFile(dir, app::storms::kStormMenuFile).value_or("");
+        Replace(dir, app::storms::kStormMenuFile, ReplaceMenuBlock(menu, block));
         // Files of storms no longer active go once the menu no longer lists them.
         for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
             const std::string name = it->path().filename().string();

@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/live_data.h"
+#include "app/storms/live_data.h"
 #include "update/feed.h"
 
 namespace galeview::update {
@@ -42,8 +42,8 @@ struct UpdateRequest {
     std::int64_t now = 0;  // seconds since 1970 UTC
     // How long after this run callers' screens say the list is not kept up,
     // and after how long they no longer show it (written into LIVE.GVW).
-    std::int64_t staleAfter = app::kDefaultStaleAfter;
-    std::int64_t removeAfter = app::kDefaultRemoveAfter;
+    std::int64_t staleAfter = app::storms::kDefaultStaleAfter;
+    std::int64_t removeAfter = app::storms::kDefaultRemoveAfter;
 };
 
 struct UpdateOutcome {

@@ -6,7 +6,7 @@
 using namespace galeview::app;
 
 TEST(SysopCfg, ValidFiles) {
-    struct Case { const char* name; std::string_view text; float lon, lat, slon, slat; MapCell sysop, storm; } cases[] = {
+    struct Case { const char* name; std::string_view text; float lon, lat, slon, slat; storms::MapCell sysop, storm; } cases[] = {
         {"worked example", "85.60\r\n34.54\r\n80.00\r\n25.00\r\n", 85.6f, 34.54f, 80, 25, {6, 15}, {16, 21}},
         {"low ends, no final line end", "30\r\n20\r\n30\r\n20", 30, 20, 30, 20, {21, 71}, {21, 71}},
         {"high ends", "100\r\n40\r\n100\r\n40\r\n", 100, 40, 100, 40, {1, 1}, {1, 1}},
@@ -56,6 +56,6 @@ TEST(SysopCfg, MapMarksBeepThreeTimesAndDrawHLast) {
     ASSERT_EQ(marks.size(), 3u);
     for (const auto& m : marks) EXPECT_TRUE(m.bell && m.blink);
     EXPECT_EQ(marks[0].text, "");
-    EXPECT_EQ(marks[1], (MapMark{6, 15, "X", 11, 0, true, true, 6, 15}));
-    EXPECT_EQ(marks[2], (MapMark{6, 15, "H", 12, 0, true, true, 6, 15}));
+    EXPECT_EQ(marks[1], (storms::MapMark{6, 15, "X", 11, 0, true, true, 6, 15}));
+    EXPECT_EQ(marks[2], (storms::MapMark{6, 15, "H", 12, 0, true, true, 6, 15}));
 }

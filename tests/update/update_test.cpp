@@ -6,7 +6,7 @@
 
 #include "support/atcf_decks.h"
 #include "platform/files.h"
-#include "app/live_data.h"
+#include "app/storms/live_data.h"
 #include "support/door_dir_test.h"
 #include "support/feed_server.h"
 #include "update/update.h"
@@ -72,7 +72,7 @@ TEST_F(UpdateRun, WritesTheStormAndTheBlock) {
 
     // What the caller's screens read: the storm with its fixes and forecast,
     // the time of this good run and the sysop's limits.
-    const auto live = galeview::app::ParseLiveData(read("LIVE.GVW"));
+    const auto live = galeview::app::storms::ParseLiveData(read("LIVE.GVW"));
     ASSERT_TRUE(live) << read("LIVE.GVW");
     EXPECT_EQ(live->updated, kNow);
     EXPECT_EQ(live->staleAfter, 12 * 3600);

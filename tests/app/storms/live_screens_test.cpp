@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "app/alert.h"
+#include "app/storms/alert.h"
 #include "app/gale.h"
-#include "app/live_data.h"
+#include "app/storms/live_data.h"
 #include "app/main_menu.h"
-#include "app/storm_screens.h"
-#include "app/storm_viewer.h"
+#include "app/storms/storm_screens.h"
+#include "app/storms/storm_viewer.h"
 #include "doorkit/door.h"
-#include "storm_dir.h"
+#include "app/storm_dir.h"
 #include "support/caller_terminal.h"
 #include "support/fake_platform.h"
 #include "update/atcf.h"
@@ -74,7 +74,7 @@ std::string FixtureBytes(const std::string& name) {
 // Ian from its real b-deck as the feed had it at its 06 UTC fix of 28 Sep
 // 2022 (25.2N 82.9W, 120 kt, moving north), moved in time so that fix is
 // `age` seconds before the door's clock.
-app::LiveStorm IanAt(std::int64_t now, std::int64_t age = 3 * 3600) {
+app::storms::LiveStorm IanAt(std::int64_t now, std::int64_t age = 3 * 3600) {
     auto deck = update::ParseDeck(FixtureBytes("bal092022_landfall.dat"));
     EXPECT_TRUE(deck.ok()) << deck.error;
     const std::int64_t fix = update::UtcSeconds(2022, 9, 28, 6);
@@ -84,16 +84,16 @@ app::LiveStorm IanAt(std::int64_t now, std::int64_t age = 3 * 3600) {
 }
 
 // LIVE.GVW as the update writes it, its last good run `age` before now.
-void WriteLive(const std::vector<app::LiveStorm>& storms, std::int64_t now, std::int64_t age = 3600) {
-    const app::LiveData d{now - age, app::kDefaultStaleAfter, app::kDefaultRemoveAfter, storms};
-    std::ofstream(app::kLiveDataFile.data(), std::ios::binary) << app::LiveDataText(d);
+void WriteLive(const std::vector<app::storms::LiveStorm>& storms, std::int64_t now, std::int64_t age = 3600) {
+    const app::storms::LiveData d{now - age, app::storms::kDefaultStaleAfter, app::storms::kDefaultRemoveAfter, storms};
+    std::ofstream(app::storms::kLiveDataFile.data(), std::ios::binary) << app::storms::LiveDataText(d);
 }
 
 // Item C alone with the caller's keys (two seconds apart); the caller hangs
 // up a few seconds after the last one.
 struct EntryRun {
     std::string sent;
-    app::TrackedStorm storm;
+    app::storms::TrackedStorm storm;
 };
 EntryRun RunEntry(const std::vector<std::string>& keys, const std::string& city = {}) {
     FakePlatform fp;
@@ -102,7 +102,7 @@ EntryRun RunEntry(const std::vector<std::string>& keys, const std::string& city 
     fp.line.dropCarrier(last + 5000);
     app::Gale g{fp.door};
     try {
-        app::TrackHurricane(g);
+        app::storms::TrackHurricane(g);
     } catch (const doorkit::SessionEnd&) {
     }
     return {fp.line.sent(), g.storm};
@@ -131,10 +131,10 @@ TEST_F(LiveScreens, AnUpdateWithNoActiveStormChangesNothing) {
     FakePlatform fp;
     EXPECT_EQ(RunTour(fp, kTypedTour), FixtureBytes("typed_tour.bytes"));
     // Nor does a list of storms that has been withdrawn, or one of storms all off the map.
-    app::LiveStorm east = IanAt(DoorNow());
+    app::storms::LiveStorm east = IanAt(DoorNow());
     for (auto& p : east.observed) p.longitudeTenths = -250;
-    for (auto [storms, age] : {std::pair{std::vector<app::LiveStorm>{IanAt(DoorNow())}, app::kDefaultRemoveAfter + 1},
-                               {std::vector<app::LiveStorm>{east}, std::int64_t{3600}}}) {
+    for (auto [storms, age] : {std::pair{std::vector<app::storms::LiveStorm>{IanAt(DoorNow())}, app::storms::kDefaultRemoveAfter + 1},
+                               {std::vector<app::storms::LiveStorm>{east}, std::int64_t{3600}}}) {
         WriteLive(storms, DoorNow(), age);
         FakePlatform again;
         EXPECT_EQ(RunTour(again, kTypedTour), FixtureBytes("typed_tour.bytes"));
@@ -184,14 +184,14 @@ TEST_F(LiveScreens, TwoYesAnswersFillTheEntryAsTypingTheNumbers) {
     CallerTerminal a, b;
     a.feed(typed.sent);
     b.feed(taken.sent);
-    for (const app::ScreenText& f : app::AlertFields(typed.storm))
+    for (const app::storms::ScreenText& f : app::storms::AlertFields(typed.storm))
         EXPECT_EQ(b.rowText(f.row).substr(f.col - 1, f.text.size()), f.text) << b.dump();
     EXPECT_EQ(a.dump(), b.dump());
 }
 
 TEST_F(LiveScreens, OnlyStormsOnTheMapAreOfferedAndNoneOnceTheListIsRemoved) {
     const std::int64_t now = DoorNow();
-    app::LiveStorm east = IanAt(now);
+    app::storms::LiveStorm east = IanAt(now);
     east.number = 10, east.name = "JULIA";
     for (auto& p : east.observed) p.longitudeTenths = -250;  // 25 W: east of the map
     WriteLive({east, IanAt(now)}, now);
@@ -201,7 +201,7 @@ TEST_F(LiveScreens, OnlyStormsOnTheMapAreOfferedAndNoneOnceTheListIsRemoved) {
     EXPECT_EQ(r.storm.StormName, "IAN");
 
     // One question a storm, in the list's order, until one is taken.
-    app::LiveStorm second = IanAt(now);
+    app::storms::LiveStorm second = IanAt(now);
     second.number = 11, second.name = "KARL";
     WriteLive({IanAt(now), second}, now);
     const EntryRun r2 = RunEntry({"n", "y", "82.48\r", "27.97\r"});
@@ -209,17 +209,17 @@ TEST_F(LiveScreens, OnlyStormsOnTheMapAreOfferedAndNoneOnceTheListIsRemoved) {
     EXPECT_EQ(r2.storm.StormName, "KARL");
 
     // A LIVE.GVW that is a link is not the update's file: nothing is offered.
-    fs::rename(app::kLiveDataFile, "elsewhere.gvw");
-    fs::create_symlink("elsewhere.gvw", app::kLiveDataFile);
+    fs::rename(app::storms::kLiveDataFile, "elsewhere.gvw");
+    fs::create_symlink("elsewhere.gvw", app::storms::kLiveDataFile);
     EXPECT_EQ(RunEntry(kTypedIan).sent.find("Track "), std::string::npos);
-    fs::remove(app::kLiveDataFile);
+    fs::remove(app::storms::kLiveDataFile);
 
     // Past the stale limit the offer says so; past the removal limit there is none.
-    WriteLive({IanAt(now)}, now, app::kDefaultStaleAfter + 60);
+    WriteLive({IanAt(now)}, now, app::storms::kDefaultStaleAfter + 60);
     EXPECT_NE(RunEntry({"n"}).sent.find("not updated since"), std::string::npos);
-    WriteLive({IanAt(now)}, now, app::kDefaultRemoveAfter + 60);
+    WriteLive({IanAt(now)}, now, app::storms::kDefaultRemoveAfter + 60);
     EXPECT_EQ(RunEntry(kTypedIan).sent, [&] {
-        fs::remove(app::kLiveDataFile);
+        fs::remove(app::storms::kLiveDataFile);
         return RunEntry(kTypedIan).sent;
     }());
 }
@@ -230,15 +230,15 @@ namespace {
 // disturbance far east of the map), its last good update `age` before the
 // door's clock.
 void WriteFixtureLive(std::int64_t age) {
-    auto d = app::ParseLiveData(FixtureBytes("LIVE.GVW"));
+    auto d = app::storms::ParseLiveData(FixtureBytes("LIVE.GVW"));
     ASSERT_TRUE(d);
     d->updated = DoorNow() - age;
-    std::ofstream(app::kLiveDataFile.data(), std::ios::binary) << app::LiveDataText(*d);
+    std::ofstream(app::storms::kLiveDataFile.data(), std::ios::binary) << app::storms::LiveDataText(*d);
     std::ofstream("AL09ACT.DAT", std::ios::binary) << "Isaias as the update wrote it\r\n87.60\r\n27.00\r\n";
     std::ofstream("MENU.GVW", std::ios::binary)
-        << std::string(app::kBlockBeginPrefix) + " (hurricane center data, updated 9 Oct 1200 UTC) --------\r\n"
+        << std::string(app::storms::kBlockBeginPrefix) + " (hurricane center data, updated 9 Oct 1200 UTC) --------\r\n"
         << "AL09ACT.DAT   Hurricane Isaias (Cat 3), 120 mph at 9 Oct 1200 UTC\r\n"
-        << std::string(app::kBlockEnd) << "\r\nCat 5  ANDREW.92\r\n";
+        << std::string(app::storms::kBlockEnd) << "\r\nCat 5  ANDREW.92\r\n";
 }
 
 // Item E with the caller asking for a file, on the caller's terminal.
@@ -248,7 +248,7 @@ void ItemE(CallerTerminal& t, const std::string& answer, std::string* sent = nul
     fp.line.dropCarrier(10000);
     app::Gale g{fp.door};
     try {
-        app::SeePreviousStorms(g);
+        app::storms::SeePreviousStorms(g);
     } catch (const doorkit::SessionEnd&) {
     }
     t.feed(fp.line.sent());
@@ -309,21 +309,21 @@ TEST_F(LiveScreens, StaleAndRemovedListsOnTheDoorsClock) {
         bool stale, removed;
     } cases[] = {
         {"fresh", 3600, false, false},
-        {"just fresh", app::kDefaultStaleAfter, false, false},
-        {"stale", app::kDefaultStaleAfter + 1, true, false},
-        {"still shown", app::kDefaultRemoveAfter, true, false},
-        {"removed", app::kDefaultRemoveAfter + 1, true, true},
+        {"just fresh", app::storms::kDefaultStaleAfter, false, false},
+        {"stale", app::storms::kDefaultStaleAfter + 1, true, false},
+        {"still shown", app::storms::kDefaultRemoveAfter, true, false},
+        {"removed", app::storms::kDefaultRemoveAfter + 1, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFixtureLive(c.age);
-        const std::string since = "not updated since " + app::UtcText(DoorNow() - c.age);
+        const std::string since = "not updated since " + app::storms::UtcText(DoorNow() - c.age);
         std::string sent;
         CallerTerminal list;
         ItemE(list, "quit", &sent);
         const std::string plain = galeview::testing::PlainText(sent);
         EXPECT_EQ(plain.find(since) != std::string::npos, c.stale) << plain;
-        EXPECT_EQ(plain.find(app::kLiveUnavailable) != std::string::npos, c.removed) << plain;
+        EXPECT_EQ(plain.find(app::storms::kLiveUnavailable) != std::string::npos, c.removed) << plain;
         EXPECT_EQ(plain.find("AL09ACT.DAT   Hurricane Isaias") != std::string::npos, !c.removed) << plain;
         EXPECT_NE(plain.find("Cat 5  ANDREW.92"), std::string::npos);  // the sysop's own lines stay
 
@@ -396,15 +396,15 @@ TEST_F(LiveScreens, ItemCsMapOfATakenStormShowsItsTrackAboutTheCaller) {
 
 TEST_F(LiveScreens, AStormThatHasLeftTheMapSaysSo) {
     WriteFixtureLive(3600);
-    auto d = app::ParseLiveData(FixtureBytes("LIVE.GVW"));
+    auto d = app::storms::ParseLiveData(FixtureBytes("LIVE.GVW"));
     ASSERT_TRUE(d);
     d->updated = DoorNow() - 3600;
     // Isaias's next fix is north of the map, at 41.5N 79.0W.
-    app::LivePosition gone = d->storms[0].observed.back();
+    app::storms::LivePosition gone = d->storms[0].observed.back();
     gone.time += 6 * 3600, gone.latitudeTenths = 415, gone.longitudeTenths = -790, gone.level = "EX";
     d->storms[0].observed.push_back(gone);
     d->storms[0].forecast.clear();
-    std::ofstream(app::kLiveDataFile.data(), std::ios::binary) << app::LiveDataText(*d);
+    std::ofstream(app::storms::kLiveDataFile.data(), std::ios::binary) << app::storms::LiveDataText(*d);
     CallerTerminal t;
     ItemE(t, "al09act.dat");
     // The class words give way so the title fits beside the labels.

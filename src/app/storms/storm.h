@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace galeview::app {
+namespace galeview::app::storms {
 
 // Class texts, exactly as they are printed (the wave keeps its leading blank).
 inline constexpr std::string_view kTropicalWave = " Tropical Wave";
@@ -157,4 +157,4 @@ DistanceBearing DistanceAndBearing(float callerLongitude, float callerLatitude, 
 // answers gave (positions, cells and wind speed).
 void ClassifyAndLocate(TrackedStorm& storm);
 
-}  // namespace galeview::app
+}  // namespace galeview::app::storms

@@ -1,4 +1,4 @@
-#include "app/live_data.h"
+#include "app/storms/live_data.h"
 
 #include <algorithm>
 #include <array>
@@ -7,12 +7,12 @@
 #include <numbers>
 #include <utility>
 
-#include "app/storm_viewer.h"
+#include "app/storms/storm_viewer.h"
 #include "platform/files.h"
 #include "base/numbers.h"
 #include "base/text.h"
 
-namespace galeview::app {
+namespace galeview::app::storms {
 
 namespace {
 
@@ -480,4 +480,4 @@ std::optional<Motion> MotionOf(const LiveStorm& storm) {
     return Motion{kDirections[sector].compassPoint, static_cast<int>(std::lround(degrees * 69.05 / hours))};
 }
 
-}  // namespace galeview::app
+}  // namespace galeview::app::storms

@@ -1,14 +1,14 @@
-#include "app/live_map.h"
+#include "app/storms/live_map.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-#include "app/storm_screens.h"
+#include "app/storms/storm_screens.h"
 #include "doorkit/input.h"
 #include "doorkit/markup.h"
 
-namespace galeview::app {
+namespace galeview::app::storms {
 
 namespace {
 
@@ -117,4 +117,4 @@ std::string SysopStormLine(const std::optional<LiveData>& data, std::int64_t now
     return {};
 }
 
-}  // namespace galeview::app
+}  // namespace galeview::app::storms

@@ -2,10 +2,10 @@
 // position, distance and bearing.
 #include <gtest/gtest.h>
 
-#include "app/storm.h"
+#include "app/storms/storm.h"
 #include "base/numbers.h"
 
-using namespace galeview::app;
+using namespace galeview::app::storms;
 using galeview::base::NumberText;
 
 TEST(StormEntry, PositionAnswers) {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "app/gale.h"
-#include "app/sysop_map.h"
-#include "storm_dir.h"
+#include "app/storms/sysop_map.h"
+#include "app/storm_dir.h"
 #include "support/caller_terminal.h"
 #include "support/fake_platform.h"
 
@@ -49,7 +49,7 @@ Visit VisitMap(CallerTerminal& t) {
     app::Gale g{fp.door};
     Visit v;
     try {
-        app::ShowSysopMap(g);
+        app::storms::ShowSysopMap(g);
         v.cameBack = true;
     } catch (const doorkit::SessionEnd&) {
     }

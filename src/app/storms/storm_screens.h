@@ -9,9 +9,9 @@
 
 #include "app/cities/city_db.h"
 #include "app/gale.h"
-#include "app/track.h"
+#include "app/storms/track.h"
 
-namespace galeview::app {
+namespace galeview::app::storms {
 
 // Menu item C: asks for both positions, the storm's name, wind speed and
 // direction of travel, fills g.storm and shows the alert screen. Enter alone
@@ -42,4 +42,4 @@ void ShowMapScreen(Gale& g);
 // Prints each mark with PrintMarkup at its (row, col), in its colours.
 void PrintMarks(Gale& g, const std::vector<MapMark>& marks);
 
-}  // namespace galeview::app
+}  // namespace galeview::app::storms

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "app/gale.h"
-#include "app/storm_screens.h"
-#include "app/track.h"
+#include "app/storms/storm_screens.h"
+#include "app/storms/track.h"
 #include "doorkit/door.h"
-#include "storm_dir.h"
+#include "app/storm_dir.h"
 #include "support/caller_terminal.h"
 #include "support/fake_platform.h"
 
@@ -43,7 +43,7 @@ std::vector<std::string> Then(std::vector<std::string> keys, std::initializer_li
 // seconds after the last key, while the screen it led to waits.
 struct EntryRun {
     std::string sent;
-    app::TrackedStorm storm;
+    app::storms::TrackedStorm storm;
     bool returned = false;  // the entry came back (to the menu) before the hang-up
 };
 EntryRun RunEntry(const std::vector<std::string>& keys, CallerTerminal* term = nullptr) {
@@ -55,7 +55,7 @@ EntryRun RunEntry(const std::vector<std::string>& keys, CallerTerminal* term = n
     app::Gale g{fp.door};
     EntryRun r;
     try {
-        app::TrackHurricane(g);
+        app::storms::TrackHurricane(g);
         r.returned = true;
     } catch (const doorkit::SessionEnd&) {
     }
@@ -114,11 +114,11 @@ TEST_F(StormScreens, ProjectedTrackAsTheCallerSeesIt) {
         g.storm.CompassPoint = c.compassPoint;
         g.storm.WindSpeed = c.wind;
         fp.line.type("\r", 1000);  // the pause after the map
-        ASSERT_TRUE(app::ShowTrackProjection(g)) << c.name;
+        ASSERT_TRUE(app::storms::ShowTrackProjection(g)) << c.name;
         CallerTerminal t;
         t.feed(fp.line.sent());
 
-        const auto symbol = static_cast<unsigned char>(app::StormSymbol(c.wind)[0]);
+        const auto symbol = static_cast<unsigned char>(app::storms::StormSymbol(c.wind)[0]);
         std::set<Cell> expected(c.points.begin(), c.points.end());
         expected.insert(c.storm);
         EXPECT_EQ(CellsShowing(t, symbol), expected) << c.name << "\n" << t.dump();
@@ -138,7 +138,7 @@ TEST(StormScreensNoMap, TrackWithoutACompassPointDrawsNothing) {
     FakePlatform fp;
     app::Gale g{fp.door};
     g.storm.CompassPoint = "NORTH EAST";
-    EXPECT_FALSE(app::ShowTrackProjection(g));
+    EXPECT_FALSE(app::storms::ShowTrackProjection(g));
     EXPECT_EQ(fp.line.sent(), "");
 }
 
@@ -190,8 +190,8 @@ TEST_F(StormScreens, WorkedExampleOnThePlainMapAndTheTrack) {
         const EntryRun r = RunEntry(Then(kWorkedExample, {"1", "\r"}), &t);
         ASSERT_NE(r.sent.find(" Tropical Wave represented by a  \xF0"), std::string::npos);
         ASSERT_NE(r.sent.find("MAP FIXTURE"), std::string::npos);
-        EXPECT_EQ(r.storm.CallerCell, (app::MapCell{6, 15}));
-        EXPECT_EQ(r.storm.StormCell, (app::MapCell{16, 21}));
+        EXPECT_EQ(r.storm.CallerCell, (app::storms::MapCell{6, 15}));
+        EXPECT_EQ(r.storm.StormCell, (app::storms::MapCell{16, 21}));
         const auto x = t.cell(6, 15);
         EXPECT_EQ(x.ch, 'X');
         EXPECT_EQ(x.fg, 11);
@@ -224,7 +224,7 @@ TEST_F(StormScreens, PositionQuestionsAskAgainAndEnterLeaves) {
     EXPECT_EQ(CountOf(r.sent, "\x1b[2J"), 4u);
     EXPECT_EQ(r.storm.CallerLongitude, 100.0f);
     EXPECT_EQ(r.storm.CallerLatitude, 40.0f);
-    EXPECT_EQ(r.storm.CallerCell, (app::MapCell{1, 1}));
+    EXPECT_EQ(r.storm.CallerCell, (app::storms::MapCell{1, 1}));
     EXPECT_EQ(r.sent.find("ALERT SCREEN FIXTURE"), std::string::npos);
 }
 

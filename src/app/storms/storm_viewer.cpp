@@ -1,14 +1,14 @@
-#include "app/storm_viewer.h"
+#include "app/storms/storm_viewer.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
 
-#include "app/live_data.h"
-#include "app/live_map.h"
-#include "app/storm.h"
+#include "app/storms/live_data.h"
+#include "app/storms/live_map.h"
+#include "app/storms/storm.h"
 #include "app/text_helpers.h"
-#include "app/track.h"
+#include "app/storms/track.h"
 #include "doorkit/file_display.h"
 #include "doorkit/markup.h"
 #include "doorkit/output.h"
@@ -18,7 +18,7 @@
 #include "base/runtime_error.h"
 #include "base/text.h"
 
-namespace galeview::app {
+namespace galeview::app::storms {
 
 namespace fs = std::filesystem;
 
@@ -200,4 +200,4 @@ void SeePreviousStorms(Gale& g) {
     doorkit::PressEnter(d);
 }
 
-}  // namespace galeview::app
+}  // namespace galeview::app::storms

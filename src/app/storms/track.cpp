@@ -1,8 +1,8 @@
-#include "app/track.h"
+#include "app/storms/track.h"
 
 #include <algorithm>
 
-namespace galeview::app {
+namespace galeview::app::storms {
 
 std::string StormSymbol(std::int16_t windSpeed) {
     return std::string(1, static_cast<char>(StormClassRowOf(windSpeed).symbol));
@@ -86,4 +86,4 @@ std::vector<MapMark> PlainMapMarks(const TrackedStorm& storm) {
     return marks;
 }
 
-}  // namespace galeview::app
+}  // namespace galeview::app::storms

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "app/gale.h"
-#include "app/storm_viewer.h"
+#include "app/storms/storm_viewer.h"
 #include "support/caller_terminal.h"
 #include "support/fake_platform.h"
-#include "tools_test_util.h"
+#include "app/tools_test_util.h"
 
 using namespace galeview;
 using galeview::testing::CallerTerminal;
@@ -33,7 +33,7 @@ protected:
         fp.line.type(name + "\r", 1000);
         fp.line.type("\r", 2000);
         app::Gale g{fp.door};
-        app::SeePreviousStorms(g);
+        app::storms::SeePreviousStorms(g);
         return fp.line.sent();
     }
 };
@@ -68,7 +68,7 @@ TEST_F(StormViewerTest, PositionsMarkTheirMapCells) {
     EXPECT_EQ(term.rowText(2).substr(0, 10), "..........");  // the map below it
     // What came before the map: the heading, the rule and MENU.GVW as it is.
     const std::string plain = PlainText(sent);
-    EXPECT_NE(plain.find(std::string(app::kStormViewerTitle) + "\r\n"), std::string::npos);
+    EXPECT_NE(plain.find(std::string(app::storms::kStormViewerTitle) + "\r\n"), std::string::npos);
     EXPECT_NE(plain.find(std::string(76, '_')), std::string::npos);
     EXPECT_NE(plain.find("  ANDREW.TRK     Hurricane Andrew (two positions)\r\n"), std::string::npos);
     // The Enter pause after the last position.
@@ -82,9 +82,9 @@ TEST_F(StormViewerTest, BoundsOfThePositions) {
         const char* message;  // "" when the file ends normally
     } cases[] = {
         {"EDGES.TRK", 2, ""},  // 30 W 20 N and 100 W 40 N: the corners
-        {"BADLON.TRK", 1, app::kStormLongitudeOut.data()},
-        {"BADLAT.TRK", 1, app::kStormLatitudeOut.data()},
-        {"NOTNUM.TRK", 1, app::kStormLongitudeOut.data()},  // "eighty" reads as 0
+        {"BADLON.TRK", 1, app::storms::kStormLongitudeOut.data()},
+        {"BADLAT.TRK", 1, app::storms::kStormLatitudeOut.data()},
+        {"NOTNUM.TRK", 1, app::storms::kStormLongitudeOut.data()},  // "eighty" reads as 0
         {"HALFPOS.TRK", 1, ""},  // ends after a longitude: as the end of the file
         {"TITLEONLY.TRK", 0, ""},
     };
@@ -95,7 +95,7 @@ TEST_F(StormViewerTest, BoundsOfThePositions) {
         term.feed(sent);
         EXPECT_EQ(MarksOn(term), c.marks) << c.file << "\n" << term.dump();
         const std::string plain = PlainText(sent);
-        for (auto m : {app::kStormLongitudeOut, app::kStormLatitudeOut})
+        for (auto m : {app::storms::kStormLongitudeOut, app::storms::kStormLatitudeOut})
             EXPECT_EQ(plain.find(m) != std::string::npos, m == c.message) << c.file;
         EXPECT_NE(plain.rfind("Press"), std::string::npos) << c.file;
     }
@@ -117,7 +117,7 @@ TEST_F(StormViewerTest, NamesOutsideTheDoorsDirectoryAreNotFound) {
                                    std::string("sub"), std::string("nosuch.trk"), std::string("")}) {
         FakePlatform fp;
         const std::string plain = PlainText(view(fp, name));
-        EXPECT_NE(plain.find(app::kStormFileNotFound), std::string::npos) << name;
+        EXPECT_NE(plain.find(app::storms::kStormFileNotFound), std::string::npos) << name;
         EXPECT_EQ(plain.find("HURRICANE ANDREW"), std::string::npos) << name;
         EXPECT_EQ(plain.find("root:"), std::string::npos) << name;
     }
@@ -129,10 +129,10 @@ TEST_F(StormViewerTest, QuitInAnyCaseReturnsAtOnce) {
         FakePlatform fp;
         fp.line.type(std::string(quit) + "\r", 1000);
         app::Gale g{fp.door};
-        app::SeePreviousStorms(g);
+        app::storms::SeePreviousStorms(g);
         const std::string plain = PlainText(fp.line.sent());
         EXPECT_EQ(plain.find("Press"), std::string::npos) << quit;
-        EXPECT_EQ(plain.find(app::kStormFileNotFound), std::string::npos) << quit;
+        EXPECT_EQ(plain.find(app::storms::kStormFileNotFound), std::string::npos) << quit;
     }
 }
 
@@ -141,10 +141,10 @@ TEST_F(StormViewerTest, NoMenuFileNoQuestion) {
     FakePlatform fp;
     fp.line.type("\r", 1000);
     app::Gale g{fp.door};
-    app::SeePreviousStorms(g);
+    app::storms::SeePreviousStorms(g);
     const std::string plain = PlainText(fp.line.sent());
-    EXPECT_NE(plain.find(app::kNoPreviousStorms), std::string::npos);
-    EXPECT_EQ(plain.find(app::kStormFilePrompt), std::string::npos);
+    EXPECT_NE(plain.find(app::storms::kNoPreviousStorms), std::string::npos);
+    EXPECT_EQ(plain.find(app::storms::kStormFilePrompt), std::string::npos);
 }
 
 TEST_F(StormViewerTest, MenuFileFoundWhateverItsCaseAndAgainAfterAnError) {
@@ -152,20 +152,20 @@ TEST_F(StormViewerTest, MenuFileFoundWhateverItsCaseAndAgainAfterAnError) {
     FakePlatform fp;
     app::Gale g{fp.door};
     fp.line.type("badlat.trk\r\r", 1000);
-    app::SeePreviousStorms(g);
+    app::storms::SeePreviousStorms(g);
     fp.line.type("andrew.trk\r\r", 5000);
-    app::SeePreviousStorms(g);
+    app::storms::SeePreviousStorms(g);
     const std::string plain = PlainText(fp.line.sent());
-    EXPECT_EQ(CountOf(plain, app::kStormFilePrompt), 2u);
+    EXPECT_EQ(CountOf(plain, app::storms::kStormFilePrompt), 2u);
     EXPECT_NE(plain.find("HURRICANE ANDREW"), std::string::npos);
 }
 
 TEST(TextFileLines, EndingsAndCtrlZ) {
     using V = std::vector<std::string>;
-    EXPECT_EQ(app::TextFileLines("a\r\nb\r\n"), (V{"a", "b"}));
-    EXPECT_EQ(app::TextFileLines("a\nb"), (V{"a", "b"}));
-    EXPECT_EQ(app::TextFileLines("a\r\n\r\nb\x1a" "c\r\n"), (V{"a", "", "b"}));
-    EXPECT_EQ(app::TextFileLines(""), V{});
+    EXPECT_EQ(app::storms::TextFileLines("a\r\nb\r\n"), (V{"a", "b"}));
+    EXPECT_EQ(app::storms::TextFileLines("a\nb"), (V{"a", "b"}));
+    EXPECT_EQ(app::storms::TextFileLines("a\r\n\r\nb\x1a" "c\r\n"), (V{"a", "", "b"}));
+    EXPECT_EQ(app::storms::TextFileLines(""), V{});
 }
 
 // Which answers name a storm file the caller may open: a word of MENU.GVW,
@@ -184,6 +184,6 @@ TEST(CallerMayOpenStormFile, OnlyTheMenusWordsAndActiveStorms) {
         {"PCBOARD.SYS", false}, {"MENU.GVW", false},  {"sysop.cfg", false}, {"AL1ACT.DAT", false},
         {"", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(app::CallerMayOpenStormFile(menu, c.name), c.may) << c.name;
-    EXPECT_EQ(app::TitleWithoutControls("A\x1b[2JB\x07\x7f\x0e\tC\xb0"), "A[2JBC\xb0");
+    for (const Case& c : cases) EXPECT_EQ(app::storms::CallerMayOpenStormFile(menu, c.name), c.may) << c.name;
+    EXPECT_EQ(app::storms::TitleWithoutControls("A\x1b[2JB\x07\x7f\x0e\tC\xb0"), "A[2JBC\xb0");
 }

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/storm.h"
+#include "app/storms/storm.h"
 
-namespace galeview::app {
+namespace galeview::app::storms {
 
 inline constexpr std::string_view kAlertGreen = "GREEN";
 inline constexpr std::string_view kAlertStandBy = "STAND BY";
@@ -59,4 +59,4 @@ extern const std::array<std::string, 5> kLegendLines;
 inline constexpr int kLegendFg = 8;
 inline constexpr int kLegendBg = 4;
 
-}  // namespace galeview::app
+}  // namespace galeview::app::storms

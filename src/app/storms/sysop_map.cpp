@@ -1,12 +1,12 @@
-#include "app/sysop_map.h"
+#include "app/storms/sysop_map.h"
 
 #include <cerrno>
 #include <filesystem>
 #include <string>
 
-#include "app/live_data.h"
-#include "app/live_map.h"
-#include "app/storm_screens.h"
+#include "app/storms/live_data.h"
+#include "app/storms/live_map.h"
+#include "app/storms/storm_screens.h"
 #include "app/sysop_cfg.h"
 #include "app/text_helpers.h"
 #include "doorkit/file_display.h"
@@ -15,7 +15,7 @@
 #include "platform/files.h"
 #include "base/runtime_error.h"
 
-namespace galeview::app {
+namespace galeview::app::storms {
 
 namespace {
 
@@ -77,4 +77,4 @@ void ShowSysopMap(Gale& g) {
     PauseBesideLegend(g);
 }
 
-}  // namespace galeview::app
+}  // namespace galeview::app::storms

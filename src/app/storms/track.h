@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/storm.h"
+#include "app/storms/storm.h"
 
-namespace galeview::app {
+namespace galeview::app::storms {
 
 inline constexpr std::string_view kMapScreenFile = "usmapg.ans";
 inline constexpr std::string_view kCityMark = "X";
@@ -84,4 +84,4 @@ std::optional<std::vector<MapMark>> TrackProjection(const TrackedStorm& storm);
 // symbol (12 on 0, blinking) drawn over it.
 std::vector<MapMark> PlainMapMarks(const TrackedStorm& storm);
 
-}  // namespace galeview::app
+}  // namespace galeview::app::storms

@@ -1,14 +1,14 @@
-#include "app/storm_screens.h"
+#include "app/storms/storm_screens.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
 
-#include "app/alert.h"
+#include "app/storms/alert.h"
 #include "app/cities/city_search.h"
-#include "app/live_map.h"
-#include "app/storm.h"
+#include "app/storms/live_map.h"
+#include "app/storms/storm.h"
 #include "app/text_helpers.h"
 #include "doorkit/file_display.h"
 #include "doorkit/input.h"
@@ -17,7 +17,7 @@
 #include "base/numbers.h"
 #include "base/text.h"
 
-namespace galeview::app {
+namespace galeview::app::storms {
 
 namespace {
 
@@ -300,4 +300,4 @@ void PrintMarks(Gale& g, const std::vector<MapMark>& marks) {
                               .col = m.col});
 }
 
-}  // namespace galeview::app
+}  // namespace galeview::app::storms

@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "app/track.h"
+#include "app/storms/track.h"
 
-using namespace galeview::app;
+using namespace galeview::app::storms;
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "app/storm.h"
+#include "app/storms/storm.h"
 
 #include <cmath>
 
 #include "base/numbers.h"
 
-namespace galeview::app {
+namespace galeview::app::storms {
 
 using base::ReadNumber;
 using base::ToInt16Clamped;
@@ -134,4 +134,4 @@ void ClassifyAndLocate(TrackedStorm& storm) {
     storm.BearingAngle = db.bearing;
 }
 
-}  // namespace galeview::app
+}  // namespace galeview::app::storms

@@ -27,9 +27,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/storm.h"
+#include "app/storms/storm.h"
 
-namespace galeview::app {
+namespace galeview::app::storms {
 
 inline constexpr std::string_view kLiveDataFile = "LIVE.GVW";
 
@@ -174,4 +174,4 @@ struct Motion {
 };
 std::optional<Motion> MotionOf(const LiveStorm& storm);
 
-}  // namespace galeview::app
+}  // namespace galeview::app::storms

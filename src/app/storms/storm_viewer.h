@@ -15,7 +15,7 @@
 
 #include "app/gale.h"
 
-namespace galeview::app {
+namespace galeview::app::storms {
 
 inline constexpr std::string_view kStormMenuFile = "MENU.GVW";
 inline constexpr std::string_view kStormViewerTitle =
@@ -58,4 +58,4 @@ std::string TitleWithoutControls(std::string_view title);
 
 void SeePreviousStorms(Gale& g);
 
-}  // namespace galeview::app
+}  // namespace galeview::app::storms

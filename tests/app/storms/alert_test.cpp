@@ -1,9 +1,9 @@
 // The alert ladder, the alert screen's fields and the legend.
 #include <gtest/gtest.h>
 
-#include "app/alert.h"
+#include "app/storms/alert.h"
 
-using namespace galeview::app;
+using namespace galeview::app::storms;
 
 TEST(AlertLadder, EveryDistanceAndClassGetsALevel) {
     const std::string_view W = kTropicalWave, D = kTropicalDepression, S = kTropicalStorm, H = kHurricane;

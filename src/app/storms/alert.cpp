@@ -1,10 +1,10 @@
-#include "app/alert.h"
+#include "app/storms/alert.h"
 
 #include <limits>
 
 #include "base/numbers.h"
 
-namespace galeview::app {
+namespace galeview::app::storms {
 
 namespace {
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -56,4 +56,4 @@ const std::array<std::string, 5> kLegendLines = {
     " YOUR City represented by a  X",
 };
 
-}  // namespace galeview::app
+}  // namespace galeview::app::storms

@@ -9,14 +9,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/live_data.h"
+#include "app/storms/live_data.h"
 #include "update/atcf.h"
 #include "update/live_storms.h"
 
 using namespace galeview;
-using app::LiveData;
-using app::LivePosition;
-using app::LiveStorm;
+using app::storms::LiveData;
+using app::storms::LivePosition;
+using app::storms::LiveStorm;
 
 namespace {
 
@@ -59,14 +59,14 @@ TEST(LiveData, WrittenAndReadBack) {
     LiveStorm isaias = FromDecks("bal092022_landfall.dat", "aal092026_sample.dat");
     isaias.number = 9, isaias.year = 2026, isaias.name = "";
     d.storms = {ian, isaias};
-    const std::string text = app::LiveDataText(d);
+    const std::string text = app::storms::LiveDataText(d);
     EXPECT_EQ(text.rfind("GALEVIEW LIVE 1\r\nUPDATED ", 0), 0u);
-    EXPECT_EQ(app::ParseLiveData(text), d);
+    EXPECT_EQ(app::storms::ParseLiveData(text), d);
 }
 
 TEST(LiveData, RefusesWhatItDidNotWrite) {
     LiveData d{kT0, 12 * 3600, 72 * 3600, {FromDecks("bal092022_landfall.dat")}};
-    const std::string good = app::LiveDataText(d);
+    const std::string good = app::storms::LiveDataText(d);
     auto without = [&](std::string_view what) {
         std::string t = good;
         t.erase(t.find(what), what.size());
@@ -92,17 +92,17 @@ TEST(LiveData, RefusesWhatItDidNotWrite) {
         {"a forecast point before FORECAST", replaced("END\r\n", "POINT 1 250 -800 50 TS\r\nEND\r\n")},
         {"too large", good + std::string(2u << 20, ' ')},
     };
-    ASSERT_TRUE(app::ParseLiveData(good));
-    for (const Case& c : cases) EXPECT_FALSE(app::ParseLiveData(c.text)) << c.what;
+    ASSERT_TRUE(app::storms::ParseLiveData(good));
+    for (const Case& c : cases) EXPECT_FALSE(app::storms::ParseLiveData(c.text)) << c.what;
 }
 
 TEST(LiveData, FreshStaleRemovedBySysopsLimits) {
     const LiveData d{kT0, 12 * 3600, 72 * 3600, {}};
-    EXPECT_EQ(app::FreshnessAt(d, kT0 + 12 * 3600), app::Freshness::kFresh);
-    EXPECT_EQ(app::FreshnessAt(d, kT0 + 12 * 3600 + 1), app::Freshness::kStale);
-    EXPECT_EQ(app::FreshnessAt(d, kT0 + 72 * 3600), app::Freshness::kStale);
-    EXPECT_EQ(app::FreshnessAt(d, kT0 + 72 * 3600 + 1), app::Freshness::kRemoved);
-    EXPECT_EQ(app::NotUpdatedSince(d), "not updated since 9 Oct 1200 UTC");
+    EXPECT_EQ(app::storms::FreshnessAt(d, kT0 + 12 * 3600), app::storms::Freshness::kFresh);
+    EXPECT_EQ(app::storms::FreshnessAt(d, kT0 + 12 * 3600 + 1), app::storms::Freshness::kStale);
+    EXPECT_EQ(app::storms::FreshnessAt(d, kT0 + 72 * 3600), app::storms::Freshness::kStale);
+    EXPECT_EQ(app::storms::FreshnessAt(d, kT0 + 72 * 3600 + 1), app::storms::Freshness::kRemoved);
+    EXPECT_EQ(app::storms::NotUpdatedSince(d), "not updated since 9 Oct 1200 UTC");
 }
 
 TEST(LiveWords, ClassesInTheHurricaneCentersWords) {
@@ -121,60 +121,60 @@ TEST(LiveWords, ClassesInTheHurricaneCentersWords) {
         {AsOf(ian, t(2022, 9, 28, 12)), "Hurricane Ian (Cat 5)"},
         {AsOf(ian, t(2022, 9, 28, 0)), "Hurricane Ian (Cat 3)"},
     };
-    for (const Case& c : cases) EXPECT_EQ(app::StormLabelWithCategory(c.storm), c.label) << c.label;
+    for (const Case& c : cases) EXPECT_EQ(app::storms::StormLabelWithCategory(c.storm), c.label) << c.label;
 
     // A numbered system the center advises on before it is a cyclone, and
     // what is left of one.
     LiveStorm ptc{16, 2026, "SIXTEEN", {At(kT0, 250, -800, 35, "DB")}, {}, 0, std::nullopt};
-    EXPECT_EQ(app::StormLabel(ptc), "Potential Tropical Cyclone Sixteen");
+    EXPECT_EQ(app::storms::StormLabel(ptc), "Potential Tropical Cyclone Sixteen");
     LiveStorm remnant{5, 2026, "ERNESTO", {At(kT0, 250, -800, 65, "HU"), At(kT0 + 3600, 260, -800, 25, "LO")}, {}, 0,
                       std::nullopt};
-    EXPECT_EQ(app::StormLabel(remnant), "Remnant Low Ernesto");
+    EXPECT_EQ(app::storms::StormLabel(remnant), "Remnant Low Ernesto");
     remnant.observed.back().level = "DB";
-    EXPECT_EQ(app::StormLabel(remnant), "Remnants of Ernesto");
+    EXPECT_EQ(app::storms::StormLabel(remnant), "Remnants of Ernesto");
     for (auto [knots, cat] : {std::pair{63, 0}, {64, 1}, {82, 1}, {83, 2}, {96, 3}, {112, 3}, {113, 4}, {137, 5}})
-        EXPECT_EQ(app::HurricaneCategory(knots), cat) << knots;
+        EXPECT_EQ(app::storms::HurricaneCategory(knots), cat) << knots;
 }
 
 TEST(LiveWords, SpecialFixesKeepTheirMinutes) {
     const LiveStorm ian = FromDecks("bal092022_landfall.dat");
     // 19:05 and 20:35 are fixes of their own, after the 18 UTC one.
     std::vector<std::string> times;
-    for (const LivePosition& p : ian.observed) times.push_back(app::FixTimeText(p.time));
+    for (const LivePosition& p : ian.observed) times.push_back(app::storms::FixTimeText(p.time));
     for (const char* expected : {"27 Sep 0830 UTC", "28 Sep 18 UTC", "28 Sep 1905 UTC", "28 Sep 2035 UTC"})
         EXPECT_NE(std::find(times.begin(), times.end(), expected), times.end()) << expected;
     const LiveStorm landfall = AsOf("bal092022_landfall.dat", update::UtcSeconds(2022, 9, 28, 21));
-    EXPECT_EQ(app::LiveTitle(landfall), "Hurricane Ian (Cat 4), 145 mph at 28 Sep 2035 UTC");
+    EXPECT_EQ(app::storms::LiveTitle(landfall), "Hurricane Ian (Cat 4), 145 mph at 28 Sep 2035 UTC");
 }
 
 TEST(LiveWords, TitlesFitBesideTheLatitudeLabels) {
     const LiveStorm b = FromDecks("bal022024_phases.dat");
     // Beryl's last fix is north of the map; the class words give way to fit.
-    EXPECT_EQ(app::LiveTitle(b), "Beryl, left the map, last at 42.7N 81.3W, 11 Jul 00 UTC");
+    EXPECT_EQ(app::storms::LiveTitle(b), "Beryl, left the map, last at 42.7N 81.3W, 11 Jul 00 UTC");
     LiveStorm isaias = FromDecks("bal092022_landfall.dat", "aal092026_sample.dat");
     isaias.name = "ISAIAS";
     isaias.observed = {At(isaias.forecastTime, 270, -876, 105, "HU")};
-    const std::string title = app::LiveTitle(isaias);
+    const std::string title = app::storms::LiveTitle(isaias);
     EXPECT_EQ(title, "Hurricane Isaias (Cat 3), 120 mph at 9 Oct 1200 UTC; forecast to +60 h");
-    EXPECT_LE(title.size(), app::kLiveTitleWidth);
+    EXPECT_LE(title.size(), app::storms::kLiveTitleWidth);
     const LiveData d{kT0, 12 * 3600, 72 * 3600, {}};
-    EXPECT_EQ(app::StaleTitle(isaias, d), "Hurricane Isaias (Cat 3), not updated since 9 Oct 1200 UTC");
+    EXPECT_EQ(app::storms::StaleTitle(isaias, d), "Hurricane Isaias (Cat 3), not updated since 9 Oct 1200 UTC");
 }
 
 TEST(LiveWords, MotionFromTheForecastsFirstLegElseTheLastTwoFixes) {
     LiveStorm isaias = FromDecks("bal092022_landfall.dat", "aal092026_sample.dat");
     // 27.0N 87.6W at hour 0 to 27.7N 87.3W at hour 3: north-north-east, about 17 mph.
-    auto m = app::MotionOf(isaias);
+    auto m = app::storms::MotionOf(isaias);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->compassPoint, "NORTHNORTHEAST");
     EXPECT_EQ(m->milesPerHour, 17);
     // Ian from 24.6N 82.9W (02 UTC) to 25.2N 82.9W (06 UTC): north, about 10 mph.
     const LiveStorm ian = AsOf("bal092022_landfall.dat", update::UtcSeconds(2022, 9, 28, 6));
-    m = app::MotionOf(ian);
+    m = app::storms::MotionOf(ian);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->compassPoint, "NORTH");
     EXPECT_EQ(m->milesPerHour, 10);
-    EXPECT_FALSE(app::MotionOf(LiveStorm{1, 2026, "A", {At(kT0, 250, -800, 50, "TS")}, {}, 0, std::nullopt}));
+    EXPECT_FALSE(app::storms::MotionOf(LiveStorm{1, 2026, "A", {At(kT0, 250, -800, 50, "TS")}, {}, 0, std::nullopt}));
 }
 
 TEST(LiveWords, MapTrackTellsPastPresentAndForecast) {
@@ -184,7 +184,7 @@ TEST(LiveWords, MapTrackTellsPastPresentAndForecast) {
                 {At(kT0 + 24 * 3600, 300, -750, 90, "HU"), At(kT0 + 36 * 3600, 450, -600, 70, "HU")},
                 kT0 + 12 * 3600,
                 std::nullopt};
-    const app::MapTrack t = app::MapTrackOf(s);
+    const app::storms::MapTrack t = app::storms::MapTrackOf(s);
     EXPECT_TRUE(t.past.empty());  // 18 N is south of the map; 24.1 N gives its cell to the present
     ASSERT_TRUE(t.present);
     EXPECT_EQ(t.present->latitudeTenths, 245);

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "app/gale.h"
-#include "app/live_data.h"
-#include "app/track.h"
+#include "app/storms/live_data.h"
+#include "app/storms/track.h"
 
-namespace galeview::app {
+namespace galeview::app::storms {
 
 // The past track: the "H" the sysop's storm files are drawn with, black on red, blinking.
 inline constexpr std::string_view kPastMark = "H";
@@ -58,4 +58,4 @@ std::string SysopStormLine(const std::optional<LiveData>& data, std::int64_t now
 // and the legend, and waits for Enter on the legend's row.
 void ShowLiveMap(Gale& g, const LiveStorm& storm, const std::string& title, const std::optional<MapCell>& city);
 
-}  // namespace galeview::app
+}  // namespace galeview::app::storms
