@@ -88,7 +88,7 @@ struct SessionEnd {
     int exitCode = 0;
 };
 
-// A run-time error with the runtime's error number (platform/runtime_error.h).
+// A run-time error with the runtime's error number (base/runtime_error.h).
 using base::RuntimeError;
 
 class Door {
