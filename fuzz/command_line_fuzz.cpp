@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_util.h"
 #include "doorkit/command_line.h"
+#include "fuzz_util.h"
 
 using namespace galeview::doorkit;
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "base/text.h"
 #include "doorkit/door_config.h"
 #include "fuzz_util.h"
-#include "base/text.h"
 
 using namespace galeview;
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "dropfiles/drop_files.h"
 #include "base/runtime_error.h"
+#include "dropfiles/drop_files.h"
 
 using namespace galeview::dropfiles;
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "doorkit/door.h"
 #include "base/runtime_error.h"
+#include "doorkit/door.h"
 #include "support/fake_platform.h"
 
 namespace galeview::fuzz {

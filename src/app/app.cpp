@@ -6,13 +6,13 @@
 #include "app/gale.h"
 #include "app/main_menu.h"
 #include "app/text_helpers.h"
+#include "base/numbers.h"
 #include "doorkit/door_init.h"
 #include "doorkit/error_trap.h"
 #include "doorkit/file_display.h"
 #include "doorkit/monitor_link.h"
 #include "doorkit/output.h"
 #include "doorkit/sysinfo.h"
-#include "base/numbers.h"
 #include "platform/system_facts.h"
 
 namespace galeview::app {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "doorkit/door.h"
 #include "doorkit/command_line.h"
+#include "doorkit/door.h"
 
 namespace galeview::app {
 

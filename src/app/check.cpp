@@ -15,8 +15,8 @@
 #include "doorkit/exit_status.h"
 #include "doorkit/monitor_link.h"
 #include "dropfiles/drop_files.h"
-#include "platform/files.h"
 #include "monitor/monitor_folders.h"
+#include "platform/files.h"
 #include "platform/system.h"
 
 namespace galeview::app {

@@ -8,8 +8,8 @@
 
 #include <cstdio>
 
-#include "doorkit/startup_problem.h"
 #include "doorkit/command_line.h"
+#include "doorkit/startup_problem.h"
 #include "line/line_choice.h"
 
 namespace galeview::app {

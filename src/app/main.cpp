@@ -18,12 +18,12 @@
 #include "doorkit/exit_status.h"
 #include "doorkit/monitor_link.h"
 #include "doorkit/signal_end.h"
-#include "screen/chosen_console.h"
 #include "line/chosen_line.h"
 #include "platform/line_stack.h"
 #include "platform/monitor_client.h"
 #include "platform/system.h"
 #include "platform/system_log.h"
+#include "screen/chosen_console.h"
 
 using namespace galeview;
 

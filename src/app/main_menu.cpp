@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/cities/city_search.h"
-#include "app/storms/live_data.h"
 #include "app/menu_draw.h"
+#include "app/storms/live_data.h"
 #include "app/storms/storm_screens.h"
 #include "app/storms/storm_viewer.h"
 #include "app/storms/sysop_map.h"

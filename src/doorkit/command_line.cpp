@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <charconv>
 
-#include "dropfiles/drop_files.h"
 #include "base/numbers.h"
-#include "platform/system.h"
 #include "base/text.h"
+#include "dropfiles/drop_files.h"
+#include "platform/system.h"
 
 namespace galeview::doorkit {
 

@@ -13,22 +13,22 @@
 #include <string_view>
 #include <vector>
 
+#include "base/runtime_error.h"
 #include "doorkit/caller_keys.h"
 #include "doorkit/startup_problem.h"
 #include "dropfiles/drop_files.h"
 #include "dropfiles/session.h"
-#include "screen/ansi_device.h"
+#include "line/line.h"
+#include "line/line_choice.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "line/line.h"
-#include "platform/system.h"
-#include "line/line_choice.h"
-#include "base/runtime_error.h"
 #include "platform/shell.h"
-#include "screen/sysop_console.h"
+#include "platform/system.h"
 #include "platform/system_log.h"
-#include "screen/text_screen.h"
 #include "platform/waiter.h"
+#include "screen/ansi_device.h"
+#include "screen/sysop_console.h"
+#include "screen/text_screen.h"
 
 namespace galeview::doorkit {
 

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "base/text.h"
 #include "platform/environment.h"
 #include "platform/files.h"
-#include "base/text.h"
 
 namespace galeview::doorkit {
 

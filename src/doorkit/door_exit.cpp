@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "base/text.h"
 #include "doorkit/drop_io.h"
 #include "doorkit/error_trap.h"
 #include "doorkit/markup.h"
 #include "doorkit/output.h"
 #include "doorkit/sysinfo.h"
-#include "base/text.h"
 
 namespace galeview::doorkit {
 

@@ -7,18 +7,18 @@
 #include <optional>
 #include <string>
 
+#include "base/numbers.h"
+#include "base/text.h"
 #include "doorkit/door_exit.h"
 #include "doorkit/drop_io.h"
 #include "doorkit/error_trap.h"
-#include "doorkit/status_line.h"
-#include "dropfiles/drop_files.h"
-#include "platform/files.h"
-#include "base/numbers.h"
-#include "platform/system_facts.h"
-#include "base/text.h"
 #include "doorkit/markup.h"
 #include "doorkit/output.h"
+#include "doorkit/status_line.h"
 #include "doorkit/sysinfo.h"
+#include "dropfiles/drop_files.h"
+#include "platform/files.h"
+#include "platform/system_facts.h"
 
 namespace galeview::doorkit {
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "doorkit/command_line.h"
 #include "doorkit/door.h"
 #include "doorkit/door_config.h"
-#include "doorkit/command_line.h"
 
 namespace galeview::doorkit {
 

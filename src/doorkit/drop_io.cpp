@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "base/text.h"
 #include "doorkit/error_trap.h"
 #include "doorkit/sysinfo.h"
 #include "platform/files.h"
-#include "base/text.h"
 
 namespace galeview::doorkit {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "base/numbers.h"
 #include "doorkit/sysinfo.h"
 #include "platform/files.h"
-#include "base/numbers.h"
 
 namespace galeview::doorkit {
 

@@ -8,11 +8,11 @@
 #include <system_error>
 #include <vector>
 
+#include "base/text.h"
 #include "doorkit/input.h"
 #include "doorkit/markup.h"
 #include "doorkit/output.h"
 #include "platform/files.h"
-#include "base/text.h"
 
 namespace galeview::doorkit {
 

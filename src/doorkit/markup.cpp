@@ -4,8 +4,8 @@
 #include <array>
 #include <cstddef>
 
-#include "doorkit/output.h"
 #include "base/text.h"
+#include "doorkit/output.h"
 
 namespace galeview::doorkit {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "doorkit/error_trap.h"
-#include "platform/files.h"
 #include "monitor/monitor_folders.h"
+#include "platform/files.h"
 
 namespace galeview::doorkit {
 

@@ -1,12 +1,12 @@
 #include "doorkit/time_check.h"
 
+#include "base/numbers.h"
 #include "doorkit/door_exit.h"
 #include "doorkit/door_init.h"
 #include "doorkit/input.h"
 #include "doorkit/markup.h"
 #include "doorkit/output.h"
 #include "doorkit/sysinfo.h"
-#include "base/numbers.h"
 
 namespace galeview::doorkit {
 

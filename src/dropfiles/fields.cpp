@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "dropfiles/drop_files.h"
 #include "base/numbers.h"
+#include "dropfiles/drop_files.h"
 
 namespace galeview::dropfiles {
 

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <variant>
 
+#include "base/text.h"
 #include "dropfiles/session.h"
 #include "platform/clock.h"
-#include "base/text.h"
 
 namespace galeview::dropfiles {
 

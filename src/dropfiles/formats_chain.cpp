@@ -22,9 +22,9 @@
 #include <cstdio>
 #include <string>
 
+#include "base/numbers.h"
 #include "dropfiles/drop_files.h"
 #include "dropfiles/line_format.h"
-#include "base/numbers.h"
 
 namespace galeview::dropfiles {
 

@@ -2,9 +2,9 @@
 // the caller's line itself (local, a serial handle, or a telnet socket).
 // One table, read and written by the line engine; lines past the eleventh
 // are kept and given back in order.
+#include "base/numbers.h"
 #include "dropfiles/drop_files.h"
 #include "dropfiles/line_format.h"
-#include "base/numbers.h"
 
 namespace galeview::dropfiles {
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <array>
 
+#include "base/numbers.h"
 #include "dropfiles/drop_files.h"
 #include "dropfiles/line_format.h"
-#include "base/numbers.h"
 
 namespace galeview::dropfiles {
 

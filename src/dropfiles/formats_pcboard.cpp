@@ -1,10 +1,10 @@
 // The PCBoard family: PCBOARD.SYS, USERS.SYS and the caller's record of the
 // PCBoard user file, one byte table each; PCBOARD.DAT's users path.
+#include "base/numbers.h"
+#include "base/runtime_error.h"
 #include "dropfiles/drop_files.h"
 #include "dropfiles/line_format.h"
 #include "dropfiles/record_format.h"
-#include "base/numbers.h"
-#include "base/runtime_error.h"
 
 namespace galeview::dropfiles {
 

@@ -22,8 +22,8 @@
 #include <string>
 #include <string_view>
 
-#include "screen/ansi_device.h"
 #include "line/layered_line.h"
+#include "screen/ansi_device.h"
 
 namespace galeview::line {
 

@@ -17,8 +17,8 @@
 #include "line/line_choice.h"
 #include "monitor/monitor_offer.h"
 #include "platform/shell.h"
-#include "screen/sysop_console.h"
 #include "platform/waiter.h"
+#include "screen/sysop_console.h"
 
 namespace galeview::platform {
 

@@ -12,8 +12,8 @@
 
 #include "app/storms/storm_viewer.h"
 #include "app/sysop_cfg.h"
-#include "platform/files.h"
 #include "base/text.h"
+#include "platform/files.h"
 #include "update/listing.h"
 #include "update/live_storms.h"
 

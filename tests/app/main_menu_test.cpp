@@ -15,8 +15,8 @@
 #include "app/gale.h"
 #include "app/main_menu.h"
 #include "app/text_helpers.h"
-#include "support/door_dir_test.h"
 #include "support/caller_terminal.h"
+#include "support/door_dir_test.h"
 #include "support/fake_platform.h"
 #include "support/text_util.h"
 

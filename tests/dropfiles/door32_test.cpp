@@ -2,9 +2,9 @@
 // chooses the line from, and written back with only the changed lines new.
 #include <gtest/gtest.h>
 
+#include "drop_test_util.h"
 #include "dropfiles/drop_files.h"
 #include "dropfiles/line_format.h"
-#include "drop_test_util.h"
 
 using namespace galeview::dropfiles;
 using galeview::dropfiles::test::EndUnchanged;

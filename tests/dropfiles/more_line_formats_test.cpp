@@ -2,9 +2,9 @@
 // drop file by its name.
 #include <gtest/gtest.h>
 
+#include "drop_test_util.h"
 #include "dropfiles/drop_files.h"
 #include "dropfiles/line_format.h"
-#include "drop_test_util.h"
 
 using namespace galeview::dropfiles;
 using galeview::dropfiles::test::Fixture;

@@ -2,9 +2,9 @@
 // and PCBOARD.DAT, read and written back byte for byte.
 #include <gtest/gtest.h>
 
-#include "dropfiles/drop_files.h"
-#include "drop_test_util.h"
 #include "base/runtime_error.h"
+#include "drop_test_util.h"
+#include "dropfiles/drop_files.h"
 
 using namespace galeview::dropfiles;
 using galeview::dropfiles::test::Fixture;

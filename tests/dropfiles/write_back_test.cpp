@@ -3,9 +3,9 @@
 // change touch only those fields' bytes. And the files that cannot be read.
 #include <gtest/gtest.h>
 
+#include "drop_test_util.h"
 #include "dropfiles/drop_files.h"
 #include "dropfiles/line_format.h"
-#include "drop_test_util.h"
 
 using namespace galeview::dropfiles;
 using galeview::dropfiles::test::EndUnchanged;

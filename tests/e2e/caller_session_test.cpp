@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <csignal>
 
+#include "dropfiles/line_format.h"
 #include "support/binary_runner.h"
 #include "support/caller_steps.h"
 #include "support/door_dir.h"
 #include "support/text_util.h"
-#include "dropfiles/line_format.h"
 
 using namespace galeview::testing;
 using namespace std::chrono_literals;

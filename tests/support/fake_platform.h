@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "doorkit/door.h"
-#include "platform/clock.h"
 #include "line/line.h"
-#include "screen/sysop_console.h"
+#include "platform/clock.h"
 #include "platform/waiter.h"
+#include "screen/sysop_console.h"
 
 namespace galeview::testing {
 

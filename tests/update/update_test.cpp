@@ -4,9 +4,9 @@
 
 #include <map>
 
-#include "support/atcf_decks.h"
-#include "platform/files.h"
 #include "app/storms/live_data.h"
+#include "platform/files.h"
+#include "support/atcf_decks.h"
 #include "support/door_dir_test.h"
 #include "support/feed_server.h"
 #include "update/update.h"

@@ -6,10 +6,10 @@
 #include <optional>
 #include <system_error>
 
-#include "platform/files.h"
 #include "base/numbers.h"
 #include "base/runtime_error.h"
 #include "base/text.h"
+#include "platform/files.h"
 
 namespace galeview::app::cities {
 

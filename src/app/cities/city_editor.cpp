@@ -11,10 +11,10 @@
 #include <system_error>
 
 #include "app/cities/city_db.h"
-#include "platform/files.h"
 #include "base/numbers.h"
 #include "base/runtime_error.h"
 #include "base/text.h"
+#include "platform/files.h"
 
 namespace galeview::app::cities {
 

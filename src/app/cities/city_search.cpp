@@ -7,13 +7,13 @@
 
 #include "app/cities/city_db.h"
 #include "app/text_helpers.h"
+#include "base/numbers.h"
+#include "base/runtime_error.h"
+#include "base/text.h"
 #include "doorkit/file_display.h"
 #include "doorkit/input.h"
 #include "doorkit/output.h"
 #include "platform/files.h"
-#include "base/numbers.h"
-#include "base/runtime_error.h"
-#include "base/text.h"
 
 namespace galeview::app::cities {
 

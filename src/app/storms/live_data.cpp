@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "app/storms/storm_viewer.h"
-#include "platform/files.h"
 #include "base/numbers.h"
 #include "base/text.h"
+#include "platform/files.h"
 
 namespace galeview::app::storms {
 

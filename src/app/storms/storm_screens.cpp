@@ -5,17 +5,17 @@
 #include <optional>
 #include <string>
 
-#include "app/storms/alert.h"
 #include "app/cities/city_search.h"
+#include "app/storms/alert.h"
 #include "app/storms/live_map.h"
 #include "app/storms/storm.h"
 #include "app/text_helpers.h"
+#include "base/numbers.h"
+#include "base/text.h"
 #include "doorkit/file_display.h"
 #include "doorkit/input.h"
 #include "doorkit/markup.h"
 #include "doorkit/output.h"
-#include "base/numbers.h"
-#include "base/text.h"
 
 namespace galeview::app::storms {
 

@@ -7,16 +7,16 @@
 #include "app/storms/live_data.h"
 #include "app/storms/live_map.h"
 #include "app/storms/storm.h"
-#include "app/text_helpers.h"
 #include "app/storms/track.h"
+#include "app/text_helpers.h"
+#include "base/numbers.h"
+#include "base/runtime_error.h"
+#include "base/text.h"
 #include "doorkit/file_display.h"
 #include "doorkit/markup.h"
 #include "doorkit/output.h"
 #include "dropfiles/drop_files.h"
 #include "platform/files.h"
-#include "base/numbers.h"
-#include "base/runtime_error.h"
-#include "base/text.h"
 
 namespace galeview::app::storms {
 

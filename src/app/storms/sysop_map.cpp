@@ -9,11 +9,11 @@
 #include "app/storms/storm_screens.h"
 #include "app/sysop_cfg.h"
 #include "app/text_helpers.h"
+#include "base/runtime_error.h"
 #include "doorkit/file_display.h"
 #include "doorkit/markup.h"
 #include "doorkit/output.h"
 #include "platform/files.h"
-#include "base/runtime_error.h"
 
 namespace galeview::app::storms {
 

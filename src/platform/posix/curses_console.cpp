@@ -12,8 +12,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "screen/cp437.h"
 #include "platform/posix/sysop_keys.h"
+#include "screen/cp437.h"
 
 namespace galeview::platform {
 

@@ -9,9 +9,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/posix/curses_console.h"
 #include "monitor/monitor_protocol.h"
 #include "platform/monitor_session_link.h"
+#include "platform/posix/curses_console.h"
 #include "platform/posix/monitor_socket.h"
 
 namespace galeview::platform {

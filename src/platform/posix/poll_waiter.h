@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "line/line.h"
-#include "screen/sysop_console.h"
 #include "platform/waiter.h"
+#include "screen/sysop_console.h"
 
 namespace galeview::platform {
 

@@ -12,8 +12,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/posix/descriptor_line.h"
 #include "line/line.h"
+#include "platform/posix/descriptor_line.h"
 
 namespace galeview::platform {
 

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/monitor_client.h"
 #include "base/text.h"
+#include "platform/monitor_client.h"
 #include "platform/windows/console_events.h"
 #include "platform/windows/event_waiter.h"
 #include "platform/windows/handle_line.h"

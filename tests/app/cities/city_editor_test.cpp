@@ -16,11 +16,11 @@
 
 #include "app/cities/city_db.h"
 #include "app/cities/city_editor.h"
+#include "app/tools_test_util.h"
 #include "doorkit/signal_end.h"
 #include "platform/files.h"
 #include "support/fake_platform.h"
 #include "support/small_filesystem.h"
-#include "app/tools_test_util.h"
 
 using namespace galeview;
 using galeview::testing::FakePlatform;

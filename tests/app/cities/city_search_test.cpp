@@ -10,9 +10,9 @@
 #include "app/cities/city_db.h"
 #include "app/cities/city_search.h"
 #include "app/gale.h"
+#include "app/tools_test_util.h"
 #include "support/caller_terminal.h"
 #include "support/fake_platform.h"
-#include "app/tools_test_util.h"
 
 using namespace galeview;
 using galeview::testing::CallerTerminal;

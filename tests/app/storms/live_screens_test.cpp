@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "app/storms/alert.h"
 #include "app/gale.h"
-#include "app/storms/live_data.h"
 #include "app/main_menu.h"
+#include "app/storm_dir.h"
+#include "app/storms/alert.h"
+#include "app/storms/live_data.h"
 #include "app/storms/storm_screens.h"
 #include "app/storms/storm_viewer.h"
 #include "doorkit/door.h"
-#include "app/storm_dir.h"
 #include "support/caller_terminal.h"
 #include "support/fake_platform.h"
 #include "update/atcf.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "app/gale.h"
+#include "app/storm_dir.h"
 #include "app/storms/storm_screens.h"
 #include "app/storms/track.h"
 #include "doorkit/door.h"
-#include "app/storm_dir.h"
 #include "support/caller_terminal.h"
 #include "support/fake_platform.h"
 

@@ -7,9 +7,9 @@
 
 #include "app/gale.h"
 #include "app/storms/storm_viewer.h"
+#include "app/tools_test_util.h"
 #include "support/caller_terminal.h"
 #include "support/fake_platform.h"
-#include "app/tools_test_util.h"
 
 using namespace galeview;
 using galeview::testing::CallerTerminal;

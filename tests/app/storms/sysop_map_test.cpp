@@ -9,8 +9,8 @@
 #include <string>
 
 #include "app/gale.h"
-#include "app/storms/sysop_map.h"
 #include "app/storm_dir.h"
+#include "app/storms/sysop_map.h"
 #include "support/caller_terminal.h"
 #include "support/fake_platform.h"
 

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "app/gale.h"
+#include "app/tools_test_util.h"
 #include "app/waves/wave.h"
 #include "app/waves/wave_screen.h"
 #include "support/caller_terminal.h"
 #include "support/fake_platform.h"
-#include "app/tools_test_util.h"
 
 using namespace galeview;
 using galeview::testing::CallerTerminal;

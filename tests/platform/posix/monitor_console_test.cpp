@@ -17,8 +17,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/monitor_client.h"
 #include "line/null_line.h"
+#include "platform/monitor_client.h"
 #include "support/door_dir_test.h"
 
 namespace galeview::platform {

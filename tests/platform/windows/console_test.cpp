@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "screen/text_screen.h"
 #include "platform/windows/console_events.h"
 #include "platform/windows/console_keys.h"
 #include "platform/windows/wait_handle.h"
 #include "platform/windows/win_console.h"
+#include "screen/text_screen.h"
 
 namespace galeview::platform::windows {
 namespace {

@@ -18,15 +18,15 @@
 #include <thread>
 #include <vector>
 
-#include "platform/monitor_client.h"
+#include "line/null_line.h"
 #include "monitor/monitor_folders.h"
 #include "monitor/monitor_protocol.h"
+#include "platform/monitor_client.h"
 #include "platform/monitor_session_link.h"
-#include "line/null_line.h"
-#include "screen/text_screen.h"
 #include "platform/windows/event_waiter.h"
 #include "platform/windows/monitor_pipe.h"
 #include "platform/windows/wait_handle.h"
+#include "screen/text_screen.h"
 
 namespace galeview::platform::windows {
 namespace {
