@@ -34,14 +34,22 @@ protected:
     LiveStorms() : dir_("live-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())) {
         now_ = static_cast<std::int64_t>(std::time(nullptr));
         lastFix_ = (now_ - 3 * 3600) / 3600 * 3600;
-        year_ = std::stoi(Dtg(lastFix_).substr(0, 4));
         fixes_ = HurdatFixes(std::string(GALEVIEW_FIXTURES) + "/feed/milton2024.hurdat2");
+        // The hurricane center names a storm's decks by the season it was
+        // numbered in: the year of the moved track's first fix, which in the
+        // first days of January is last year.
+        year_ = SeasonOf(fixes_.front().time + lastFix_ - fixes_.back().time);
         publish();
     }
 
+    static int SeasonOf(std::int64_t firstFix) { return std::stoi(Dtg(firstFix).substr(0, 4)); }
+
     std::string name(const char* prefix, int number, const char* ext = ".dat") const {
+        return name(prefix, number, year_, ext);
+    }
+    static std::string name(const char* prefix, int number, int season, const char* ext = ".dat") {
         char buf[32];
-        std::snprintf(buf, sizeof buf, "%s%02d%d%s", prefix, number, year_, ext);
+        std::snprintf(buf, sizeof buf, "%s%02d%d%s", prefix, number, season, ext);
         return buf;
     }
 
@@ -52,7 +60,7 @@ protected:
         server_.put("btk/" + name("bal", 14), {bestTrack_});
         server_.put("btk/" + name("bal", 90), {BestTrackDeck(fixes_, 90, lastFix_, "INVEST")});
         server_.put("btk/" + name("bal", 1), {BestTrackDeck(fixes_, 1, lastFix_ - 5 * 86400, "ALBERTO")});
-        server_.put("btk/", {ListingPage({name("bal", 1), name("bal", 14), name("bal", 90), "bal142019.dat"})});
+        server_.put("btk/", {ListingPage({name("bal", 1), name("bal", 14), name("bal", 90), name("bal", 14, year_ - 5)})});
         server_.put("aid_public/" + name("aal", 14, ".dat.gz"), {Gzip(ForecastDeck(14, lastFix_, kForecast, "MILTON"))});
         server_.put("aid_public/", {ListingPage({name("aal", 14, ".dat.gz")})});
     }
@@ -353,8 +361,9 @@ struct AlertAndTrack {
 // typing the same numbers gives.
 TEST_F(LiveStorms, TwoYesAnswersGiveTheAlertScreenAndTrackOfTypedNumbers) {
     const std::int64_t fix = galeview::update::UtcSeconds(2022, 9, 28, 6);
-    server_.put("btk/" + name("bal", 9), {MovedDeck(FixtureText("live/bal092022_landfall.dat"), lastFix_ - fix, fix)});
-    server_.put("btk/", {ListingPage({name("bal", 9)})});
+    const std::string ian = name("bal", 9, SeasonOf(galeview::update::UtcSeconds(2022, 9, 26, 18) + lastFix_ - fix));
+    server_.put("btk/" + ian, {MovedDeck(FixtureText("live/bal092022_landfall.dat"), lastFix_ - fix, fix)});
+    server_.put("btk/", {ListingPage({ian})});
     server_.put("aid_public/", {ListingPage({})});
     auto [status, said] = update();
     ASSERT_EQ(status, 0) << said;
@@ -407,3 +416,4 @@ TEST_F(LiveStorms, TwoYesAnswersGiveTheAlertScreenAndTrackOfTypedNumbers) {
     for (const char* field : {"Hurricane", "IAN", " 194.2757", "South Of West", " 82.18339", "Hurricane Warning"})
         EXPECT_NE(taken.alert.find(field), std::string::npos) << field << "\n" << taken.alert;
 }
+
