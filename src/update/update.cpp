@@ -178,7 +178,8 @@ bool IsActiveStormFile(std::string_view name) {
 // back). Once a run of this season has found none of last season's storms
 // active, none can be later, and their decks are no longer fetched.
 bool LastSeasonMayBeActive(const fs::path& dir, std::int64_t now, int season) {
-    const auto bytes = platform::ReadWholeFile(platform::PathFor(dir, app::kLiveDataFile), app::kMaxLiveDataBytes, kNoLinks);
+    const auto bytes =
+        platform::ReadWholeFile(platform::PathFor(dir, app::kLiveDataFile), app::kMaxLiveDataBytes, kNoLinks);
     const auto last = bytes ? app::ParseLiveData(*bytes) : std::nullopt;
     if (!last || last->updated < UtcSeconds(season, 1, 1, 0) || last->updated > now) return true;
     for (const LiveStorm& s : last->storms) {

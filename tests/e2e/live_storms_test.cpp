@@ -472,7 +472,8 @@ TEST_F(LiveStorms, ZetaAcrossNewYearIsShownWithItsForecast) {
     for (const std::string* sent : {&itemC, &itemE}) {
         CallerTerminal t;
         t.feed(*sent);
-        EXPECT_NE(t.rowText(1).find("TROPICAL STORM ZETA, 50 MPH AT 2 JAN 1200 UTC; FORECAST TO +72 H"), std::string::npos)
+        EXPECT_NE(t.rowText(1).find("TROPICAL STORM ZETA, 50 MPH AT 2 JAN 1200 UTC; FORECAST TO +72 H"),
+                  std::string::npos)
             << t.dump();
         EXPECT_EQ(t.cell(17, 60).ch, 15) << t.dump();  // now: 23.8N 40.4W, a tropical storm's sun sign
         EXPECT_TRUE(t.cell(17, 60).blink);
