@@ -66,7 +66,7 @@ DoorConfig readConfig(const std::string& path, const EnvLookup& env, std::option
     const auto located = LocateConfiguredFile(path);
     if (!located) throw base::RuntimeError{53, "configuration file not found"};
     const auto text = platform::ReadWholeFile(*located, kConfigFileCap);
-    if (!text && (errno == platform::kNotRegularFile || errno == platform::kOverCap))
+    if (!text && (errno == base::kNotRegularFile || errno == base::kOverCap))
         throw base::RuntimeError{base::ErrorNumberForErrno(errno),
                                      platform::ReadFailureText(*located, errno, kConfigFileCap)};
     if (!text) throw base::RuntimeError{53, "configuration file cannot be read"};

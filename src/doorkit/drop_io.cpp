@@ -61,7 +61,7 @@ StartupProblem unusableDropFile(const std::string& named, const base::RuntimeErr
                    "what stands in its place"});
 }
 
-bool refusedRead(int err) { return err == platform::kNotRegularFile || err == platform::kOverCap; }
+bool refusedRead(int err) { return err == base::kNotRegularFile || err == base::kOverCap; }
 
 // A file beside the drop file that the BBS wrote with it (PCBOARD.SYS,
 // PCBOARD.DAT): read under the drop file's cap; refused like it.

@@ -125,7 +125,7 @@ std::optional<std::string> ReadDoorFile(const fs::path& dir, std::string_view na
     const auto path = DoorFileNamed(dir, name);
     if (!path) return std::nullopt;
     auto bytes = platform::ReadWholeFile(*path, kStormFileCap);
-    if (!bytes && (errno == platform::kNotRegularFile || errno == platform::kOverCap))
+    if (!bytes && (errno == base::kNotRegularFile || errno == base::kOverCap))
         throw base::RuntimeError{base::ErrorNumberForErrno(errno),
                                      path->filename().string() + " " + platform::ReadFailureText(*path, errno, kStormFileCap)};
     return bytes;
