@@ -461,9 +461,24 @@ std::optional<Motion> MotionOf(const LiveStorm& storm) {
         from = storm.forecastStart ? &*storm.forecastStart : (storm.observed.empty() ? nullptr : &storm.observed.back());
         to = &storm.forecast.front();
     }
-    if ((from == nullptr || to->time <= from->time) && storm.observed.size() >= 2) {
-        from = &storm.observed[storm.observed.size() - 2];
-        to = &storm.observed.back();
+    auto samePlace = [](const LivePosition& a, const LivePosition& b) {
+        return a.latitudeTenths == b.latitudeTenths && a.longitudeTenths == b.longitudeTenths;
+    };
+    // A forecast leg that starts later than it ends, or goes nowhere, says
+    // nothing of the motion: the fixes do. Of those, the latest before the
+    // present at another place (a special fix can repeat the position of the
+    // fix just before it).
+    if (from == nullptr || to->time <= from->time || samePlace(*from, *to)) {
+        from = to = nullptr;
+        if (!storm.observed.empty()) {
+            to = &storm.observed.back();
+            for (std::size_t i = storm.observed.size() - 1; i-- > 0;) {
+                if (!samePlace(storm.observed[i], *to)) {
+                    from = &storm.observed[i];
+                    break;
+                }
+            }
+        }
     }
     if (from == nullptr || to == nullptr || to->time <= from->time) return std::nullopt;
     // On so short a leg the earth is flat enough: degrees of longitude

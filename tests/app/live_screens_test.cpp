@@ -387,6 +387,13 @@ TEST_F(LiveScreens, ItemCsMapOfATakenStormShowsItsTrackAboutTheCaller) {
     EXPECT_TRUE(t.cell(15, 18).blink);
     for (auto [row, col] : {Cell{16, 18}, {17, 17}, {18, 17}, {19, 17}, {20, 17}})  // the track up from Cuba
         EXPECT_EQ(t.cell(row, col).ch, 'H') << row << "," << col << "\n" << t.dump();
+    // The title row holds the title alone across the map's width: none of
+    // the map's own top row is left beside it.
+    const std::string top = t.rowText(1).substr(0, app::kLiveTitleWidth);
+    const std::size_t from = top.find_first_not_of(' '), to = top.find_last_not_of(' ');
+    EXPECT_EQ(top.substr(from, to + 1 - from).rfind("HURRICANE IAN (CAT 4), 140 MPH AT ", 0), 0u) << t.dump();
+    EXPECT_EQ(top.substr(from, to + 1 - from).find("  "), std::string::npos) << t.dump();
+    EXPECT_GT(from, 5u) << t.dump();  // centred, so a short title leaves blanks either side
     const std::string legend = t.rowText(23);
     EXPECT_NE(legend.find("H past"), std::string::npos) << legend;
     EXPECT_NE(legend.find("\x15 now N 10 mph"), std::string::npos) << legend;  // from the last two fixes
