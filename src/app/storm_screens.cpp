@@ -168,6 +168,18 @@ void fillFromLive(TrackedStorm& s, const LiveStorm& live) {
     s.CompassPoint = motion ? std::string(motion->compassPoint) : std::string();
 }
 
+// A live storm's alert fields in its own words: where it lies by the
+// compass point of its bearing, and a storm that is no longer tropical
+// named as the hurricane center names it (its wind would make a 35 mph
+// post-tropical cyclone a "Tropical Depression"). The alert rung still
+// goes by the wind.
+void nameAsLive(TrackedStorm& s, const LiveStorm& live) {
+    s.RelativePosition = std::string(RelativePositionByBearing(s.CallerLongitude, s.CallerLatitude, s.StormLongitude,
+                                                               s.StormLatitude, s.BearingAngle));
+    const std::string_view words = ClassWords(live);
+    if (words == "Post-Tropical Cyclone" || words == "Remnant Low" || words == "Remnants") s.StormClass = words;
+}
+
 }  // namespace
 
 std::string StormOffer(const LiveStorm& storm) {
@@ -226,13 +238,16 @@ void TrackHurricane(Gale& g) {
     }
 
     ClassifyAndLocate(s);
+    if (live.storm) nameAsLive(s, *live.storm);
     AlertScreen(g);
 }
 
 void AlertScreen(Gale& g) {
     auto& d = g.door;
     for (;;) {
-        g.storm.AlertLevel = std::string(AlertLevelFor(g.storm.Distance, g.storm.StormClass));
+        // The rung of the wind's class: the class shown may be a live
+        // storm's own words.
+        g.storm.AlertLevel = std::string(AlertLevelFor(g.storm.Distance, StormClassOf(g.storm.WindSpeed)));
         clearTo(g, 0);
         doorkit::ShowFilePaged(d, kAlertScreenFile, 0, 0);
         for (const ScreenText& f : AlertFields(g.storm))

@@ -177,16 +177,60 @@ TEST_F(LiveScreens, TwoYesAnswersFillTheEntryAsTypingTheNumbers) {
     const EntryRun typed = RunEntry(kTypedIan);
     WriteLive({IanAt(DoorNow())}, DoorNow());
     const EntryRun taken = RunEntry({"y", "y"}, "tampa  fl");
-    EXPECT_EQ(taken.storm, typed.storm);
+    // Where it lies is told by the compass point of its bearing: 82.2 degrees
+    // from the east-west line, a little west of due south. The exact
+    // comparisons of typed numbers call it "South Of West".
+    EXPECT_EQ(typed.storm.RelativePosition, "South Of West");
+    EXPECT_EQ(taken.storm.RelativePosition, "Due South");
+    app::TrackedStorm same = taken.storm;
+    same.RelativePosition = typed.storm.RelativePosition;
+    EXPECT_EQ(same, typed.storm);
     EXPECT_EQ(taken.storm.CompassPoint, "NORTH");
     EXPECT_EQ(taken.storm.StormClass, "Hurricane");
-    // The alert screen the caller then sees is the typed one's, field for field.
+    // The alert screen the caller then sees is the typed one's, field for
+    // field, but for that one.
     CallerTerminal a, b;
     a.feed(typed.sent);
     b.feed(taken.sent);
-    for (const app::ScreenText& f : app::AlertFields(typed.storm))
+    for (const app::ScreenText& f : app::AlertFields(taken.storm))
         EXPECT_EQ(b.rowText(f.row).substr(f.col - 1, f.text.size()), f.text) << b.dump();
-    EXPECT_EQ(a.dump(), b.dump());
+    for (int row = 1; row <= 24; ++row)
+        if (row != 16) {
+            EXPECT_EQ(a.rowText(row), b.rowText(row)) << row;
+        }
+}
+
+// Ian after it became post-tropical (1 Oct 00 UTC: 34.4N 79.3W, 50 kt),
+// moved so that fix is an hour old.
+app::LiveStorm PostTropicalIan(std::int64_t now) {
+    auto deck = update::ParseDeck(FixtureBytes("bal092022_carolina.dat"));
+    EXPECT_TRUE(deck.ok()) << deck.error;
+    const std::int64_t fix = update::UtcSeconds(2022, 10, 1, 0);
+    std::erase_if(deck.lines, [&](const update::DeckLine& l) { return l.time > fix; });
+    for (auto& l : deck.lines) l.time += now - 3600 - fix;
+    return *update::StormFromBestTrack(deck.lines);
+}
+
+// The alert screen names a storm that is no longer tropical as the feed
+// does, where its wind alone would name it a tropical storm; the rung still
+// goes by the wind.
+TEST_F(LiveScreens, APostTropicalStormKeepsItsNameOnTheAlertScreen) {
+    app::LiveStorm ian = PostTropicalIan(DoorNow());
+    WriteLive({ian}, DoorNow());
+    EntryRun r = RunEntry({"y", "y"}, "tampa  fl");
+    EXPECT_NE(r.sent.find("Track POST-TROPICAL CYCLONE IAN, 60 mph, now 34.4N 79.3W? (Y/N)"), std::string::npos);
+    EXPECT_EQ(r.storm.StormClass, "Post-Tropical Cyclone");
+    CallerTerminal t;
+    t.feed(r.sent);
+    EXPECT_EQ(t.rowText(4).substr(50, 21), "Post-Tropical Cyclone") << t.dump();
+    EXPECT_EQ(r.storm.AlertLevel, "STAND BY");  // 480 miles from Tampa
+    // Moved to 200 miles off Tampa with hurricane-force winds: the warning of a hurricane.
+    ian.observed.back().latitudeTenths = 280, ian.observed.back().longitudeTenths = -790;
+    ian.observed.back().windKnots = 70;
+    WriteLive({ian}, DoorNow());
+    r = RunEntry({"y", "y"}, "tampa  fl");
+    EXPECT_EQ(r.storm.StormClass, "Post-Tropical Cyclone");
+    EXPECT_EQ(r.storm.AlertLevel, "Hurricane Warning") << r.storm.Distance;
 }
 
 TEST_F(LiveScreens, OnlyStormsOnTheMapAreOfferedAndNoneOnceTheListIsRemoved) {
