@@ -109,7 +109,8 @@ std::string SysopStormLine(const std::optional<LiveData>& data, std::int64_t now
     for (const LiveStorm& s : data->storms) {
         const LivePosition& p = s.observed.back();
         if (-p.longitudeTenths != lon || p.latitudeTenths != lat) continue;
-        const std::string tail = ", fix of " + FixTimeText(p.time) + (fresh == Freshness::kStale ? " (list not updated)" : "");
+        const std::string tail = ", fix of " + FixTimeText(p.time) + (FixIsStale(s, now) ? " STALE" : "") +
+                                 (fresh == Freshness::kStale ? " (list not updated)" : "");
         const std::size_t room = kLivePauseCol - 3;
         for (const std::string& label : {StormLabelWithCategory(s), StormLabel(s), ShortLabel(s)}) {
             const std::string line = "H: " + label + tail;

@@ -139,10 +139,11 @@ LiveAnswers offerLive(Gale& g) {
         else say(g, " Active storms from the hurricane center, updated " + UtcText(data->updated) + ":", kHintColour);
         doorkit::NewLines(g.door, 1);
     }
+    const std::int64_t now = g.door.sys.clock.utcSeconds();
     for (const LiveStorm& st : storms) {
-        if (askYes(g, " " + StormOffer(st))) {
+        if (askYes(g, " " + StormOffer(st, now))) {
             taken.storm = st;
-            taken.title = fresh == Freshness::kStale ? StaleTitle(st, *data) : LiveTitle(st);
+            taken.title = ShownTitle(st, *data, now);
             break;
         }
     }
@@ -182,10 +183,16 @@ void nameAsLive(TrackedStorm& s, const LiveStorm& live) {
 
 }  // namespace
 
-std::string StormOffer(const LiveStorm& storm) {
-    const LivePosition& now = storm.observed.back();
-    return "Track " + platform::Upper(StormLabel(storm)) + ", " + std::to_string(MilesPerHour(now.windKnots)) +
-           " mph, now " + PositionText(now) + "? (Y/N)";
+std::string StormOffer(const LiveStorm& storm, std::int64_t now) {
+    const LivePosition& fix = storm.observed.back();
+    const std::string wind = ", " + std::to_string(MilesPerHour(fix.windKnots)) + " mph, ";
+    if (!FixIsStale(storm, now)) return "Track " + platform::Upper(StormLabel(storm)) + wind + "now " + PositionText(fix) + "? (Y/N)";
+    // An old fix is not where the storm is now: its age is given, and the
+    // class words give way when the question would not fit on its line.
+    const std::string where = "at " + PositionText(fix) + " " + FixAge(storm, now) + " ago (STALE)? (Y/N)";
+    std::string offer = "Track " + platform::Upper(StormLabel(storm)) + wind + where;
+    if (offer.size() > 78) offer = "Track " + platform::Upper(ShortLabel(storm)) + wind + where;
+    return offer;
 }
 
 std::string CityOffer(const CityRecord& city) {

@@ -16,9 +16,7 @@ namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
 
-bool Stale(const LiveStorm& s, std::int64_t now) {
-    return s.observed.empty() || now - s.observed.back().time > kStaleAfter;
-}
+bool Stale(const LiveStorm& s, std::int64_t now) { return app::FixIsStale(s, now); }
 
 std::string Degrees(double v) {
     char buf[32];
@@ -97,7 +95,7 @@ bool IsActive(const LiveStorm& storm, std::int64_t now) {
 }
 
 std::string StormTitle(const LiveStorm& storm, std::int64_t now) {
-    return app::LiveTitle(storm, Stale(storm, now) ? "STALE - " : "");
+    return app::LiveTitle(storm, Stale(storm, now) ? app::kStaleTitlePrefix : "");
 }
 
 StormFile MakeStormFile(const LiveStorm& storm, std::int64_t now) {

@@ -17,9 +17,10 @@
 namespace galeview::update {
 
 // A storm counts as active while its last observed position is at most this
-// old; its file is marked stale past kStaleAfter.
+// old; its file is marked stale past kStaleAfter, the limit a session's
+// screens mark it by too.
 inline constexpr std::int64_t kActiveFor = 36 * 3600;
-inline constexpr std::int64_t kStaleAfter = 24 * 3600;
+inline constexpr std::int64_t kStaleAfter = app::kFixStaleAfter;
 
 // The storms and positions the door reads back from LIVE.GVW.
 using Position = app::LivePosition;
