@@ -90,6 +90,41 @@ void AddOfficialForecast(LiveStorm& storm, const std::vector<DeckLine>& lines) {
     storm.forecastTime = latest;
 }
 
+std::string FitLiveBounds(std::vector<LiveStorm>& storms) {
+    std::string said;
+    if (storms.size() > app::kMaxLiveStorms) {
+        // The latest fixed first; of two fixed at once, the one listed first.
+        std::vector<std::size_t> order(storms.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return storms[a].observed.back().time > storms[b].observed.back().time;
+        });
+        std::vector<bool> keep(storms.size(), false);
+        for (std::size_t i = 0; i < app::kMaxLiveStorms; ++i) keep[order[i]] = true;
+        std::vector<LiveStorm> kept;
+        for (std::size_t i = 0; i < storms.size(); ++i)
+            if (keep[i]) kept.push_back(std::move(storms[i]));
+        said += "; only the " + std::to_string(kept.size()) + " of " + std::to_string(storms.size()) +
+                " active storms with the latest fixes are kept";
+        storms = std::move(kept);
+    }
+    for (LiveStorm& s : storms) {
+        const std::string id = app::StormId(s);
+        if (s.observed.size() > app::kMaxLivePositions) {
+            said += "; " + id + " keeps its newest " + std::to_string(app::kMaxLivePositions) + " of " +
+                    std::to_string(s.observed.size()) + " fixes";
+            s.observed.erase(s.observed.begin(),
+                             s.observed.end() - static_cast<std::ptrdiff_t>(app::kMaxLivePositions));
+        }
+        if (s.forecast.size() > app::kMaxLivePositions) {
+            said += "; " + id + " keeps the first " + std::to_string(app::kMaxLivePositions) + " of " +
+                    std::to_string(s.forecast.size()) + " forecast points";
+            s.forecast.resize(app::kMaxLivePositions);
+        }
+    }
+    return said;
+}
+
 bool IsActive(const LiveStorm& storm, std::int64_t now) {
     return !storm.observed.empty() && now - storm.observed.back().time <= kActiveFor;
 }

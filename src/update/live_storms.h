@@ -40,6 +40,13 @@ std::optional<LiveStorm> StormFromBestTrack(const std::vector<DeckLine>& lines);
 // Adds the latest official forecast of an a-deck's lines (and its hour 0).
 void AddOfficialForecast(LiveStorm& storm, const std::vector<DeckLine>& lines);
 
+// Keeps of the active storms what a session reads back from LIVE.GVW (the
+// bounds of app/live_data.h): at most kMaxLiveStorms storms, those with the
+// latest fixes, in their order; of each, its newest kMaxLivePositions fixes
+// and the soonest kMaxLivePositions points of its latest forecast. Returns
+// what was left out, in words for the run's message ("" when nothing was).
+std::string FitLiveBounds(std::vector<LiveStorm>& storms);
+
 // Whether the storm's last position is at most kActiveFor old at now.
 bool IsActive(const LiveStorm& storm, std::int64_t now);
 

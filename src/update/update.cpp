@@ -231,6 +231,16 @@ UpdateOutcome RunUpdate(const UpdateRequest& request, Feed& feed) {
             }
         }
 
+        // What a session would refuse is never written: the storms are
+        // held to its bounds (the storm files and the menu show the same),
+        // and the file must read back as it was meant.
+        const std::string fitted = FitLiveBounds(active);
+        const app::LiveData live{request.now, request.staleAfter, request.removeAfter, active};
+        const std::string liveText = app::LiveDataText(live);
+        if (app::ParseLiveData(liveText) != live) {
+            throw Failure{kFeedUnreadable, std::string(app::kLiveDataFile) + " as written would not read back"};
+        }
+
         std::vector<MenuEntry> entries;
         for (const LiveStorm& s : active) entries.push_back({&s, MakeStormFile(s, request.now)});
         const std::string block = MenuBlock(entries, request.now);
@@ -246,8 +256,7 @@ UpdateOutcome RunUpdate(const UpdateRequest& request, Feed& feed) {
             Replace(dir, name, e.file.text);
             written.insert(name);
         }
-        app::LiveData live{request.now, request.staleAfter, request.removeAfter, active};
-        Replace(dir, app::kLiveDataFile, app::LiveDataText(live));
+        Replace(dir, app::kLiveDataFile, liveText);
         const std::string menu = ReadOwnFile(dir, app::kStormMenuFile).value_or("");
         Replace(dir, app::kStormMenuFile, ReplaceMenuBlock(menu, block));
         // Files of storms no longer active go once the menu no longer lists them.
@@ -262,6 +271,7 @@ UpdateOutcome RunUpdate(const UpdateRequest& request, Feed& feed) {
             message += (&e == &entries.front() ? ": " : ", ") + StormFileName(e.storm->number);
             if (e.file.observedPoints + e.file.forecastPoints == 0) message += " (off the map, no file)";
         }
+        message += fitted;
         if (request.setSysopStorm) {
             const auto sysop = sysopCfg ? SysopPositionOf(*sysopCfg) : std::nullopt;
             if (!sysop) {

@@ -2,7 +2,11 @@
 // nothing, and a deck that names another storm is refused.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
+
 
 #include "support/atcf_decks.h"
 #include "platform/files.h"
@@ -121,6 +125,47 @@ TEST_F(UpdateRun, SetSysopStormNeedsTheSysopsPosition) {
     o = RunUpdate(request, feed);
     EXPECT_EQ(o.status, kUpdated) << o.message;
     EXPECT_EQ(read("sysop.cfg"), "80\r\n26 me\r\n81.00\r\n25.00\r\n");
+}
+
+// The update holds what it writes to the bounds a session reads LIVE.GVW
+// by, and says what it left out: 401 fixes of one storm, then 79 storms.
+TEST_F(UpdateRun, LiveDataIsHeldToTheBoundsSessionsRead) {
+    std::string best;
+    for (int i = 0; i <= 400; ++i)
+        best += DeckText(7, kNow - (401 - i) * 3600, "BEST", 0, {24.0 + i * 0.01, 80.0, 90}, "ALPHA");
+    feed.files["http://feed/btk/bal072026.dat"] = best;
+    UpdateOutcome o = RunUpdate(request, feed);
+    ASSERT_EQ(o.status, kUpdated) << o.message;
+    EXPECT_NE(o.message.find("AL07 keeps its newest 400 of 401 fixes"), std::string::npos) << o.message;
+    auto live = galeview::app::ParseLiveData(read("LIVE.GVW"));
+    ASSERT_TRUE(live);
+    ASSERT_EQ(live->storms[0].observed.size(), 400u);
+    EXPECT_EQ(live->storms[0].observed.back().time, kNow - 3600);  // the newest kept, the oldest dropped
+    EXPECT_EQ(live->storms[0].observed.front().time, kNow - 400 * 3600);
+
+    // 79 storms, 1 to 39 last fixed two hours before the rest: 40 to 79 are kept.
+    std::vector<std::string> names;
+    for (int n = 1; n <= 79; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "bal%02d2026.dat", n);
+        names.push_back(name);
+        feed.files[std::string("http://feed/btk/") + name] =
+            DeckText(n, kNow - (n < 40 ? 8 : 6) * 3600, "BEST", 0, {25.0, 30.0 + n * 0.5, 50}, "");
+    }
+    feed.files["http://feed/btk/"] = ListingPage(names);
+    o = RunUpdate(request, feed);
+    ASSERT_EQ(o.status, kUpdated) << o.message;
+    EXPECT_EQ(o.message.rfind("40 active storms: AL40ACT.DAT, ", 0), 0u) << o.message;
+    EXPECT_NE(o.message.find("only the 40 of 79 active storms with the latest fixes are kept"), std::string::npos)
+        << o.message;
+    live = galeview::app::ParseLiveData(read("LIVE.GVW"));
+    ASSERT_TRUE(live);
+    ASSERT_EQ(live->storms.size(), 40u);
+    EXPECT_EQ(live->storms.front().number, 40);
+    EXPECT_EQ(live->storms.back().number, 79);
+    EXPECT_EQ(read("AL39ACT.DAT"), "(none)");  // the files and the menu show the same storms
+    EXPECT_NE(read("AL40ACT.DAT"), "(none)");
+    EXPECT_EQ(read("MENU.GVW").find("AL39"), std::string::npos);
 }
 
 TEST(Gunzip, RefusesDamagedCutOffAndOversized) {
