@@ -7,6 +7,9 @@
 #include <fstream>
 #include <map>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "support/atcf_decks.h"
 #include "platform/files.h"
@@ -125,6 +128,70 @@ TEST_F(UpdateRun, SetSysopStormNeedsTheSysopsPosition) {
     o = RunUpdate(request, feed);
     EXPECT_EQ(o.status, kUpdated) << o.message;
     EXPECT_EQ(read("sysop.cfg"), "80\r\n26 me\r\n81.00\r\n25.00\r\n");
+}
+
+// Every entry of the door's directory: a file's bytes, or what else it is.
+std::map<std::string, std::string> Snapshot(const std::filesystem::path& dir) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> seen;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const fs::file_status st = fs::symlink_status(e.path());
+        const std::string name = e.path().filename().string();
+        if (fs::is_symlink(st)) seen[name] = "link to " + fs::read_symlink(e.path()).string();
+        else if (fs::is_directory(st)) seen[name] = "folder";
+        else if (!fs::is_regular_file(st)) seen[name] = "special";
+        else seen[name] = galeview::platform::ReadWholeFile(e.path()).value_or("(unreadable)");
+    }
+    return seen;
+}
+
+// A run that cannot write one of the door's files writes none: each case
+// puts something that is not a file where one of them goes, after a good
+// run, and the next run (with a newer feed) leaves every entry of the
+// directory as it was.
+TEST_F(UpdateRun, AFileThatCannotBeReplacedLeavesEveryFileAsItWas) {
+    namespace fs = std::filesystem;
+    request.setSysopStorm = true;
+    struct Case {
+        const char* name;
+        const char* what;  // "link", "fifo" or "folder"
+    } cases[] = {
+        {"LIVE.GVW", "link"},   {"LIVE.GVW", "folder"}, {"MENU.GVW", "link"},  {"MENU.GVW", "folder"},
+        {"AL07ACT.DAT", "folder"}, {"sysop.cfg", "folder"},
+#ifndef _WIN32
+        {"LIVE.GVW", "fifo"},   {"MENU.GVW", "fifo"},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " as a " + c.what);
+        request.now = kNow;
+        publish();
+        galeview::platform::ReplaceFileAtomically(dir() / "sysop.cfg", "80\r\n26 me\r\n0\r\n0\r\n");
+        ASSERT_EQ(RunUpdate(request, feed).status, kUpdated);
+        const fs::path at = dir() / c.name;
+        fs::remove(at);
+        if (std::string(c.what) == "link") {
+            std::ofstream(dir() / "elsewhere", std::ios::binary) << "the sysop's own file\n";
+            fs::create_symlink("elsewhere", at);
+        } else if (std::string(c.what) == "folder") {
+            fs::create_directory(at);
+        } else {
+#ifndef _WIN32
+            ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+#endif
+        }
+        const auto before = Snapshot(dir());
+        // A newer fix and a newer run: every file would change.
+        feed.files["http://feed/btk/bal072026.dat"] += DeckText(7, kNow, "BEST", 0, {25.5, 81.5, 110}, "ALPHA");
+        request.now = kNow + 1800;
+        const UpdateOutcome o = RunUpdate(request, feed);
+        EXPECT_EQ(o.status, kDoorDirUnwritable) << o.message;
+        EXPECT_NE(o.message.find(c.name), std::string::npos) << o.message;
+        EXPECT_NE(o.message.find("the door's files were left as they were"), std::string::npos) << o.message;
+        EXPECT_EQ(Snapshot(dir()), before);
+        fs::remove_all(at);
+        fs::remove(dir() / "elsewhere");
+    }
 }
 
 // The update holds what it writes to the bounds a session reads LIVE.GVW
