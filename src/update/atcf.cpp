@@ -141,7 +141,9 @@ LineResult ParseDeckLine(std::string_view text) {
     d.windKnots = *wind;
     if (f.size() > 10) {
         const std::string_view level = f[10];
-        if (level.size() > 2 || (level.size() == 2 && (!IsUpper(level[0]) || !IsUpper(level[1])))) {
+        // Two capitals or none: a one-letter level is no code of the feed's
+        // (and LIVE.GVW, which carries it, takes none).
+        if (level.size() == 1 || level.size() > 2 || (level.size() == 2 && (!IsUpper(level[0]) || !IsUpper(level[1])))) {
             return Refuse("a level of development is not two letters");
         }
         d.level = level;

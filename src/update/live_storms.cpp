@@ -16,9 +16,7 @@ namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
 
-bool Stale(const LiveStorm& s, std::int64_t now) {
-    return s.observed.empty() || now - s.observed.back().time > kStaleAfter;
-}
+bool Stale(const LiveStorm& s, std::int64_t now) { return app::storms::FixIsStale(s, now); }
 
 std::string Degrees(double v) {
     char buf[32];
@@ -91,12 +89,47 @@ void AddOfficialForecast(LiveStorm& storm, const std::vector<DeckLine>& lines) {
     storm.forecastTime = latest;
 }
 
+std::string FitLiveBounds(std::vector<LiveStorm>& storms) {
+    std::string said;
+    if (storms.size() > app::storms::kMaxLiveStorms) {
+        // The latest fixed first; of two fixed at once, the one listed first.
+        std::vector<std::size_t> order(storms.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return storms[a].observed.back().time > storms[b].observed.back().time;
+        });
+        std::vector<bool> keep(storms.size(), false);
+        for (std::size_t i = 0; i < app::storms::kMaxLiveStorms; ++i) keep[order[i]] = true;
+        std::vector<LiveStorm> kept;
+        for (std::size_t i = 0; i < storms.size(); ++i)
+            if (keep[i]) kept.push_back(std::move(storms[i]));
+        said += "; only the " + std::to_string(kept.size()) + " of " + std::to_string(storms.size()) +
+                " active storms with the latest fixes are kept";
+        storms = std::move(kept);
+    }
+    for (LiveStorm& s : storms) {
+        const std::string id = app::storms::StormId(s);
+        if (s.observed.size() > app::storms::kMaxLivePositions) {
+            said += "; " + id + " keeps its newest " + std::to_string(app::storms::kMaxLivePositions) + " of " +
+                    std::to_string(s.observed.size()) + " fixes";
+            s.observed.erase(s.observed.begin(),
+                             s.observed.end() - static_cast<std::ptrdiff_t>(app::storms::kMaxLivePositions));
+        }
+        if (s.forecast.size() > app::storms::kMaxLivePositions) {
+            said += "; " + id + " keeps the first " + std::to_string(app::storms::kMaxLivePositions) + " of " +
+                    std::to_string(s.forecast.size()) + " forecast points";
+            s.forecast.resize(app::storms::kMaxLivePositions);
+        }
+    }
+    return said;
+}
+
 bool IsActive(const LiveStorm& storm, std::int64_t now) {
     return !storm.observed.empty() && now - storm.observed.back().time <= kActiveFor;
 }
 
 std::string StormTitle(const LiveStorm& storm, std::int64_t now) {
-    return app::storms::LiveTitle(storm, Stale(storm, now) ? "STALE - " : "");
+    return app::storms::LiveTitle(storm, Stale(storm, now) ? app::storms::kStaleTitlePrefix : "");
 }
 
 StormFile MakeStormFile(const LiveStorm& storm, std::int64_t now) {

@@ -17,9 +17,10 @@
 namespace galeview::update {
 
 // A storm counts as active while its last observed position is at most this
-// old; its file is marked stale past kStaleAfter.
+// old; its file is marked stale past kStaleAfter, the limit a session's
+// screens mark it by too.
 inline constexpr std::int64_t kActiveFor = 36 * 3600;
-inline constexpr std::int64_t kStaleAfter = 24 * 3600;
+inline constexpr std::int64_t kStaleAfter = app::storms::kFixStaleAfter;
 
 // The storms and positions the door reads back from LIVE.GVW.
 using Position = app::storms::LivePosition;
@@ -43,6 +44,13 @@ std::optional<LiveStorm> StormFromBestTrack(int number, int season, const std::v
 
 // Adds the latest official forecast of an a-deck's lines (and its hour 0).
 void AddOfficialForecast(LiveStorm& storm, const std::vector<DeckLine>& lines);
+
+// Keeps of the active storms what a session reads back from LIVE.GVW (the
+// bounds of app/live_data.h): at most kMaxLiveStorms storms, those with the
+// latest fixes, in their order; of each, its newest kMaxLivePositions fixes
+// and the soonest kMaxLivePositions points of its latest forecast. Returns
+// what was left out, in words for the run's message ("" when nothing was).
+std::string FitLiveBounds(std::vector<LiveStorm>& storms);
 
 // Whether the storm's last position is at most kActiveFor old at now.
 bool IsActive(const LiveStorm& storm, std::int64_t now);

@@ -24,6 +24,7 @@ namespace {
 struct Failure {
     UpdateStatus status;
     std::string message;
+    bool filesKept = true;  // the door's files are as they were before the run
 };
 
 // A cached deck's modification time is the feed's Last-Modified, in seconds since 1970.
@@ -142,11 +143,69 @@ platform::FileLock LockDoorDir(const fs::path& dir) {
     return lock;
 }
 
-void Replace(const fs::path& dir, std::string_view name, std::string_view bytes) {
-    int err = 0;
-    const fs::path path = platform::PathFor(dir, name);
-    if (!platform::ReplaceFileAtomically(path, bytes, &err, kNoLinks)) throw Refused(path, err, "write");
+// A file of the door directory the update replaces: none yet, or a plain
+// file. A link, a FIFO, a device or a folder in its place fails the run.
+void CheckReplaceable(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(path, ec);
+    if (ec || !fs::exists(st) || fs::is_regular_file(st)) return;
+    throw Refused(path, fs::is_symlink(st) ? ELOOP : fs::is_directory(st) ? EISDIR : base::kNotRegularFile,
+                  "write");
 }
+
+// The door's files one run writes, all of them or none: each is first
+// written whole beside its old self (".NAME.new", flushed to disk), and
+// only once every one is there are they renamed over the old ones, so a
+// file that cannot be replaced fails the run before any file is. Files put
+// aside and not renamed are removed.
+class DoorFiles {
+public:
+    explicit DoorFiles(fs::path dir) : dir_(std::move(dir)) {}
+    ~DoorFiles() {
+        std::error_code ec;
+        for (const File& f : files_)
+            if (!f.renamed) fs::remove(f.aside, ec);
+    }
+    DoorFiles(const DoorFiles&) = delete;
+    DoorFiles& operator=(const DoorFiles&) = delete;
+
+    void add(std::string_view name, std::string_view bytes) {
+        const fs::path path = platform::PathFor(dir_, name);
+        CheckReplaceable(path);
+        File f{path, dir_ / ("." + path.filename().string() + ".new"), false};
+        int err = 0;
+        if (!platform::ReplaceFileAtomically(f.aside, bytes, &err, kNoLinks)) throw Refused(f.aside, err, "write");
+        files_.push_back(f);
+        // The new file takes the old one's permissions.
+        std::error_code ec;
+        const fs::file_status old = fs::status(path, ec);
+        if (!ec && fs::is_regular_file(old)) fs::permissions(f.aside, old.permissions(), ec);
+    }
+
+    void commit() {
+        for (const File& f : files_) CheckReplaceable(f.target);
+        for (File& f : files_) {
+            std::error_code ec;
+            fs::rename(f.aside, f.target, ec);
+            if (ec) {
+                throw Failure{kDoorDirUnwritable,
+                              "cannot write " + f.target.string() + ": " + ec.message() +
+                                  (f.target == files_.front().target ? "; the door's files were left as they were"
+                                                                     : "; the files before it in this run were replaced"),
+                              false};
+            }
+            f.renamed = true;
+        }
+    }
+
+private:
+    struct File {
+        fs::path target, aside;
+        bool renamed;
+    };
+    fs::path dir_;
+    std::vector<File> files_;
+};
 
 // A file of the door directory the update reads before it writes it again:
 // nothing when there is none; a link, a FIFO or a device is refused.
@@ -253,6 +312,16 @@ UpdateOutcome RunUpdate(const UpdateRequest& request, Feed& feed) {
             }
         }
 
+        // What a session would refuse is never written: the storms are
+        // held to its bounds (the storm files and the menu show the same),
+        // and the file must read back as it was meant.
+        const std::string fitted = FitLiveBounds(active);
+        const app::storms::LiveData live{request.now, request.staleAfter, request.removeAfter, active};
+        const std::string liveText = app::storms::LiveDataText(live);
+        if (app::storms::ParseLiveData(liveText) != live) {
+            throw Failure{kFeedUnreadable, std::string(app::storms::kLiveDataFile) + " as written would not read back"};
+        }
+
         std::vector<MenuEntry> entries;
         for (const LiveStorm& s : active) entries.push_back({&s, MakeStormFile(s, request.now)});
         const std::string block = MenuBlock(entries, request.now);
@@ -261,44 +330,51 @@ UpdateOutcome RunUpdate(const UpdateRequest& request, Feed& feed) {
         if (request.setSysopStorm) sysopCfg = ReadOwnFile(dir, app::kSysopCfgFile);
 
         const platform::FileLock lock = LockDoorDir(dir);
+        std::string message = Plural(active.size(), "active storm");
+        for (const MenuEntry& e : entries) {
+            message += (&e == &entries.front() ? ": " : ", ") + StormFileName(e.storm->number);
+            if (e.file.observedPoints + e.file.forecastPoints == 0) message += " (off the map, no file)";
+        }
+        message += fitted;
+
+        DoorFiles files(dir);
         std::set<std::string> written;
         for (const MenuEntry& e : entries) {
             if (e.file.observedPoints + e.file.forecastPoints == 0) continue;
             const std::string name = StormFileName(e.storm->number);
-            Replace(dir, name, e.file.text);
+            files.add(name, e.file.text);
             written.insert(name);
         }
-        app::storms::LiveData live{request.now, request.staleAfter, request.removeAfter, active};
-        Replace(dir, app::storms::kLiveDataFile, app::storms::LiveDataText(live));
+        files.add(app::storms::kLiveDataFile, liveText);
         const std::string menu = ReadOwnFile(dir, app::storms::kStormMenuFile).value_or("");
-        Replace(dir, app::storms::kStormMenuFile, ReplaceMenuBlock(menu, block));
+        files.add(app::storms::kStormMenuFile, ReplaceMenuBlock(menu, block));
+        UpdateStatus status = kUpdated;
+        if (request.setSysopStorm) {
+            const auto sysop = sysopCfg ? SysopPositionOf(*sysopCfg) : std::nullopt;
+            const LiveStorm* nearest = sysop ? NearestOnMap(active, *sysop) : nullptr;
+            if (!sysop) {
+                status = kSysopCfgUnusable;
+                message += "; sysop.cfg not set: it is missing or its sysop position is out of range";
+            } else if (!nearest) {
+                message += "; sysop.cfg left as it was: no active storm on the map";
+            } else {
+                const Position& p = nearest->observed.back();
+                files.add(app::kSysopCfgFile,
+                          SetSysopStorm(*sysopCfg, -p.longitudeTenths / 10.0, p.latitudeTenths / 10.0));
+                message += "; sysop.cfg shows " + StormFileName(nearest->number).substr(0, 4);
+            }
+        }
+        files.commit();
+
         // Files of storms no longer active go once the menu no longer lists them.
         for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
             const std::string name = it->path().filename().string();
             if (IsActiveStormFile(name) && !written.count(base::Upper(name))) fs::remove(it->path(), ec);
         }
         source.prune();
-
-        std::string message = Plural(active.size(), "active storm");
-        for (const MenuEntry& e : entries) {
-            message += (&e == &entries.front() ? ": " : ", ") + StormFileName(e.storm->number);
-            if (e.file.observedPoints + e.file.forecastPoints == 0) message += " (off the map, no file)";
-        }
-        if (request.setSysopStorm) {
-            const auto sysop = sysopCfg ? SysopPositionOf(*sysopCfg) : std::nullopt;
-            if (!sysop) {
-                return {kSysopCfgUnusable, message + "; sysop.cfg not set: it is missing or its sysop position is out of range"};
-            }
-            const LiveStorm* nearest = NearestOnMap(active, *sysop);
-            if (!nearest) return {kUpdated, message + "; sysop.cfg left as it was: no active storm on the map"};
-            const Position& p = nearest->observed.back();
-            Replace(dir, app::kSysopCfgFile, SetSysopStorm(*sysopCfg, -p.longitudeTenths / 10.0, p.latitudeTenths / 10.0));
-            message += "; sysop.cfg shows " + StormFileName(nearest->number).substr(0, 4);
-        }
-        return {kUpdated, message};
+        return {status, message};
     } catch (const Failure& f) {
-        const bool fromFeed = f.status == kFeedUnreachable || f.status == kFeedUnreadable;
-        return {f.status, f.message + (fromFeed ? "; the door's files were left as they were" : "")};
+        return {f.status, f.message + (f.filesKept ? "; the door's files were left as they were" : "")};
     }
 }
 

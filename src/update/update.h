@@ -7,7 +7,9 @@
 // that fails in any way leaves the door's files as they were. The writing
 // holds a lock in the door's directory, so two runs at once take turns, and
 // every file is replaced atomically, so a caller's session reads either the
-// old file or the new one.
+// old file or the new one. The files are replaced all or none: every new one
+// is written aside first, and one that cannot be replaced fails the run
+// before any is.
 #pragma once
 
 #include <cstdint>

@@ -77,6 +77,7 @@ TEST(DeckLine, RefusesWhatIsNotTheLayout) {
         {"AL, 14, 2024100900,   , BEST,   0, 262N,  848W, 301", "wind"},
         {"AL, 14, 2024100900,   , BEST,   0, 262N,  848W,    ", "wind"},
         {"AL, 14, 2024100900,   , BEST,   0, 262N,  848W, 120,  935, H1", "level"},
+        {"AL, 14, 2024100900,   , BEST,   0, 262N,  848W, 120,  935, H", "level"},
         {"AL, 14, 2024100900,   , BEST,   0, 262N,\x01 848W, 120", "control"},
         {"AL, 14, 2024100900, 60, BEST,   0, 262N,  848W, 120", "minutes"},
         {"AL, 14, 2024100900, 5x, BEST,   0, 262N,  848W, 120", "technique number"},

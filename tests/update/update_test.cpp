@@ -3,11 +3,17 @@
 // forecasts of runs at fixed instants about New Year and 29 February.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <algorithm>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "app/storms/live_data.h"
 #include "platform/files.h"
@@ -128,6 +134,111 @@ TEST_F(UpdateRun, SetSysopStormNeedsTheSysopsPosition) {
     o = RunUpdate(request, feed);
     EXPECT_EQ(o.status, kUpdated) << o.message;
     EXPECT_EQ(read("sysop.cfg"), "80\r\n26 me\r\n81.00\r\n25.00\r\n");
+}
+
+// Every entry of the door's directory: a file's bytes, or what else it is.
+std::map<std::string, std::string> Snapshot(const std::filesystem::path& dir) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> seen;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const fs::file_status st = fs::symlink_status(e.path());
+        const std::string name = e.path().filename().string();
+        if (fs::is_symlink(st)) seen[name] = "link to " + fs::read_symlink(e.path()).string();
+        else if (fs::is_directory(st)) seen[name] = "folder";
+        else if (!fs::is_regular_file(st)) seen[name] = "special";
+        else seen[name] = galeview::platform::ReadWholeFile(e.path()).value_or("(unreadable)");
+    }
+    return seen;
+}
+
+// A run that cannot write one of the door's files writes none: each case
+// puts something that is not a file where one of them goes, after a good
+// run, and the next run (with a newer feed) leaves every entry of the
+// directory as it was.
+TEST_F(UpdateRun, AFileThatCannotBeReplacedLeavesEveryFileAsItWas) {
+    namespace fs = std::filesystem;
+    request.setSysopStorm = true;
+    struct Case {
+        const char* name;
+        const char* what;  // "link", "fifo" or "folder"
+    } cases[] = {
+        {"LIVE.GVW", "link"},   {"LIVE.GVW", "folder"}, {"MENU.GVW", "link"},  {"MENU.GVW", "folder"},
+        {"AL07ACT.DAT", "folder"}, {"sysop.cfg", "folder"},
+#ifndef _WIN32
+        {"LIVE.GVW", "fifo"},   {"MENU.GVW", "fifo"},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " as a " + c.what);
+        request.now = kNow;
+        publish();
+        galeview::platform::ReplaceFileAtomically(dir() / "sysop.cfg", "80\r\n26 me\r\n0\r\n0\r\n");
+        ASSERT_EQ(RunUpdate(request, feed).status, kUpdated);
+        const fs::path at = dir() / c.name;
+        fs::remove(at);
+        if (std::string(c.what) == "link") {
+            std::ofstream(dir() / "elsewhere", std::ios::binary) << "the sysop's own file\n";
+            fs::create_symlink("elsewhere", at);
+        } else if (std::string(c.what) == "folder") {
+            fs::create_directory(at);
+        } else {
+#ifndef _WIN32
+            ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+#endif
+        }
+        const auto before = Snapshot(dir());
+        // A newer fix and a newer run: every file would change.
+        feed.files["http://feed/btk/bal072026.dat"] += DeckText(7, kNow, "BEST", 0, {25.5, 81.5, 110}, "ALPHA");
+        request.now = kNow + 1800;
+        const UpdateOutcome o = RunUpdate(request, feed);
+        EXPECT_EQ(o.status, kDoorDirUnwritable) << o.message;
+        EXPECT_NE(o.message.find(c.name), std::string::npos) << o.message;
+        EXPECT_NE(o.message.find("the door's files were left as they were"), std::string::npos) << o.message;
+        EXPECT_EQ(Snapshot(dir()), before);
+        fs::remove_all(at);
+        fs::remove(dir() / "elsewhere");
+    }
+}
+
+// The update holds what it writes to the bounds a session reads LIVE.GVW
+// by, and says what it left out: 401 fixes of one storm, then 79 storms.
+TEST_F(UpdateRun, LiveDataIsHeldToTheBoundsSessionsRead) {
+    std::string best;
+    for (int i = 0; i <= 400; ++i)
+        best += DeckText(7, kNow - (401 - i) * 3600, "BEST", 0, {24.0 + i * 0.01, 80.0, 90}, "ALPHA");
+    feed.files["http://feed/btk/bal072026.dat"] = best;
+    UpdateOutcome o = RunUpdate(request, feed);
+    ASSERT_EQ(o.status, kUpdated) << o.message;
+    EXPECT_NE(o.message.find("AL07 keeps its newest 400 of 401 fixes"), std::string::npos) << o.message;
+    auto live = galeview::app::storms::ParseLiveData(read("LIVE.GVW"));
+    ASSERT_TRUE(live);
+    ASSERT_EQ(live->storms[0].observed.size(), 400u);
+    EXPECT_EQ(live->storms[0].observed.back().time, kNow - 3600);  // the newest kept, the oldest dropped
+    EXPECT_EQ(live->storms[0].observed.front().time, kNow - 400 * 3600);
+
+    // 79 storms, 1 to 39 last fixed two hours before the rest: 40 to 79 are kept.
+    std::vector<std::string> names;
+    for (int n = 1; n <= 79; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "bal%02d2026.dat", n);
+        names.push_back(name);
+        feed.files[std::string("http://feed/btk/") + name] =
+            DeckText(n, kNow - (n < 40 ? 8 : 6) * 3600, "BEST", 0, {25.0, 30.0 + n * 0.5, 50}, "");
+    }
+    feed.files["http://feed/btk/"] = ListingPage(names);
+    o = RunUpdate(request, feed);
+    ASSERT_EQ(o.status, kUpdated) << o.message;
+    EXPECT_EQ(o.message.rfind("40 active storms: AL40ACT.DAT, ", 0), 0u) << o.message;
+    EXPECT_NE(o.message.find("only the 40 of 79 active storms with the latest fixes are kept"), std::string::npos)
+        << o.message;
+    live = galeview::app::storms::ParseLiveData(read("LIVE.GVW"));
+    ASSERT_TRUE(live);
+    ASSERT_EQ(live->storms.size(), 40u);
+    EXPECT_EQ(live->storms.front().number, 40);
+    EXPECT_EQ(live->storms.back().number, 79);
+    EXPECT_EQ(read("AL39ACT.DAT"), "(none)");  // the files and the menu show the same storms
+    EXPECT_NE(read("AL40ACT.DAT"), "(none)");
+    EXPECT_EQ(read("MENU.GVW").find("AL39"), std::string::npos);
 }
 
 TEST(Gunzip, RefusesDamagedCutOffAndOversized) {

@@ -237,13 +237,26 @@ std::string NotUpdatedSince(const LiveData& data) { return "not updated since " 
 
 std::vector<std::string> MenuAsShown(std::vector<std::string> lines, const std::optional<LiveData>& data,
                                      std::int64_t now) {
-    if (!data || lines.empty() || lines[0].rfind(kBlockBeginPrefix, 0) != 0) return lines;
-    const Freshness fresh = FreshnessAt(*data, now);
+    if (lines.empty() || lines[0].rfind(kBlockBeginPrefix, 0) != 0) return lines;
+    const Freshness fresh = data ? FreshnessAt(*data, now) : Freshness::kStale;
     if (fresh == Freshness::kFresh) return lines;
     std::size_t end = 1;
     while (end < lines.size() && lines[end] != kBlockEnd) ++end;
     if (end == lines.size()) return lines;  // no end line: not the update's block
-    std::string head = std::string(kBlockBeginPrefix) + " (hurricane center data, " + NotUpdatedSince(*data) + ") ";
+    // Without the live data the update wrote beside the block (cut short,
+    // replaced by something not a file, gone), nothing says the block is
+    // still kept up: it is marked as of the time its own head gives.
+    std::string since;
+    if (data) {
+        since = NotUpdatedSince(*data);
+    } else {
+        constexpr std::string_view kUpdated = ", updated ";
+        const std::size_t at = lines[0].find(kUpdated), close = lines[0].find(')', at);
+        since = at == std::string::npos || close == std::string::npos
+                    ? std::string("not updated since its last good update")
+                    : "not updated since " + lines[0].substr(at + kUpdated.size(), close - at - kUpdated.size());
+    }
+    std::string head = std::string(kBlockBeginPrefix) + " (hurricane center data, " + since + ") ";
     if (head.size() < kBlockEnd.size()) head.append(kBlockEnd.size() - head.size(), '-');
     lines[0] = head;
     if (fresh == Freshness::kRemoved) {
@@ -256,11 +269,14 @@ std::vector<std::string> MenuAsShown(std::vector<std::string> lines, const std::
 std::string ActiveNowLine(const std::optional<LiveData>& data, std::int64_t now) {
     if (!data || FreshnessAt(*data, now) != Freshness::kFresh) return {};
     std::vector<std::string> names;
+    std::size_t stale = 0;
     for (const LiveStorm& s : data->storms) {
         if (s.observed.empty() || !OnMap(s.observed.back())) continue;
         std::string name = base::Upper(StormLabel(s));
         const std::string withCat = StormLabelWithCategory(s);
         name += withCat.substr(StormLabel(s).size());
+        // A storm whose latest fix is old is not "now" where it was.
+        if (FixIsStale(s, now)) name += " STALE", ++stale;
         names.push_back(name);
     }
     if (names.empty()) return {};
@@ -268,7 +284,11 @@ std::string ActiveNowLine(const std::optional<LiveData>& data, std::int64_t now)
     std::string line = "Active now: ";
     for (std::size_t i = 0; i < names.size(); ++i) line += (i ? ", " : "") + names[i];
     line += tail;
-    if (line.size() > 79) line = "Active now: " + std::to_string(names.size()) + " storms" + tail;
+    if (line.size() > 79) {
+        line = "Active now: " + std::to_string(names.size()) + " storms";
+        if (stale > 0) line += " (" + std::to_string(stale) + " STALE)";
+        line += tail;
+    }
     return line;
 }
 
@@ -454,6 +474,20 @@ std::string StaleTitle(const LiveStorm& storm, const LiveData& data) {
     return Fitting({}, {{StormLabelWithCategory(storm), stale}, {StormLabel(storm), stale}});
 }
 
+bool FixIsStale(const LiveStorm& storm, std::int64_t now) {
+    return storm.observed.empty() || now - storm.observed.back().time > kFixStaleAfter;
+}
+
+std::string FixAge(const LiveStorm& storm, std::int64_t now) {
+    const std::int64_t age = storm.observed.empty() ? 0 : now - storm.observed.back().time;
+    return std::to_string(std::max<std::int64_t>(age, 0) / 3600) + " h";
+}
+
+std::string ShownTitle(const LiveStorm& storm, const LiveData& data, std::int64_t now) {
+    if (FreshnessAt(data, now) != Freshness::kFresh) return StaleTitle(storm, data);
+    return LiveTitle(storm, FixIsStale(storm, now) ? kStaleTitlePrefix : std::string_view());
+}
+
 std::optional<Motion> MotionOf(const LiveStorm& storm) {
     const LivePosition* from = nullptr;
     const LivePosition* to = nullptr;
@@ -461,9 +495,24 @@ std::optional<Motion> MotionOf(const LiveStorm& storm) {
         from = storm.forecastStart ? &*storm.forecastStart : (storm.observed.empty() ? nullptr : &storm.observed.back());
         to = &storm.forecast.front();
     }
-    if ((from == nullptr || to->time <= from->time) && storm.observed.size() >= 2) {
-        from = &storm.observed[storm.observed.size() - 2];
-        to = &storm.observed.back();
+    auto samePlace = [](const LivePosition& a, const LivePosition& b) {
+        return a.latitudeTenths == b.latitudeTenths && a.longitudeTenths == b.longitudeTenths;
+    };
+    // A forecast leg that starts later than it ends, or goes nowhere, says
+    // nothing of the motion: the fixes do. Of those, the latest before the
+    // present at another place (a special fix can repeat the position of the
+    // fix just before it).
+    if (from == nullptr || to->time <= from->time || samePlace(*from, *to)) {
+        from = to = nullptr;
+        if (!storm.observed.empty()) {
+            to = &storm.observed.back();
+            for (std::size_t i = storm.observed.size() - 1; i-- > 0;) {
+                if (!samePlace(storm.observed[i], *to)) {
+                    from = &storm.observed[i];
+                    break;
+                }
+            }
+        }
     }
     if (from == nullptr || to == nullptr || to->time <= from->time) return std::nullopt;
     // On so short a leg the earth is flat enough: degrees of longitude

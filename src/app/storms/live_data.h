@@ -38,6 +38,10 @@ inline constexpr std::string_view kLiveDataFile = "LIVE.GVW";
 inline constexpr std::int64_t kDefaultStaleAfter = 12 * 3600;
 inline constexpr std::int64_t kDefaultRemoveAfter = 3 * 86400;
 
+// A storm whose latest fix is older than this is no longer where that fix
+// put it: every screen that shows it says it is stale.
+inline constexpr std::int64_t kFixStaleAfter = 24 * 3600;
+
 // Bounds on what a session accepts from the file.
 inline constexpr std::size_t kMaxLiveStorms = 40;
 inline constexpr std::size_t kMaxLivePositions = 400;  // per storm, fixes and forecast points each
@@ -91,17 +95,19 @@ Freshness FreshnessAt(const LiveData& data, std::int64_t now);
 std::string NotUpdatedSince(const LiveData& data);
 
 // MENU.GVW's lines as a caller is shown them: the block of active storms
-// marked "not updated since ..." once the list is stale, and in place of
-// its storms a line saying the live data is unavailable once it is past
-// the removal limit. Without live data, or while it is fresh, the lines
-// are as they are.
+// marked "not updated since ..." once the list is stale, or when there is
+// no live data to tell (the block's own time is then the one given), and
+// in place of its storms a line saying the live data is unavailable once
+// it is past the removal limit. While the list is fresh, and for a menu
+// without the update's block, the lines are as they are.
 std::vector<std::string> MenuAsShown(std::vector<std::string> lines, const std::optional<LiveData>& data,
                                      std::int64_t now);
 inline constexpr std::string_view kLiveUnavailable = "Live storm data is unavailable: the last good update is too old.";
 
 // The line under the main menu while storms are active and the list is
 // fresh: "Active now: HURRICANE IAN (Cat 4) \xC4 C to track, E to see";
-// empty when there is nothing to say. Only storms on the map are named.
+// empty when there is nothing to say. Only storms on the map are named; one
+// whose fix is stale is followed by "STALE".
 std::string ActiveNowLine(const std::optional<LiveData>& data, std::int64_t now);
 
 // --- Words -------------------------------------------------------------------------
@@ -165,6 +171,16 @@ inline constexpr std::size_t kLiveTitleWidth = 71;
 std::string LiveTitle(const LiveStorm& storm, std::string_view prefix = {});
 // The title of a list no longer kept up: "Hurricane Ian (Cat 4), not updated since 9 Oct 2100 UTC".
 std::string StaleTitle(const LiveStorm& storm, const LiveData& data);
+
+// Whether the storm's latest fix is older than kFixStaleAfter at now.
+bool FixIsStale(const LiveStorm& storm, std::int64_t now);
+// How old the latest fix is at now, in whole hours: "30 h".
+std::string FixAge(const LiveStorm& storm, std::int64_t now);
+// The prefix of a stale storm's title, as its storm file has it too.
+inline constexpr std::string_view kStaleTitlePrefix = "STALE - ";
+// The title a session gives the storm's map: StaleTitle while the list is
+// stale, else LiveTitle, marked kStaleTitlePrefix when the fix is stale.
+std::string ShownTitle(const LiveStorm& storm, const LiveData& data, std::int64_t now);
 
 // Where the storm is heading and how fast: from the official forecast's
 // first leg, else from the last two fixes. Nothing when neither is there.

@@ -77,10 +77,13 @@ int LiveTitleCol(const std::string& title) {
 void ShowLiveMap(Gale& g, const LiveStorm& storm, const std::string& title, const std::optional<MapCell>& city) {
     auto& d = g.door;
     ShowMapScreen(g);
+    // The title row is blanked across the map's width around the title, so
+    // no piece of the map's own top row stands beside a short title.
     const std::string shown = title.substr(0, kLiveTitleWidth);
-    doorkit::PrintMarkup(d, std::string_view{shown},
-                         {.fg = 12, .bg = 0, .bell = 1, .row = kTitleRow, .col = LiveTitleCol(shown), .caseChange = 1,
-                          .markup = 0});
+    std::string row(kLiveTitleWidth, ' ');
+    row.replace(static_cast<std::size_t>(LiveTitleCol(shown) - 1), shown.size(), shown);
+    doorkit::PrintMarkup(d, std::string_view{row},
+                         {.fg = 12, .bg = 0, .bell = 1, .row = kTitleRow, .col = 1, .caseChange = 1, .markup = 0});
     PrintMarks(g, LiveMapMarks(storm, city));
     PrintMarks(g, LiveMapLegend(storm, city.has_value()));
     PauseBesideLegend(g);
@@ -106,7 +109,8 @@ std::string SysopStormLine(const std::optional<LiveData>& data, std::int64_t now
     for (const LiveStorm& s : data->storms) {
         const LivePosition& p = s.observed.back();
         if (-p.longitudeTenths != lon || p.latitudeTenths != lat) continue;
-        const std::string tail = ", fix of " + FixTimeText(p.time) + (fresh == Freshness::kStale ? " (list not updated)" : "");
+        const std::string tail = ", fix of " + FixTimeText(p.time) + (FixIsStale(s, now) ? " STALE" : "") +
+                                 (fresh == Freshness::kStale ? " (list not updated)" : "");
         const std::size_t room = kLivePauseCol - 3;
         for (const std::string& label : {StormLabelWithCategory(s), StormLabel(s), ShortLabel(s)}) {
             const std::string line = "H: " + label + tail;

@@ -49,7 +49,8 @@ void PauseBesideLegend(Gale& g);
 
 // The live storm whose present position is the storm of sysop.cfg (as the
 // update's --set-sysop-storm wrote it), and the line item B shows for it
-// under the map: "H: Hurricane Ian (Cat 4), fix of 28 Sep 06 UTC".
+// under the map: "H: Hurricane Ian (Cat 4), fix of 28 Sep 06 UTC", with
+// "STALE" after a fix older than kFixStaleAfter.
 // Empty when no live storm of a list still shown stands there.
 std::string SysopStormLine(const std::optional<LiveData>& data, std::int64_t now, float westLongitude,
                            float northLatitude);

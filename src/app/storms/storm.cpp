@@ -100,6 +100,25 @@ std::string_view RelativePositionOf(float callerLongitude, float callerLatitude,
     return table[cmp(stormLongitude, callerLongitude)][cmp(stormLatitude, callerLatitude)];
 }
 
+std::string_view RelativePositionByBearing(float callerLongitude, float callerLatitude, float stormLongitude,
+                                           float stormLatitude, float bearingAngle) {
+    if (callerLongitude == stormLongitude && callerLatitude == stormLatitude) return kDirectlyOverhead;
+    // Degrees clockwise from north. The angle is measured from the east-west
+    // line; a larger longitude lies further west.
+    const double a = static_cast<double>(bearingAngle);
+    const bool west = stormLongitude > callerLongitude, south = stormLatitude < callerLatitude;
+    double course = 0;
+    if (stormLongitude == callerLongitude) course = south ? 180 : 0;
+    else if (west) course = south ? 270 - a : 270 + a;
+    else course = south ? 90 + a : 90 - a;
+    // The sixteen points clockwise from north, each 22.5 degrees wide.
+    static constexpr std::string_view kBySector[16] = {
+        kDueNorth,    kNorthOfEast, kNorthOfEast, kNorthOfEast, kDueEast,     kSouthOfEast, kSouthOfEast, kSouthOfEast,
+        kDueSouth,    kSouthOfWest, kSouthOfWest, kSouthOfWest, kDueWest,     kNorthOfWest, kNorthOfWest, kNorthOfWest,
+    };
+    return kBySector[static_cast<std::size_t>(std::lround(course / 22.5)) % 16];
+}
+
 DistanceBearing DistanceAndBearing(float callerLongitude, float callerLatitude, float stormLongitude,
                                    float stormLatitude) {
     // Degrees per radian and miles per degree of arc, at 32-bit precision.

@@ -143,6 +143,15 @@ DirectionAnswer CheckDirectionAnswer(std::string_view answer);
 std::string_view RelativePositionOf(float callerLongitude, float callerLatitude, float stormLongitude,
                                     float stormLatitude);
 
+// The same eight words (and kDirectlyOverhead) from the direction the
+// bearing angle gives in its quadrant: the compass point, one of sixteen,
+// the storm lies in from the caller; north is "Due North", the three points
+// between north and east "North Of East", and so on round. A storm a little
+// west of due south is "Due South" here, where the exact comparisons call
+// it "South Of West".
+std::string_view RelativePositionByBearing(float callerLongitude, float callerLatitude, float stormLongitude,
+                                           float stormLatitude, float bearingAngle);
+
 struct DistanceBearing {
     float distance = 0;  // miles
     float bearing = 0;   // degrees

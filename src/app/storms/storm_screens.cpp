@@ -139,10 +139,11 @@ LiveAnswers offerLive(Gale& g) {
         else say(g, " Active storms from the hurricane center, updated " + UtcText(data->updated) + ":", kHintColour);
         doorkit::NewLines(g.door, 1);
     }
+    const std::int64_t now = g.door.sys.clock.utcSeconds();
     for (const LiveStorm& st : storms) {
-        if (askYes(g, " " + StormOffer(st))) {
+        if (askYes(g, " " + StormOffer(st, now))) {
             taken.storm = st;
-            taken.title = fresh == Freshness::kStale ? StaleTitle(st, *data) : LiveTitle(st);
+            taken.title = ShownTitle(st, *data, now);
             break;
         }
     }
@@ -168,12 +169,30 @@ void fillFromLive(TrackedStorm& s, const LiveStorm& live) {
     s.CompassPoint = motion ? std::string(motion->compassPoint) : std::string();
 }
 
+// A live storm's alert fields in its own words: where it lies by the
+// compass point of its bearing, and a storm that is no longer tropical
+// named as the hurricane center names it (its wind would make a 35 mph
+// post-tropical cyclone a "Tropical Depression"). The alert rung still
+// goes by the wind.
+void nameAsLive(TrackedStorm& s, const LiveStorm& live) {
+    s.RelativePosition = std::string(RelativePositionByBearing(s.CallerLongitude, s.CallerLatitude, s.StormLongitude,
+                                                               s.StormLatitude, s.BearingAngle));
+    const std::string_view words = ClassWords(live);
+    if (words == "Post-Tropical Cyclone" || words == "Remnant Low" || words == "Remnants") s.StormClass = words;
+}
+
 }  // namespace
 
-std::string StormOffer(const LiveStorm& storm) {
-    const LivePosition& now = storm.observed.back();
-    return "Track " + base::Upper(StormLabel(storm)) + ", " + std::to_string(MilesPerHour(now.windKnots)) +
-           " mph, now " + PositionText(now) + "? (Y/N)";
+std::string StormOffer(const LiveStorm& storm, std::int64_t now) {
+    const LivePosition& fix = storm.observed.back();
+    const std::string wind = ", " + std::to_string(MilesPerHour(fix.windKnots)) + " mph, ";
+    if (!FixIsStale(storm, now)) return "Track " + base::Upper(StormLabel(storm)) + wind + "now " + PositionText(fix) + "? (Y/N)";
+    // An old fix is not where the storm is now: its age is given, and the
+    // class words give way when the question would not fit on its line.
+    const std::string where = "at " + PositionText(fix) + " " + FixAge(storm, now) + " ago (STALE)? (Y/N)";
+    std::string offer = "Track " + base::Upper(StormLabel(storm)) + wind + where;
+    if (offer.size() > 78) offer = "Track " + base::Upper(ShortLabel(storm)) + wind + where;
+    return offer;
 }
 
 std::string CityOffer(const cities::CityRecord& city) {
@@ -226,13 +245,16 @@ void TrackHurricane(Gale& g) {
     }
 
     ClassifyAndLocate(s);
+    if (live.storm) nameAsLive(s, *live.storm);
     AlertScreen(g);
 }
 
 void AlertScreen(Gale& g) {
     auto& d = g.door;
     for (;;) {
-        g.storm.AlertLevel = std::string(AlertLevelFor(g.storm.Distance, g.storm.StormClass));
+        // The rung of the wind's class: the class shown may be a live
+        // storm's own words.
+        g.storm.AlertLevel = std::string(AlertLevelFor(g.storm.Distance, StormClassOf(g.storm.WindSpeed)));
         clearTo(g, 0);
         doorkit::ShowFilePaged(d, kAlertScreenFile, 0, 0);
         for (const ScreenText& f : AlertFields(g.storm))

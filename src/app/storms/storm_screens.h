@@ -21,8 +21,9 @@ namespace galeview::app::storms {
 // not asked again.
 void TrackHurricane(Gale& g);
 
-// The questions that offer a live storm and the caller's city.
-std::string StormOffer(const LiveStorm& storm);
+// The questions that offer a live storm and the caller's city. A storm
+// whose fix is stale at now is offered with the fix's age in place of "now".
+std::string StormOffer(const LiveStorm& storm, std::int64_t now);
 std::string CityOffer(const cities::CityRecord& city);
 
 // The alert screen and its loop over the legend and map and the track,

@@ -174,16 +174,20 @@ void SeePreviousStorms(Gale& g) {
             if (StormFileName(s.number) != name) continue;
             const Freshness fresh = FreshnessAt(*live, now);
             if (fresh == Freshness::kRemoved) return Refuse(g, kStormFileNotFound);
-            ShowLiveMap(g, s, fresh == Freshness::kStale ? StaleTitle(s, *live) : LiveTitle(s), std::nullopt);
+            ShowLiveMap(g, s, ShownTitle(s, *live, now), std::nullopt);
             return;
         }
     }
     const std::vector<std::string> lines = TextFileLines(*storm);
+    std::string title = lines.empty() ? std::string() : TitleWithoutControls(lines[0]);
+    // An active storm's file without the live data the update wrote beside
+    // it: nothing says it is kept up, so it is drawn as stale.
+    if (!live && IsLiveStormFile(name) && title.rfind(kStaleTitlePrefix, 0) != 0)
+        title = std::string(kStaleTitlePrefix) + title;
 
     doorkit::ClearScreen(d);
     doorkit::ShowFile(d, kMapScreenFile, 0, 0);
-    doorkit::PrintMarkup(d, lines.empty() ? std::string() : TitleWithoutControls(lines[0]),
-                         {.fg = 12, .bg = 0, .bell = 1, .row = 1, .centre = 1, .caseChange = 1});
+    doorkit::PrintMarkup(d, std::string_view{title}, {.fg = 12, .bg = 0, .bell = 1, .row = 1, .centre = 1, .caseChange = 1});
 
     // Positions in file order; a file that ends after a longitude ends the
     // track there, as the end of the file does.

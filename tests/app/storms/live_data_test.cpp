@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -177,6 +178,51 @@ TEST(LiveWords, MotionFromTheForecastsFirstLegElseTheLastTwoFixes) {
     EXPECT_EQ(m->compassPoint, "NORTH");
     EXPECT_EQ(m->milesPerHour, 10);
     EXPECT_FALSE(app::storms::MotionOf(LiveStorm{1, 2026, "A", {At(kT0, 250, -800, 50, "TS")}, {}, 0, std::nullopt}));
+}
+
+// A special fix repeats the position of the fix before it: the motion comes
+// from the last fix at another place.
+TEST(LiveWords, MotionSkipsAFixAtThePresentsPlace) {
+    // Ian at 30 Sep 18:05, as at 18 UTC: 33.3N 79.2W, come from 31.5N 79.0W at 12 UTC.
+    const LiveStorm ian = AsOf("bal092022_carolina.dat", update::UtcSeconds(2022, 9, 30, 18) + 5 * 60);
+    ASSERT_EQ(ian.observed.size(), 5u);
+    ASSERT_EQ(ian.observed[3].latitudeTenths, ian.observed[4].latitudeTenths);
+    ASSERT_EQ(ian.observed[3].longitudeTenths, ian.observed[4].longitudeTenths);
+    auto m = app::storms::MotionOf(ian);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->compassPoint, "NORTH");
+    EXPECT_EQ(m->milesPerHour, 21);  // 1.8 degrees north, 0.2 west, in 6 h 5 min
+    // A forecast whose first leg goes nowhere says nothing: the fixes do.
+    LiveStorm still = ian;
+    still.forecastStart = ian.observed.back();
+    still.forecast = {ian.observed.back()};
+    still.forecast[0].time += 12 * 3600;
+    m = app::storms::MotionOf(still);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->compassPoint, "NORTH");
+    // Every fix at one place: no motion.
+    LiveStorm parked{1, 2026, "A", {At(kT0, 250, -800, 50, "TS"), At(kT0 + 3600, 250, -800, 50, "TS")}, {}, 0, std::nullopt};
+    EXPECT_FALSE(app::storms::MotionOf(parked));
+}
+
+// The sixteen compass points round the rose, each from a leg of three
+// degrees along the middle of its sector.
+TEST(LiveWords, MotionNamesEachOfTheSixteenPoints) {
+    const char* const kNames[16] = {"NORTH", "NORTHNORTHEAST", "NORTHEAST", "EASTNORTHEAST", "EAST", "EASTSOUTHEAST",
+                                    "SOUTHEAST", "SOUTHSOUTHEAST", "SOUTH", "SOUTHSOUTHWEST", "SOUTHWEST",
+                                    "WESTSOUTHWEST", "WEST", "WESTNORTHWEST", "NORTHWEST", "NORTHNORTHWEST"};
+    for (int i = 0; i < 16; ++i) {
+        const double course = i * 22.5 * 3.14159265358979 / 180;  // clockwise from north
+        const int north = static_cast<int>(std::lround(30 * std::cos(course)));
+        const int east = static_cast<int>(std::lround(30 * std::sin(course) / std::cos(25.0 * 3.14159265358979 / 180)));
+        const LiveStorm s{1, 2026, "A",
+                          {At(kT0, 250 - north / 2, -800 - east / 2, 50, "TS"),
+                           At(kT0 + 6 * 3600, 250 - north / 2 + north, -800 - east / 2 + east, 50, "TS")},
+                          {}, 0, std::nullopt};
+        const auto m = app::storms::MotionOf(s);
+        ASSERT_TRUE(m) << i;
+        EXPECT_EQ(m->compassPoint, kNames[i]) << i * 22.5 << " degrees";
+    }
 }
 
 TEST(LiveWords, MapTrackTellsPastPresentAndForecast) {

@@ -6,8 +6,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "app/gale.h"
 #include "app/main_menu.h"
@@ -16,6 +21,7 @@
 #include "app/storms/live_data.h"
 #include "app/storms/storm_screens.h"
 #include "app/storms/storm_viewer.h"
+#include "base/text.h"
 #include "doorkit/door.h"
 #include "support/caller_terminal.h"
 #include "support/fake_platform.h"
@@ -177,16 +183,60 @@ TEST_F(LiveScreens, TwoYesAnswersFillTheEntryAsTypingTheNumbers) {
     const EntryRun typed = RunEntry(kTypedIan);
     WriteLive({IanAt(DoorNow())}, DoorNow());
     const EntryRun taken = RunEntry({"y", "y"}, "tampa  fl");
-    EXPECT_EQ(taken.storm, typed.storm);
+    // Where it lies is told by the compass point of its bearing: 82.2 degrees
+    // from the east-west line, a little west of due south. The exact
+    // comparisons of typed numbers call it "South Of West".
+    EXPECT_EQ(typed.storm.RelativePosition, "South Of West");
+    EXPECT_EQ(taken.storm.RelativePosition, "Due South");
+    app::storms::TrackedStorm same = taken.storm;
+    same.RelativePosition = typed.storm.RelativePosition;
+    EXPECT_EQ(same, typed.storm);
     EXPECT_EQ(taken.storm.CompassPoint, "NORTH");
     EXPECT_EQ(taken.storm.StormClass, "Hurricane");
-    // The alert screen the caller then sees is the typed one's, field for field.
+    // The alert screen the caller then sees is the typed one's, field for
+    // field, but for that one.
     CallerTerminal a, b;
     a.feed(typed.sent);
     b.feed(taken.sent);
-    for (const app::storms::ScreenText& f : app::storms::AlertFields(typed.storm))
+    for (const app::storms::ScreenText& f : app::storms::AlertFields(taken.storm))
         EXPECT_EQ(b.rowText(f.row).substr(f.col - 1, f.text.size()), f.text) << b.dump();
-    EXPECT_EQ(a.dump(), b.dump());
+    for (int row = 1; row <= 24; ++row)
+        if (row != 16) {
+            EXPECT_EQ(a.rowText(row), b.rowText(row)) << row;
+        }
+}
+
+// Ian after it became post-tropical (1 Oct 00 UTC: 34.4N 79.3W, 50 kt),
+// moved so that fix is an hour old.
+app::storms::LiveStorm PostTropicalIan(std::int64_t now) {
+    auto deck = update::ParseDeck(FixtureBytes("bal092022_carolina.dat"));
+    EXPECT_TRUE(deck.ok()) << deck.error;
+    const std::int64_t fix = update::UtcSeconds(2022, 10, 1, 0);
+    std::erase_if(deck.lines, [&](const update::DeckLine& l) { return l.time > fix; });
+    for (auto& l : deck.lines) l.time += now - 3600 - fix;
+    return *update::StormFromBestTrack(9, 2022, deck.lines);
+}
+
+// The alert screen names a storm that is no longer tropical as the feed
+// does, where its wind alone would name it a tropical storm; the rung still
+// goes by the wind.
+TEST_F(LiveScreens, APostTropicalStormKeepsItsNameOnTheAlertScreen) {
+    app::storms::LiveStorm ian = PostTropicalIan(DoorNow());
+    WriteLive({ian}, DoorNow());
+    EntryRun r = RunEntry({"y", "y"}, "tampa  fl");
+    EXPECT_NE(r.sent.find("Track POST-TROPICAL CYCLONE IAN, 60 mph, now 34.4N 79.3W? (Y/N)"), std::string::npos);
+    EXPECT_EQ(r.storm.StormClass, "Post-Tropical Cyclone");
+    CallerTerminal t;
+    t.feed(r.sent);
+    EXPECT_EQ(t.rowText(4).substr(50, 21), "Post-Tropical Cyclone") << t.dump();
+    EXPECT_EQ(r.storm.AlertLevel, "STAND BY");  // 480 miles from Tampa
+    // Moved to 200 miles off Tampa with hurricane-force winds: the warning of a hurricane.
+    ian.observed.back().latitudeTenths = 280, ian.observed.back().longitudeTenths = -790;
+    ian.observed.back().windKnots = 70;
+    WriteLive({ian}, DoorNow());
+    r = RunEntry({"y", "y"}, "tampa  fl");
+    EXPECT_EQ(r.storm.StormClass, "Post-Tropical Cyclone");
+    EXPECT_EQ(r.storm.AlertLevel, "Hurricane Warning") << r.storm.Distance;
 }
 
 TEST_F(LiveScreens, OnlyStormsOnTheMapAreOfferedAndNoneOnceTheListIsRemoved) {
@@ -227,13 +277,28 @@ TEST_F(LiveScreens, OnlyStormsOnTheMapAreOfferedAndNoneOnceTheListIsRemoved) {
 namespace {
 
 // The fixture LIVE.GVW (Isaias over the Gulf with its forecast, and a
-// disturbance far east of the map), its last good update `age` before the
-// door's clock.
-void WriteFixtureLive(std::int64_t age) {
+// disturbance far east of the map), moved in time so Isaias's latest fix
+// (27.0N 87.6W, 105 kt) is six hours before the door's clock.
+app::storms::LiveData FixtureLive() {
     auto d = app::storms::ParseLiveData(FixtureBytes("LIVE.GVW"));
-    ASSERT_TRUE(d);
-    d->updated = DoorNow() - age;
-    std::ofstream(app::storms::kLiveDataFile.data(), std::ios::binary) << app::storms::LiveDataText(*d);
+    EXPECT_TRUE(d);
+    if (!d) return {};
+    const std::int64_t shift = (DoorNow() - 6 * 3600 - d->storms[0].observed.back().time) / 3600 * 3600;
+    for (app::storms::LiveStorm& s : d->storms) {
+        for (auto* list : {&s.observed, &s.forecast})
+            for (app::storms::LivePosition& p : *list) p.time += shift;
+        if (s.forecastStart) s.forecastStart->time += shift;
+        if (s.forecastTime != 0) s.forecastTime += shift;
+    }
+    return *d;
+}
+std::int64_t FixtureFix() { return FixtureLive().storms[0].observed.back().time; }
+
+// The fixture's storms, the last good update `age` before the door's clock.
+void WriteFixtureLive(std::int64_t age) {
+    auto d = FixtureLive();
+    d.updated = DoorNow() - age;
+    std::ofstream(app::storms::kLiveDataFile.data(), std::ios::binary) << app::storms::LiveDataText(d);
     std::ofstream("AL09ACT.DAT", std::ios::binary) << "Isaias as the update wrote it\r\n87.60\r\n27.00\r\n";
     std::ofstream("MENU.GVW", std::ios::binary)
         << std::string(app::storms::kBlockBeginPrefix) + " (hurricane center data, updated 9 Oct 1200 UTC) --------\r\n"
@@ -264,8 +329,9 @@ TEST_F(LiveScreens, ALiveMapTellsPastNowAndForecast) {
     CallerTerminal t;
     ItemE(t, "al09act.dat");
     // The title on the top row, over the map's 71 columns; the 40 N label beside it.
-    const std::string title = "HURRICANE ISAIAS (CAT 3), 120 MPH AT 5 OCT 1200 UTC; FORECAST TO +60 H";
-    EXPECT_EQ(t.rowText(1).substr(0, 70), title) << t.dump();
+    const std::string title =
+        "HURRICANE ISAIAS (CAT 3), 120 MPH AT " + base::Upper(app::storms::UtcText(FixtureFix())) + "; FORECAST TO +60 H";
+    EXPECT_EQ(t.rowText(1).substr(0, title.size()), title) << t.dump();
     EXPECT_EQ(t.rowText(1).substr(72, 5), " 40\xF8N") << t.dump();
     // The forecast's last point (39.1N 81.0W) falls on the title row: not drawn.
     EXPECT_EQ(t.cell(1, 20).ch, static_cast<unsigned char>(title[19])) << t.dump();
@@ -368,7 +434,8 @@ TEST_F(LiveScreens, ItemBNamesTheStormTheUpdateSet) {
     CallerTerminal t;
     t.feed(sent);
     // Under the map, left of the pause; the map's marks as before.
-    EXPECT_EQ(t.rowText(23).find("H: Hurricane Isaias (Cat 3), fix of 5 Oct 12 UTC"), 1u) << t.dump();
+    EXPECT_EQ(t.rowText(23).find("H: Hurricane Isaias (Cat 3), fix of " + app::storms::FixTimeText(FixtureFix())), 1u)
+        << t.dump();
     EXPECT_NE(t.rowText(23).find("Press (ENTER) to Continue"), std::string::npos) << t.dump();
     EXPECT_EQ(t.cell(14, 13).ch, 'H') << t.dump();  // 27.0N 87.6W
     EXPECT_EQ(t.cell(15, 20).ch, 'X') << t.dump();  // the sysop at 25.78N 80.21W
@@ -387,6 +454,13 @@ TEST_F(LiveScreens, ItemCsMapOfATakenStormShowsItsTrackAboutTheCaller) {
     EXPECT_TRUE(t.cell(15, 18).blink);
     for (auto [row, col] : {Cell{16, 18}, {17, 17}, {18, 17}, {19, 17}, {20, 17}})  // the track up from Cuba
         EXPECT_EQ(t.cell(row, col).ch, 'H') << row << "," << col << "\n" << t.dump();
+    // The title row holds the title alone across the map's width: none of
+    // the map's own top row is left beside it.
+    const std::string top = t.rowText(1).substr(0, app::storms::kLiveTitleWidth);
+    const std::size_t from = top.find_first_not_of(' '), to = top.find_last_not_of(' ');
+    EXPECT_EQ(top.substr(from, to + 1 - from).rfind("HURRICANE IAN (CAT 4), 140 MPH AT ", 0), 0u) << t.dump();
+    EXPECT_EQ(top.substr(from, to + 1 - from).find("  "), std::string::npos) << t.dump();
+    EXPECT_GT(from, 5u) << t.dump();  // centred, so a short title leaves blanks either side
     const std::string legend = t.rowText(23);
     EXPECT_NE(legend.find("H past"), std::string::npos) << legend;
     EXPECT_NE(legend.find("\x15 now N 10 mph"), std::string::npos) << legend;  // from the last two fixes
@@ -396,21 +470,138 @@ TEST_F(LiveScreens, ItemCsMapOfATakenStormShowsItsTrackAboutTheCaller) {
 
 TEST_F(LiveScreens, AStormThatHasLeftTheMapSaysSo) {
     WriteFixtureLive(3600);
-    auto d = app::storms::ParseLiveData(FixtureBytes("LIVE.GVW"));
-    ASSERT_TRUE(d);
-    d->updated = DoorNow() - 3600;
+    app::storms::LiveData d = FixtureLive();
+    d.updated = DoorNow() - 3600;
     // Isaias's next fix is north of the map, at 41.5N 79.0W.
-    app::storms::LivePosition gone = d->storms[0].observed.back();
+    app::storms::LivePosition gone = d.storms[0].observed.back();
     gone.time += 6 * 3600, gone.latitudeTenths = 415, gone.longitudeTenths = -790, gone.level = "EX";
-    d->storms[0].observed.push_back(gone);
-    d->storms[0].forecast.clear();
-    std::ofstream(app::storms::kLiveDataFile.data(), std::ios::binary) << app::storms::LiveDataText(*d);
+    d.storms[0].observed.push_back(gone);
+    d.storms[0].forecast.clear();
+    std::ofstream(app::storms::kLiveDataFile.data(), std::ios::binary) << app::storms::LiveDataText(d);
     CallerTerminal t;
     ItemE(t, "al09act.dat");
     // The class words give way so the title fits beside the labels.
-    EXPECT_NE(t.rowText(1).find("ISAIAS, LEFT THE MAP, LAST AT 41.5N 79.0W, 5 OCT 18 UTC"), std::string::npos)
+    EXPECT_NE(t.rowText(1).find("ISAIAS, LEFT THE MAP, LAST AT 41.5N 79.0W, " + base::Upper(app::storms::FixTimeText(gone.time))),
+              std::string::npos)
         << t.dump();
     EXPECT_EQ(t.cell(14, 13).ch, 'H') << t.dump();  // its last position on the map is past track now
     EXPECT_EQ(t.rowText(23).find("now"), std::string::npos) << t.dump();
     EXPECT_NE(t.rowText(23).find("H past"), std::string::npos) << t.dump();
+}
+
+// Ian's 06 UTC fix of 28 Sep with the list updated an hour ago: while the
+// fix is recent every screen gives it as now; 30 hours old, every screen
+// that shows it says it is stale (the offer with the fix's age).
+TEST_F(LiveScreens, AStaleFixIsMarkedOnEveryScreen) {
+    struct Case {
+        const char* name;
+        std::int64_t age;
+        bool stale;
+    } cases[] = {
+        {"3 h", 3 * 3600, false},
+        {"nearly stale", app::storms::kFixStaleAfter - 600, false},
+        {"30 h", 30 * 3600, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int64_t now = DoorNow();
+        WriteLive({IanAt(now, c.age)}, now);
+        std::ofstream("AL09ACT.DAT", std::ios::binary) << "Ian as the update wrote it\r\n82.90\r\n25.20\r\n";
+        std::ofstream("MENU.GVW", std::ios::binary)
+            << std::string(app::storms::kBlockBeginPrefix) + " (hurricane center data, updated 9 Oct 1200 UTC) --------\r\n"
+            << "AL09ACT.DAT   Hurricane Ian (Cat 4)\r\n"
+            << std::string(app::storms::kBlockEnd) << "\r\n";
+        std::ofstream("sysop.cfg", std::ios::binary) << "80.21\r\n25.78\r\n82.90\r\n25.20\r\n";
+
+        // The main menu's line, then item B's line under its map.
+        FakePlatform fp;
+        const std::string tour = galeview::testing::PlainText(RunTour(fp, {"b", "\r"}));
+        const std::string active = "Active now: HURRICANE IAN (Cat 4)";
+        EXPECT_NE(tour.find(active + (c.stale ? " STALE \xC4" : " \xC4")), std::string::npos) << tour;
+        // (The category gives way to the mark, so the line fits left of the pause.)
+        const std::string named = c.stale ? "H: Hurricane Ian, fix of " + app::storms::FixTimeText(now - c.age) + " STALE "
+                                          : "H: Hurricane Ian (Cat 4), fix of " + app::storms::FixTimeText(now - c.age) + " ";
+        EXPECT_NE(tour.find(named + "Press (ENTER)"), std::string::npos) << tour;
+
+        // Item C's offer, then its map of the storm taken.
+        const EntryRun r = RunEntry({"y", "y", "1", "\r"}, "Tampa, FL");
+        const std::string offer = c.stale ? "Track HURRICANE IAN, 140 mph, at 25.2N 82.9W 30 h ago (STALE)? (Y/N)"
+                                          : "Track HURRICANE IAN, 140 mph, now 25.2N 82.9W? (Y/N)";
+        EXPECT_NE(r.sent.find(offer), std::string::npos) << galeview::testing::PlainText(r.sent);
+        CallerTerminal map;
+        map.feed(r.sent);
+        EXPECT_EQ(map.rowText(1).find("STALE - HURRICANE IAN (CAT 4)") != std::string::npos, c.stale) << map.dump();
+        EXPECT_NE(map.rowText(1).find("HURRICANE IAN (CAT 4)"), std::string::npos) << map.dump();
+
+        // A long name gives way to the fix's age, so the question fits its line.
+        app::storms::LiveStorm longName = IanAt(now, c.age);
+        longName.name = "TWENTY-ONE", longName.observed.back().level = "EX";
+        EXPECT_LE(app::storms::StormOffer(longName, now).size(), 78u) << app::storms::StormOffer(longName, now);
+        EXPECT_EQ(app::storms::StormOffer(longName, now).find("30 h ago") != std::string::npos, c.stale);
+
+        // Item E's map of its file.
+        CallerTerminal e;
+        ItemE(e, "AL09ACT.DAT");
+        EXPECT_EQ(e.rowText(1).find("STALE - HURRICANE IAN (CAT 4)") != std::string::npos, c.stale) << e.dump();
+        EXPECT_NE(e.rowText(1).find("HURRICANE IAN (CAT 4)"), std::string::npos) << e.dump();
+    }
+}
+
+// A LIVE.GVW that cannot be read says nothing of how fresh the storms'
+// files are: the block MENU.GVW shows is marked as not updated since its
+// own time, and a storm file it lists is drawn as stale.
+TEST_F(LiveScreens, UnreadableLiveDataCountsAsStale) {
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"cut short",
+         [] {
+             const std::string whole = app::storms::LiveDataText(FixtureLive());
+             std::ofstream(app::storms::kLiveDataFile.data(), std::ios::binary) << whole.substr(0, whole.size() / 2);
+         }},
+        {"a link",
+         [] {
+             fs::rename(app::storms::kLiveDataFile, "elsewhere.gvw");
+             fs::create_symlink("elsewhere.gvw", app::storms::kLiveDataFile);
+         }},
+#ifndef _WIN32
+        {"a FIFO",
+         [] {
+             fs::remove(app::storms::kLiveDataFile);
+             ASSERT_EQ(::mkfifo(app::storms::kLiveDataFile.data(), 0600), 0);
+         }},
+#endif
+        {"a folder",
+         [] {
+             fs::remove(app::storms::kLiveDataFile);
+             fs::create_directory(app::storms::kLiveDataFile);
+         }},
+        {"missing", [] { fs::remove(app::storms::kLiveDataFile); }},
+    };
+    for (const auto& [name, spoil] : cases) {
+        SCOPED_TRACE(name);
+        WriteFixtureLive(3600);
+        spoil();
+        std::string sent;
+        CallerTerminal list;
+        ItemE(list, "quit", &sent);
+        const std::string plain = galeview::testing::PlainText(sent);
+        EXPECT_NE(plain.find("---- Active storms (hurricane center data, not updated since 9 Oct 1200 UTC) --\r\n"),
+                  std::string::npos)
+            << plain;
+        EXPECT_NE(plain.find("AL09ACT.DAT   Hurricane Isaias"), std::string::npos) << plain;
+        CallerTerminal map;
+        ItemE(map, "al09act.dat");
+        EXPECT_NE(map.rowText(1).find("STALE - ISAIAS AS THE UPDATE WROTE IT"), std::string::npos) << map.dump();
+        // No line under the menu names it as active now.
+        FakePlatform fp;
+        EXPECT_EQ(RunTour(fp, {}).find("Active now"), std::string::npos);
+        fs::remove_all(app::storms::kLiveDataFile);
+        fs::remove("elsewhere.gvw");
+    }
+    // A sysop's own storm file, and a door without the update's block, are as they were.
+    fs::remove("MENU.GVW");
+    std::ofstream("MENU.GVW", std::ios::binary) << "Cat 5  ANDREW.92\r\n";
+    std::string sent;
+    CallerTerminal andrew;
+    ItemE(andrew, "andrew.92", &sent);
+    EXPECT_EQ(sent.find("STALE"), std::string::npos);
 }

@@ -2,6 +2,8 @@
 // position, distance and bearing.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/storms/storm.h"
 #include "base/numbers.h"
 
@@ -89,6 +91,36 @@ TEST(StormEntry, RelativePositionInEveryDirection) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(RelativePositionOf(lon, lat, c.stormLon, c.stormLat), c.text) << c.stormLon << "," << c.stormLat;
+}
+
+// A live storm's relative position from its bearing: a storm placed 4
+// degrees from Tampa along the middle of each of the sixteen compass points
+// gets the words of that point (the three between two cardinal points share
+// one), whichever way the exact comparisons of its numbers fall.
+TEST(StormEntry, RelativePositionByBearingForEachCompassPoint) {
+    const char* const kWords[16] = {"Due North",     "North Of East", "North Of East", "North Of East",
+                                    "Due East",      "South Of East", "South Of East", "South Of East",
+                                    "Due South",     "South Of West", "South Of West", "South Of West",
+                                    "Due West",      "North Of West", "North Of West", "North Of West"};
+    const float cityLon = 82.48f, cityLat = 27.97f;
+    const double rad = 3.14159265358979 / 180;
+    for (int i = 0; i < 16; ++i) {
+        const double course = i * 22.5 * rad;  // clockwise from north
+        // Rounded to tenths as a fix is; the four cardinal points stay exact.
+        const double north = std::round(40 * std::cos(course)) / 10;
+        const double west = -std::round(40 * std::sin(course) / std::cos(cityLat * rad)) / 10;
+        const float lon = i % 8 == 0 ? cityLon : static_cast<float>(cityLon + west);
+        const float lat = i % 8 == 4 ? cityLat : static_cast<float>(cityLat + north);
+        const DistanceBearing db = DistanceAndBearing(cityLon, cityLat, lon, lat);
+        EXPECT_EQ(RelativePositionByBearing(cityLon, cityLat, lon, lat, db.bearing), kWords[i])
+            << i * 22.5 << " degrees: " << lon << "W " << lat << "N";
+    }
+    // Ian at 25.2N 82.9W from Tampa: 82.2 degrees from the east-west line,
+    // a little west of due south.
+    const DistanceBearing ian = DistanceAndBearing(82.48f, 27.97f, 82.9f, 25.2f);
+    EXPECT_EQ(RelativePositionOf(82.48f, 27.97f, 82.9f, 25.2f), "South Of West");
+    EXPECT_EQ(RelativePositionByBearing(82.48f, 27.97f, 82.9f, 25.2f, ian.bearing), "Due South");
+    EXPECT_EQ(RelativePositionByBearing(82.48f, 27.97f, 82.48f, 27.97f, 0), "Directly Overhead");
 }
 
 TEST(StormEntry, DistanceAndBearing) {
