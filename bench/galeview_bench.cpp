@@ -24,6 +24,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -456,6 +458,122 @@ void concurrent(const std::string& dir, int count, int idleSeconds) {
     }
 }
 
+
+// ---- the end of a session, the live list, a silent terminal -----------------
+
+// The reference door kit's figures this table compares with: the last key to
+// the process's end (0.5 to 0.6 ms), the peak after the tour (1,868 KiB was
+// 0.96 of it), exec to the menu.
+constexpr double kPeerExitMs = 0.55;
+constexpr double kPeerPeakKiB = 1946;
+constexpr double kPeerMenuMs = 4.5;
+
+double median(std::vector<double> v) { return percentile(std::move(v), 0.5); }
+
+// The last key (I, return to the BBS) to the process's end, over several
+// sessions, each from a fresh copy of the drop file.
+double exitMs(DoorDir& dir, const Door& how, int runs) {
+    std::vector<double> t;
+    for (int i = 0; i < runs; ++i) {
+        dir.copyFixture("dropfiles/doorsys_full.sys", "door.sys");
+        std::unique_ptr<BinaryRunner> door;
+        if (reachMenu(door, how).menuMs < 0) return -1;
+        settle(*door);
+        const auto t0 = Clock::now();
+        door->write("i");
+        if (!door->waitExit(10s)) return -1;
+        t.push_back(msSince(t0));
+    }
+    return median(t);
+}
+
+// The bare loop: a program that reads one byte from the same kind of line
+// and ends, timed the same way.
+double bareExitMs(const Door& how, int runs) {
+    std::vector<double> t;
+    for (int i = 0; i < runs; ++i) {
+        RunOptions o;
+        o.program = "/bin/sh";
+        o.emulator = "";
+        o.line = how.line;
+        o.args = {"-c", how.line == RunOptions::Line::Socket ? "printf x >&3; head -c1 <&3 >/dev/null"
+                                                             : "printf x; head -c1 >/dev/null"};
+        BinaryRunner bare(o);
+        bare.readUntil([](std::string_view out) { return !out.empty(); });
+        bare.readFor(50ms);
+        const auto t0 = Clock::now();
+        bare.write("i");
+        if (!bare.waitExit(10s)) return -1;
+        t.push_back(msSince(t0));
+    }
+    return median(t);
+}
+
+// A LIVE.GVW at the session's bound: 40 storms of 400 fixes each, with
+// forecast points up to just under 1 MiB, all fresh and on the map.
+std::string liveAtBound() {
+    const long long now = static_cast<long long>(std::time(nullptr));
+    std::string out = "GALEVIEW LIVE 1\r\nUPDATED " + std::to_string(now) + "\r\n";
+    const long long first = now - 400LL * 3600;
+    std::vector<std::string> storms;
+    for (int s = 1; s <= 40; ++s) {
+        std::string st = "STORM " + std::to_string(s) + " 2026 STORM" + std::to_string(s) + "\r\n";
+        for (int i = 0; i < 400; ++i)
+            st += "FIX " + std::to_string(first + i * 3600LL) + " " + std::to_string(200 + i % 100) + " " +
+                  std::to_string(-800 + i % 100) + " 100 HU\r\n";
+        storms.push_back(st);
+    }
+    // Forecast points, one storm at a time, while the file stays under the bound.
+    std::vector<std::string> forecasts(storms.size());
+    const std::size_t bound = (1u << 20) - 64;
+    std::size_t size = out.size() + 5;
+    for (const auto& st : storms) size += st.size();
+    for (int i = 0; i < 400; ++i) {
+        bool added = false;
+        for (std::size_t s = 0; s < storms.size(); ++s) {
+            std::string line = "POINT " + std::to_string(now + (i + 1) * 3600LL) + " 250 -700 90 HU\r\n";
+            const std::size_t head = forecasts[s].empty() ? 30 : 0;
+            if (size + line.size() + head > bound) continue;
+            if (forecasts[s].empty()) forecasts[s] = "FORECAST " + std::to_string(now) + "\r\n", size += forecasts[s].size();
+            forecasts[s] += line;
+            size += line.size();
+            added = true;
+        }
+        if (!added) break;
+    }
+    for (std::size_t s = 0; s < storms.size(); ++s) out += storms[s] + forecasts[s];
+    return out + "END\r\n";
+}
+
+// The door's CPU for one menu draw: item A's screen and the way back to
+// the menu, with and without LIVE.GVW; the difference is what the live list
+// costs a draw.
+double cpuPerMenuRound(BinaryRunner& door, int rounds) {
+    const Sample a = sample(door.pid());
+    for (int i = 0; i < rounds; ++i) {
+        door.write("a");
+        settle(door);
+        backToMenu(door);
+    }
+    const Sample b = sample(door.pid());
+    return (b.cpuMs - a.cpuMs) / rounds;
+}
+
+// Exec to the opening screen with a caller's terminal that never answers
+// the cursor query (the drop file says ANSI).
+double silentStartMs(const Door& how, std::vector<std::string> extra) {
+    RunOptions o = how.options();
+    o.answerCursorQuery = false;
+    o.args.insert(o.args.begin(), extra.begin(), extra.end());
+    const auto t0 = Clock::now();
+    BinaryRunner door(o);
+    if (!door.waitForScreen(kContinue, 15s)) return -1;
+    const double ms = msSince(t0);
+    door.kill(SIGTERM);
+    door.waitExit(5s);
+    return ms;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -496,8 +614,8 @@ int main(int argc, char** argv) {
         const Start st = reachMenu(door, how);
         row("exec to first byte, /QEMM (" + how.name() + ")", fmt("%.1f ms", st.firstByteMs), "", "3.9 ms",
             st.firstByteMs, 3.9);
-        row("exec to menu, /QEMM (" + how.name() + ")", fmt("%.1f ms", st.menuMs), socket ? "<= 10 ms" : "",
-            socket ? "4.5 ms" : "", st.menuMs, socket ? 4.5 : -1);
+        row("exec to menu, /QEMM (" + how.name() + ")", fmt("%.1f ms", st.menuMs), "<= 0.8x the reference",
+            fmt("%.1f ms", kPeerMenuMs), st.menuMs, kPeerMenuMs);
         if (st.menuMs < 0) return 1;
         const Sample atMenu = sample(door->pid());
         row("resident memory at the menu, before anything else (" + how.name() + ")",
@@ -568,8 +686,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", slurp("/proc/" + std::to_string(door->pid()) + "/smaps").c_str());
         row("peak resident memory after a tour A-H (" + how.name() + ")",
             fmt("%.2f MiB", static_cast<double>(b.hwmKiB) / 1024.0) + fmt(" (%.0f KiB)", static_cast<double>(b.hwmKiB)),
-            how.sysopTerminal ? "<= 3 MiB" : "<= 2.0 MiB", how.sysopTerminal ? "" : "1.97 MB", static_cast<double>(b.hwmKiB) / 1024.0,
-            how.sysopTerminal ? -1 : 1.97);
+            how.sysopTerminal ? "<= 3 MiB" : "<= 0.9x the reference", how.sysopTerminal ? "" : fmt("%.0f KiB", kPeerPeakKiB),
+            static_cast<double>(b.hwmKiB), how.sysopTerminal ? -1 : kPeerPeakKiB);
         if (!socket) {
             std::size_t total = 0;
             for (const auto& s : screens) total += s.bytes;
@@ -591,6 +709,50 @@ int main(int argc, char** argv) {
         door->hangUp();
         const auto status = door->waitExit(10s);
         row("carrier loss to exit (" + how.name() + ")", status ? fmt("%.1f ms", msSince(t0)) : "did not exit");
+    }
+
+    // The end of a session: the last key to the process's end, against the bare loop.
+    for (const Door& how : {socketSysop, ptyPlain}) {
+        std::fprintf(stderr, "exit (%s):\n", how.name().c_str());
+        const double ours = exitMs(dir, how, 7);
+        const double bare = bareExitMs(how, 7);
+        row("exit, last key to process end, median of 7 (" + how.name() + ")",
+            fmt("%.2f ms", ours) + fmt(" (bare loop %.2f ms)", bare), "<= 1.0x the reference",
+            fmt("%.2f ms", kPeerExitMs), ours, kPeerExitMs);
+    }
+    dir.copyFixture("dropfiles/doorsys_full.sys", "door.sys");
+
+    // The menu with LIVE.GVW at its bound: what a draw costs over one without it.
+    {
+        std::fprintf(stderr, "menu draw at LIVE.GVW's bound:\n");
+        const std::string live = liveAtBound();
+        double cpu[2] = {0, 0};
+        for (int withLive : {0, 1}) {
+            if (withLive) std::ofstream(dir.path() / "LIVE.GVW", std::ios::binary) << live;
+            std::unique_ptr<BinaryRunner> door;
+            if (reachMenu(door, ptyPlain).menuMs < 0) return 1;
+            settle(*door);
+            if (withLive && !door->screenShows("Active now")) std::fprintf(stderr, "bench: no Active now line\n");
+            cpuPerMenuRound(*door, 3);  // the file read once, caches warm
+            cpu[withLive] = cpuPerMenuRound(*door, 30);
+            door->kill(SIGTERM);
+            door->waitExit(5s);
+        }
+        std::filesystem::remove(dir.path() / "LIVE.GVW");
+        const double draw = std::max(0.0, cpu[1] - cpu[0]);
+        row("menu draw with LIVE.GVW at its bound (" + std::to_string(live.size()) + " bytes, 40 storms), over one without",
+            fmt("%.3f ms", draw) + fmt(" (item A and back: %.3f ms", cpu[1]) + fmt(" against %.3f ms)", cpu[0]),
+            "<= 0.5 ms", "", draw);
+    }
+
+    // A caller's terminal that never answers: exec to the opening screen.
+    {
+        std::fprintf(stderr, "silent terminal:\n");
+        const double plain = silentStartMs(ptyPlain, {});
+        const double autoCharset = silentStartMs(ptyPlain, {"--charset", "auto"});
+        row("a silent terminal, exec to the opening screen, drop file says ANSI (pty)", fmt("%.0f ms", plain),
+            "<= 1.2 s", "", plain);
+        row("the same with --charset auto (pty)", fmt("%.0f ms", autoCharset), "<= 1.2 s", "", autoCharset);
     }
 
     // Start-up without /QEMM and without a sysop's terminal: the report's wait is skipped.

@@ -113,7 +113,7 @@ void Run(doorkit::Door& door, const doorkit::CommandLine& cl) {
     ShowMsg(g, 8);
     g.MsgText = "Detecting Graphics..";
     ShowMsg(g, 3);
-    doorkit::DetectAnsi(door);
+    doorkit::DetectAnsi(door, cl.line.charset != line::Charset::Cp437);
     if (door.session.AnsiOn == -1) door.session.ColourOn = -1;
 
     try {

@@ -23,6 +23,8 @@ struct Gale {
     // show its track and forecast as well.
     std::optional<storms::LiveStorm> liveStorm{};
     std::string liveTitle{};  // its map's title as the list stood then
+    // LIVE.GVW as last read, for the menu and the items that show live storms.
+    app::storms::LiveDataCache live{};
 };
 
 }  // namespace galeview::app

@@ -52,7 +52,7 @@ constexpr int kActiveNowRow = 23;         // under the prompt, a row the menu le
 // under the menu names them; without live storms nothing is sent.
 void DrawActiveNow(Gale& g) {
     std::error_code ec;
-    const std::string line = storms::ActiveNowLine(storms::ReadLiveData(std::filesystem::current_path(ec)), g.door.sys.clock.utcSeconds());
+    const std::string line = app::storms::ActiveNowLine(g.live.read(std::filesystem::current_path(ec)), g.door.sys.clock.utcSeconds());
     if (line.empty()) return;
     doorkit::PrintMarkup(g.door, std::string_view{line},
                          {.fg = 14, .bg = 0, .row = kActiveNowRow, .col = 1 + (80 - static_cast<int>(line.size())) / 2,

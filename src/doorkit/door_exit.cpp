@@ -44,6 +44,9 @@ void DoorExit(Door& d, std::string_view mode, int exitStatus) {
             goodbyeLine(d, "PLEASE WAIT WHILE " + bbs + " RELOADS.", "Please wait while |" + bbs + "| reloads.", 11, 0);
             PrintMarkup(d, std::string_view(" "), {.fg = 15, .bg = 0, .newline = 1});
         }
+        // The goodbye leaves before the disk work below, so the caller's last
+        // screen never waits on the write-back's syncs.
+        d.flushRemote();
         // The time fields written back are those of this moment.
         const auto now = d.sys.clock.now();
         dropfiles::UpdateDerivedTimes(s, now.hour * 60 + now.minute);

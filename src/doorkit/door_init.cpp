@@ -397,45 +397,70 @@ std::optional<int> answeredColumn(Door& d, std::int64_t waitMs) {
 // bytes as two characters and answers column 3. The cells the probe drew
 // are blanked again. It goes out ahead of what the door has gathered for
 // the caller so far, which then goes in the charset found. A terminal that
-// does not answer is taken for code page 437.
-void probeCharset(Door& d) {
+// does not answer within waitMs is taken for code page 437. True when the
+// terminal answered: it then understands ANSI too.
+bool probeCharset(Door& d, std::int64_t waitMs) {
     auto& line = d.sys.line;
     line.flushInput();
     line.send("\r\xC2\xA2\x1b[6n");
-    const std::optional<int> col = answeredColumn(d, 2000);
+    const std::optional<int> col = answeredColumn(d, waitMs);
     line.decideCharset(col == 2);
     const int drawn = col && *col >= 2 && *col <= 3 ? *col - 1 : 2;
     line.send("\r" + std::string(static_cast<std::size_t>(drawn), ' ') + "\r");
+    return col.has_value();
+}
+
+// One cursor-position query and up to waitMs for its answer, whose "[" is
+// enough to know; the rest of the answer is read away.
+bool queryAnswered(Door& d, std::int64_t waitMs) {
+    auto& line = d.sys.line;
+    line.flushInput();
+    // The query goes out at once, after what came before it.
+    d.sendRemote(d.con.EscChar + "[6n");
+    d.flushRemote();
+    const std::int64_t deadline = d.sys.clock.monotonicMs() + waitMs;
+    for (;;) {
+        while (line.charsWaiting()) {
+            if (line.readChar() == '[') {
+                discardAnswer(d);
+                return true;
+            }
+        }
+        const std::int64_t left = deadline - d.sys.clock.monotonicMs();
+        if (left <= 0) return false;
+        d.waitForInput(std::chrono::milliseconds(left));
+    }
 }
 
 }  // namespace
 
-void DetectAnsi(Door& d) {
+void DetectAnsi(Door& d, bool charsetGiven) {
     if (d.session.LocalMode == 1) {
         d.session.AnsiOn = -1;
         return;
     }
+    // When the drop file or the sysop has said what the caller's terminal
+    // is, one question with a short wait is enough: a terminal that never
+    // answers then starts within a second, on that word.
+    const bool toldAlready = d.session.DropSaysAnsi == -1 || charsetGiven;
+    const int tries = toldAlready ? 1 : 2;
+    const std::int64_t waitMs = toldAlready ? kToldAnsiWaitMs : 2000;
     auto& line = d.sys.line;
-    if (line.charsetUndecided()) probeCharset(d);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        line.flushInput();
-        // The query goes out at once, after what came before it.
-        d.sendRemote(d.con.EscChar + "[6n");
-        d.flushRemote();
-        // Up to two seconds for the answer; its "[" is enough to know.
-        const std::int64_t deadline = d.sys.clock.monotonicMs() + 2000;
-        for (;;) {
-            while (line.charsWaiting()) {
-                if (line.readChar() == '[') {
-                    d.session.AnsiOn = -1;
-                    discardAnswer(d);
-                    return;
-                }
-            }
-            const std::int64_t left = deadline - d.sys.clock.monotonicMs();
-            if (left <= 0) break;
-            d.waitForInput(std::chrono::milliseconds(left));
-        }
+    bool answered = false;
+    int asked = 0;
+    // The charset probe is a cursor-position query itself: its answer tells
+    // the charset and that the terminal understands ANSI, in one round trip.
+    if (line.charsetUndecided()) {
+        answered = probeCharset(d, waitMs);
+        ++asked;
+    }
+    while (!answered && asked < tries) {
+        answered = queryAnswered(d, waitMs);
+        ++asked;
+    }
+    if (answered) {
+        d.session.AnsiOn = -1;
+        return;
     }
     // No answer: some terminals (and some BBS packages in between) never
     // answer the request; the drop file's word on the caller's terminal

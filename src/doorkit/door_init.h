@@ -3,6 +3,7 @@
 // completion, the status line and the line to the caller.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "doorkit/command_line.h"
@@ -34,10 +35,15 @@ void FlushInput(Door& d, int which);
 // At start-up (atStart) a missing driver is also told as a start-up problem.
 bool OpenLine(Door& d, bool atStart = false);
 
-// Asks the caller's terminal for its cursor position (at most two tries of
-// about two seconds each) and sets AnsiOn to -1 as soon as the answer starts
-// to arrive. With no answer, AnsiOn is -1 when the drop file says the caller
-// has ANSI, and is left as it was otherwise. A local session always has ANSI.
-void DetectAnsi(Door& d);
+// Asks the caller's terminal for its cursor position and sets AnsiOn to -1
+// as soon as the answer starts to arrive. With the charset left to the door
+// the charset probe is that question. When the drop file says the caller has
+// ANSI, or charsetGiven (the sysop named the caller's charset), it is asked
+// once, for at most kToldAnsiWaitMs; otherwise at most twice, about two
+// seconds each. With no answer, AnsiOn is -1 when the drop file says the
+// caller has ANSI, and is left as it was otherwise. A local session always
+// has ANSI.
+inline constexpr std::int64_t kToldAnsiWaitMs = 1000;
+void DetectAnsi(Door& d, bool charsetGiven = false);
 
 }  // namespace galeview::doorkit

@@ -196,6 +196,15 @@ void replaceOrTrap(Door& d, const std::string& path, const std::string& bytes) {
     ErrorTrap(d, base::ErrorNumberForErrno(err), kLineDropWrite);
 }
 
+// Replaces a file the write-back writes over unless its new bytes are the
+// ones start-up read (and stillAsRead found there still): the file is then
+// left as it is, with nothing to make durable.
+void replaceIfChanged(Door& d, const std::string& path, const std::string& bytes) {
+    const auto* read = asReadOf(d, path);
+    if (read && read->bytes == bytes) return;
+    replaceOrTrap(d, path, bytes);
+}
+
 // The PCBoard user file named by line 29 of PCBOARD.DAT, when this machine
 // has both. Systems that only write PCBOARD.SYS have neither: the session
 // then goes on with what PCBOARD.SYS gave, and no user record is written.
@@ -321,7 +330,7 @@ DropWrite WriteDropFile(Door& d) {
             }
             if (!bytes) return DropWrite::kNothingToWrite;
             if (!stillAsRead(d)) return DropWrite::kChangedMeanwhile;
-            replaceOrTrap(d, d.dropFile, *bytes);
+            replaceIfChanged(d, d.dropFile, *bytes);
             return DropWrite::kWritten;
         }
         case kDropPcboardSys:
@@ -337,14 +346,14 @@ DropWrite WriteDropFile(Door& d) {
             }
             if (!stillAsRead(d)) return DropWrite::kChangedMeanwhile;
             // Only the caller's record of the shared user file is rewritten, in place.
-            if (!d.usersFile.empty()) {
+            if (!d.usersFile.empty() && record != d.dropKept.userRecord) {
                 int err = 0;
                 if (!platform::WriteRecord(d.usersFile, UserRecordIndex(d.session), record, &err))
                     ErrorTrap(d, base::ErrorNumberForErrno(err), kLineDropWrite);
             }
             const std::string& pcbFile = users ? d.pcboardSysFile : d.dropFile;
-            if (!pcbFile.empty()) replaceOrTrap(d, pcbFile, pcboardSys);
-            if (users) replaceOrTrap(d, d.dropFile, usersSys);
+            if (!pcbFile.empty()) replaceIfChanged(d, pcbFile, pcboardSys);
+            if (users) replaceIfChanged(d, d.dropFile, usersSys);
             return DropWrite::kWritten;
         }
         default:

@@ -40,17 +40,31 @@ TEST(DetectAnsi, AnswerAtOnceEndsTheWaitAndIsDiscarded) {
     EXPECT_EQ(fp.line.readChar(), 'x');
 }
 
-// A silent terminal is asked twice; then the drop file's word decides.
-TEST(DetectAnsi, SilentLineTriesTwiceThenTheDropFileDecides) {
-    for (std::int16_t dropSays : {std::int16_t{0}, std::int16_t{-1}}) {
+// A silent terminal is asked twice, two seconds each, when nothing says what
+// it is; once, for a second, when the drop file says ANSI or the sysop named
+// the caller's charset; then the drop file's word decides.
+TEST(DetectAnsi, SilentLineIsAskedAsLongAsNothingElseSaysWhatItIs) {
+    struct Case {
+        std::int16_t dropSays;
+        bool charsetGiven;
+        const char* sent;
+        std::int64_t waitedMs;
+    } cases[] = {
+        {0, false, "\x1b[6n\x1b[6n", 4000},
+        {-1, false, "\x1b[6n", 1000},
+        {0, true, "\x1b[6n", 1000},
+        {-1, true, "\x1b[6n", 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "drop says " << c.dropSays << ", charset given " << c.charsetGiven);
         FakePlatform fp;
         fp.door.session.AnsiOn = 0;
-        fp.door.session.DropSaysAnsi = dropSays;
-        doorkit::DetectAnsi(fp.door);
-        EXPECT_EQ(fp.door.session.AnsiOn, dropSays);
-        EXPECT_EQ(fp.line.sent(), "\x1b[6n\x1b[6n");
-        EXPECT_GE(fp.clock.monotonicMs(), 4000);
-        EXPECT_LT(fp.clock.monotonicMs(), 4500);
+        fp.door.session.DropSaysAnsi = c.dropSays;
+        doorkit::DetectAnsi(fp.door, c.charsetGiven);
+        EXPECT_EQ(fp.door.session.AnsiOn, c.dropSays);
+        EXPECT_EQ(fp.line.sent(), c.sent);
+        EXPECT_GE(fp.clock.monotonicMs(), c.waitedMs);
+        EXPECT_LT(fp.clock.monotonicMs(), c.waitedMs + 250);
     }
 }
 
@@ -61,6 +75,21 @@ TEST(DetectAnsi, LocalSessionHasAnsiWithoutAsking) {
     doorkit::DetectAnsi(fp.door);
     EXPECT_EQ(fp.door.session.AnsiOn, -1);
     EXPECT_EQ(fp.line.sent(), "");
+}
+
+// A silent terminal with the charset left to the door and a drop file that
+// says ANSI: the probe is the only question, and the start waits a second.
+TEST(DetectAnsi, SilentProbeOnADropFileThatSaysAnsiWaitsASecond) {
+    FakePlatform fp;
+    fp.line.charsetLeftToDoor = true;
+    fp.door.session.AnsiOn = 0;
+    fp.door.session.DropSaysAnsi = -1;
+    doorkit::DetectAnsi(fp.door, true);
+    EXPECT_EQ(fp.door.session.AnsiOn, -1);
+    EXPECT_EQ(fp.line.decidedUtf8, false);
+    EXPECT_EQ(galeview::testing::Escaped(fp.line.sent()), galeview::testing::Escaped("\r\xC2\xA2\x1b[6n\r  \r"));
+    EXPECT_GE(fp.clock.monotonicMs(), 1000);
+    EXPECT_LT(fp.clock.monotonicMs(), 1250);
 }
 
 TEST(FlushInput, WhichSelectsTheKeyboards) {
@@ -99,16 +128,17 @@ TEST(DetectAnsi, CharsetLeftToTheDoorIsFoundByTheProbe) {
         fp.line.charsetLeftToDoor = true;
         fp.door.session.AnsiOn = 0;
         fp.door.sendRemote("\x1b[5;1HDetecting Graphics..");  // gathered, not yet sent
-        if (c.answer) {
-            fp.line.type(c.answer, 50);
-            fp.line.type("\x1b[5;21R", 120);  // the answer to the ANSI query
-        }
+        if (c.answer) fp.line.type(c.answer, 50);
         doorkit::DetectAnsi(fp.door);
         EXPECT_EQ(fp.line.decidedUtf8, c.utf8);
         EXPECT_EQ(fp.door.session.AnsiOn, c.answer ? -1 : 0);
         const std::string sent = fp.line.sent();
         const std::string probe = std::string("\r\xC2\xA2\x1b[6n") + c.erase;
         EXPECT_EQ(galeview::testing::Escaped(sent.substr(0, probe.size())), galeview::testing::Escaped(probe));
+        // The probe's answer is the answer to the ANSI question too: an
+        // answering terminal is asked nothing more. A silent one is asked
+        // once more when nothing else says what it is.
+        EXPECT_EQ(sent.find("\x1b[6n", probe.size()) == std::string::npos, c.answer != nullptr);
 
         galeview::testing::CallerTerminal term(25, 80, c.terminal);
         term.feed(sent);

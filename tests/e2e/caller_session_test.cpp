@@ -263,7 +263,14 @@ TEST_P(WriteBack, ASessionThatChangesNothingGivesTheFileBack) {
     const std::string after = dir.read(c.as);
     struct stat fileAfter {};
     ASSERT_EQ(::stat((dir.path() / c.as).c_str(), &fileAfter), 0);
-    EXPECT_NE(fileAfter.st_ino, fileBefore.st_ino);  // written back: replaced by a new file
+    if (after == before) {
+        // Nothing to write back: the file is left as it is, not replaced nor touched.
+        EXPECT_EQ(fileAfter.st_ino, fileBefore.st_ino);
+        EXPECT_EQ(fileAfter.st_mtim.tv_sec, fileBefore.st_mtim.tv_sec);
+        EXPECT_EQ(fileAfter.st_mtim.tv_nsec, fileBefore.st_mtim.tv_nsec);
+    } else {
+        EXPECT_NE(fileAfter.st_ino, fileBefore.st_ino);  // written back: replaced by a new file
+    }
     if (!c.newBytes.empty()) {
         ASSERT_EQ(after.size(), before.size());
         for (std::size_t i = 0; i < before.size(); ++i) {

@@ -58,11 +58,15 @@ TEST(Faults, DiskFullOrReadOnlyAtWriteBackLeavesTheDropFileAndATrace) {
         else disk.fill();
 
         RunOptions o;
-        o.args = {"--line", "fd:3", "--sysop-terminal", "off", "door.cfg"};
+        o.args = {"--line", "fd:3", "door.cfg"};
+        o.env = {{"TERM", "xterm"}};
         o.workDir = disk.path().string();
         o.line = RunOptions::Line::Socket;
         BinaryRunner door(o);
         ASSERT_TRUE(door.waitForScreen("Press (ENTER) to Continue")) << door.terminal().dump();
+        // The sysop gives the caller five more minutes, so there is a change to write back.
+        door.writeLocal("\x1b[A");
+        door.readFor(300ms);
         door.kill(SIGHUP);  // the caller's carrier is gone: the drop file is written back
         const auto status = door.waitExit(15s);
         ASSERT_TRUE(status);

@@ -224,7 +224,7 @@ TEST(LineStack, AutoCharsetServesUtf8AndCp437Terminals) {
         BinaryRunner door(o);
         const auto& t = door.terminal();
         ReachMenu(door);
-        EXPECT_GE(door.cursorQueries(), 2);  // the probe's and the ANSI detection's
+        EXPECT_EQ(door.cursorQueries(), 1);  // the probe's answer tells the ANSI detection too
         EXPECT_EQ(t.glyph(4, 23), U'\u2554') << t.dump();  // ╔
         EXPECT_EQ(t.glyph(4, 24), U'\u2550') << t.dump();  // ═
         // The PC's frame byte goes out as it is only to the CP437 terminal.

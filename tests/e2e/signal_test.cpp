@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/files.h"
 #include "support/binary_runner.h"
 #include "support/door_dir.h"
 #include "support/tmux_session.h"
@@ -40,6 +41,13 @@ time_t modified(const DoorDir& dir, const char* name) {
 
 // An old modification time on the drop file shows whether the door wrote it back.
 constexpr utimbuf kOld{1000000000, 1000000000};
+
+// After an orderly end the drop file is rewritten exactly when its bytes
+// changed (a minute of the clock turned); otherwise it keeps its old time.
+bool writtenBackAsNeeded(const DoorDir& dir) {
+    const bool changed = dir.read("door.sys") != galeview::platform::ReadWholeFile(std::filesystem::path(GALEVIEW_FIXTURES) / "dropfiles/doorsys_full.sys").value_or("");
+    return changed == (modified(dir, "door.sys") != kOld.modtime);
+}
 
 // A door directory with DOOR.SYS as door.sys, marked old.
 void prepare(const DoorDir& dir) {
@@ -90,7 +98,7 @@ TEST(Signals, EachSignalAtTheMenuOrDuringOutputEndsTheSessionInOrder) {
         ASSERT_TRUE(status);
         EXPECT_TRUE(status->exited) << "killed by signal " << status->signal;
         EXPECT_EQ(status->code, c.status);
-        EXPECT_NE(modified(dir, "door.sys"), kOld.modtime);
+        EXPECT_TRUE(writtenBackAsNeeded(dir));
         const std::string log = dir.read("PORTICO.ERR");
         EXPECT_EQ(log.find("Portico: ERROR #  " + std::to_string(c.status) + "  AT LINE  0  ON ") == 0, c.logged) << log;
     }
@@ -116,7 +124,7 @@ TEST(Signals, EveryOtherSignalThatWouldKillTheDoorEndsItInOrder) {
         ASSERT_TRUE(status);
         EXPECT_TRUE(status->exited) << "killed by signal " << status->signal;
         EXPECT_EQ(status->code, 128 + signo);
-        EXPECT_NE(modified(dir, "door.sys"), kOld.modtime);
+        EXPECT_TRUE(writtenBackAsNeeded(dir));
         const std::string log = dir.read("PORTICO.ERR");
         EXPECT_EQ(log.find("Portico: ERROR #  " + std::to_string(128 + signo) + "  AT LINE  0  ON "), 0u) << log;
     }
@@ -189,7 +197,7 @@ TEST(Signals, RepeatedSignalsEndTheSessionInOnePiece) {
             const std::string after = dir.read("door.sys");
             EXPECT_EQ(lines(after), lines(before));
             if (c.writtenBack) {
-                EXPECT_NE(modified(dir, "door.sys"), kOld.modtime);
+                EXPECT_TRUE(writtenBackAsNeeded(dir));
             } else if (modified(dir, "door.sys") == kOld.modtime) {
                 EXPECT_EQ(after, before);
             }
@@ -300,6 +308,6 @@ TEST(Signals, ASignalDuringTheSysopsShellEndsItAndTheSession) {
         ASSERT_TRUE(status) << "the door still waits for the sysop's shell";
         EXPECT_TRUE(status->exited) << "killed by signal " << status->signal;
         EXPECT_EQ(status->code, c.status);
-        EXPECT_NE(modified(dir, "door.sys"), kOld.modtime);
+        EXPECT_TRUE(writtenBackAsNeeded(dir));
     }
 }

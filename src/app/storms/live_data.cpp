@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -224,6 +225,26 @@ std::optional<LiveData> ReadLiveData(const std::filesystem::path& dir) {
     const auto text = platform::ReadWholeFile(*path, kMaxLiveDataBytes, platform::Links::kRefuse);
     if (!text) return std::nullopt;
     return ParseLiveData(*text);
+}
+
+const std::optional<LiveData>& LiveDataCache::read(const std::filesystem::path& dir) {
+    namespace fs = std::filesystem;
+    std::optional<Stamp> now;
+    if (const auto path = platform::ResolveCaseInsensitive(dir, kLiveDataFile)) {
+        std::error_code ec, sizeEc, timeEc;
+        const auto id = platform::IdentityOf(*path);
+        const bool plain = fs::symlink_status(*path, ec).type() == fs::file_type::regular;
+        const auto size = fs::file_size(*path, sizeEc);
+        const auto changed = fs::last_write_time(*path, timeEc);
+        if (id && plain && !sizeEc && !timeEc) now = Stamp{*path, id->device, id->inode, size, changed};
+    }
+    // What is kept still stands for the file now there (or for there being none).
+    if (kept_ && now == stamp_) return data_;
+    ++reads_;
+    data_ = ReadLiveData(dir);
+    stamp_ = now;
+    kept_ = !now || fs::file_time_type::clock::now() - now->changed >= std::chrono::seconds(2);
+    return data_;
 }
 
 Freshness FreshnessAt(const LiveData& data, std::int64_t now) {

@@ -82,6 +82,31 @@ std::optional<LiveData> ParseLiveData(std::string_view text);
 // when there is none or it does not read.
 std::optional<LiveData> ReadLiveData(const std::filesystem::path& dir);
 
+// LIVE.GVW as one session keeps it: the file is read and parsed again only
+// when the one in the directory is another file, or its size or time of
+// change differ from those of the copy kept. A file changed in the last
+// couple of seconds is read again each time, since a change within the file
+// system's clock step would leave its time as it was.
+class LiveDataCache {
+public:
+    const std::optional<LiveData>& read(const std::filesystem::path& dir);
+    // How many times the file has been read and parsed.
+    int reads() const { return reads_; }
+
+private:
+    struct Stamp {
+        std::filesystem::path path;
+        std::uint64_t device = 0, inode = 0;
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type changed{};
+        bool operator==(const Stamp&) const = default;
+    };
+    std::optional<Stamp> stamp_;
+    std::optional<LiveData> data_;
+    bool kept_ = false;  // data_ may be given again while the stamp stays
+    int reads_ = 0;
+};
+
 // The first and last line of the block the update keeps at the top of MENU.GVW.
 inline constexpr std::string_view kBlockBeginPrefix = "---- Active storms";
 inline constexpr std::string_view kBlockEnd =

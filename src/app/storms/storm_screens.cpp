@@ -121,7 +121,7 @@ LiveAnswers offerLive(Gale& g) {
     const std::filesystem::path dir = std::filesystem::current_path(ec);
     LiveAnswers taken;
     std::vector<LiveStorm> storms;
-    const std::optional<LiveData> data = ReadLiveData(dir);
+    const std::optional<LiveData>& data = g.live.read(dir);
     const Freshness fresh = data ? FreshnessAt(*data, g.door.sys.clock.utcSeconds()) : Freshness::kRemoved;
     if (data && fresh != Freshness::kRemoved) {
         for (const LiveStorm& st : data->storms)

@@ -149,7 +149,7 @@ void SeePreviousStorms(Gale& g) {
     const auto menu = ReadDoorFile(dir, kStormMenuFile);
     if (!menu) return Refuse(g, kNoPreviousStorms);
     const std::vector<std::string> menuLines = TextFileLines(*menu);
-    const std::optional<LiveData> live = ReadLiveData(dir);
+    const std::optional<LiveData>& live = g.live.read(dir);
     const std::int64_t now = d.sys.clock.utcSeconds();
     for (const std::string& line : MenuAsShown(menuLines, live, now)) Say(g, line, 15);
 

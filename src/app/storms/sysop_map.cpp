@@ -70,7 +70,7 @@ void ShowSysopMap(Gale& g) {
     ShowMapScreen(g);
     PrintMarks(g, SysopMapMarks(*r.cfg));
     // A storm the update put into sysop.cfg is named under the map.
-    const std::string named = SysopStormLine(ReadLiveData(fs::current_path(ec)), d.sys.clock.utcSeconds(),
+    const std::string named = SysopStormLine(g.live.read(fs::current_path(ec)), d.sys.clock.utcSeconds(),
                                              r.cfg->StormLongitude, r.cfg->StormLatitude);
     if (named.empty()) return doorkit::PressEnter(d);
     doorkit::PrintMarkup(d, std::string_view{named}, {.fg = 12, .bg = 0, .row = kLegendRow, .col = 2, .markup = 0});

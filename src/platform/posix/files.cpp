@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 #include <system_error>
 
 #include "platform/files_os.h"
@@ -40,6 +44,59 @@ bool Exists(const fs::path& p) {
     return ::lstat(p.c_str(), &st) == 0;
 }
 
+// A name not there as spelt costs a listing of its directory. What the
+// listing found for it (or that it found nothing) is kept per directory and
+// name while the directory is the same one with the same time of change, so
+// a lookup repeated on each menu draw lists the directory once. A directory
+// changed in the last two seconds is listed each time: a change within the
+// file system's clock step would leave its time as it was.
+class ListedNames {
+public:
+    // The kept answer for component in the directory with this status.
+    std::optional<std::optional<std::string>> find(const std::string& dir, const std::string& component,
+                                                   const struct stat& st) {
+        for (const Entry& e : entries_)
+            if (e.dir == dir && e.component == component && same(e, st)) return e.found;
+        return std::nullopt;
+    }
+    void keep(const std::string& dir, const std::string& component, const struct stat& st,
+              std::optional<std::string> found) {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        if (now.tv_sec - st.st_mtim.tv_sec < 2) return;
+        for (Entry& e : entries_) {
+            if (e.dir == dir && e.component == component) {
+                e = {dir, component, st.st_dev, st.st_ino, st.st_mtim, std::move(found)};
+                return;
+            }
+        }
+        if (entries_.size() >= kMaxEntries) entries_.erase(entries_.begin());
+        entries_.push_back({dir, component, st.st_dev, st.st_ino, st.st_mtim, std::move(found)});
+    }
+
+private:
+    static constexpr std::size_t kMaxEntries = 16;
+    struct Entry {
+        std::string dir, component;
+        dev_t device;
+        ino_t inode;
+        timespec changed;
+        std::optional<std::string> found;
+    };
+    static bool same(const Entry& e, const struct stat& st) {
+        return e.device == st.st_dev && e.inode == st.st_ino && e.changed.tv_sec == st.st_mtim.tv_sec &&
+               e.changed.tv_nsec == st.st_mtim.tv_nsec;
+    }
+    std::vector<Entry> entries_;
+};
+
+ListedNames& Listed() {
+    static ListedNames names;
+    return names;
+}
+
+std::mutex listedLock;
+
 // The entry of dir named like component: the exact spelling when it exists,
 // else the entry that matches ignoring case. Should several match, the
 // first by byte order is taken, so the answer does not depend on the order
@@ -49,11 +106,26 @@ std::optional<fs::path> ResolveComponent(const fs::path& dir, const std::string&
     const fs::path exact = dir.empty() ? fs::path(component) : dir / component;
     if (component == "." || component == "..") return Exists(base / component) ? std::optional(exact) : std::nullopt;
     if (Exists(exact)) return exact;
-    std::error_code ec;
+    struct stat dirStat {};
+    const bool listable = ::stat(base.c_str(), &dirStat) == 0;
     std::optional<std::string> best;
-    for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (SameIgnoringCase(name, component) && (!best || name < *best)) best = name;
+    std::optional<std::optional<std::string>> kept;
+    if (listable) {
+        const std::lock_guard hold(listedLock);
+        kept = Listed().find(base.string(), component, dirStat);
+    }
+    if (kept) {
+        best = *kept;
+    } else {
+        std::error_code ec;
+        for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (SameIgnoringCase(name, component) && (!best || name < *best)) best = name;
+        }
+        if (listable && !ec) {
+            const std::lock_guard hold(listedLock);
+            Listed().keep(base.string(), component, dirStat, best);
+        }
     }
     if (!best) return std::nullopt;
     return dir.empty() ? fs::path(*best) : dir / *best;

@@ -10,6 +10,10 @@
 #include <fstream>
 #include <sstream>
 
+#include <chrono>
+#include <filesystem>
+#include "support/door_dir_test.h"
+
 #include "app/storms/live_data.h"
 #include "update/atcf.h"
 #include "update/live_storms.h"
@@ -238,4 +242,51 @@ TEST(LiveWords, MapTrackTellsPastPresentAndForecast) {
     EXPECT_EQ(t.present->latitudeTenths, 245);
     ASSERT_EQ(t.forecast.size(), 1u);  // 45 N is north of it
     EXPECT_EQ(t.forecastHours, 12);
+}
+
+// A session keeps LIVE.GVW parsed: the file is read again when another file
+// takes its place, when its size or time of change differ, or when it goes;
+// a file changed moments ago is read each time.
+class LiveDataKept : public galeview::testing::DoorDirTest {
+protected:
+    static std::string text(int storms) {
+        LiveData d;
+        d.updated = 1'800'000'000;
+        for (int i = 1; i <= storms; ++i)
+            d.storms.push_back({i, 2027, "KEPT", {{1'800'000'000, 250, -800, 90, "HU"}}, {}, 0, std::nullopt});
+        return app::storms::LiveDataText(d);
+    }
+    void write(const std::string& name, const std::string& bytes, bool old = true) const {
+        std::ofstream(dir() / name, std::ios::binary) << bytes;
+        if (old) std::filesystem::last_write_time(dir() / name, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    std::size_t storms(app::storms::LiveDataCache& c) const {
+        const auto& d = c.read(dir());
+        return d ? d->storms.size() : 0;
+    }
+};
+
+TEST_F(LiveDataKept, ReadAgainOnlyWhenTheFileChanges) {
+    app::storms::LiveDataCache c;
+    EXPECT_EQ(storms(c), 0u);  // none yet
+    EXPECT_EQ(storms(c), 0u);
+    EXPECT_EQ(c.reads(), 1);
+    write("LIVE.GVW", text(1));
+    EXPECT_EQ(storms(c), 1u);
+    EXPECT_EQ(storms(c), 1u);
+    EXPECT_EQ(c.reads(), 2);
+    write("new.tmp", text(2));  // another file renamed over it, as the update writes it
+    std::filesystem::rename(dir() / "new.tmp", dir() / "LIVE.GVW");
+    EXPECT_EQ(storms(c), 2u);
+    EXPECT_EQ(c.reads(), 3);
+    write("LIVE.GVW", text(3));  // rewritten in place: another size
+    EXPECT_EQ(storms(c), 3u);
+    EXPECT_EQ(c.reads(), 4);
+    std::filesystem::remove(dir() / "LIVE.GVW");
+    EXPECT_EQ(storms(c), 0u);
+    EXPECT_EQ(c.reads(), 5);
+    write("LIVE.GVW", text(1), false);  // just written: read each time
+    EXPECT_EQ(storms(c), 1u);
+    EXPECT_EQ(storms(c), 1u);
+    EXPECT_EQ(c.reads(), 7);
 }

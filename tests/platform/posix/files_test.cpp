@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -83,6 +84,28 @@ TEST_F(Files, LookupIgnoresLetterCase) {
     const std::string absolute = (dir_ / "SCREENS" / "OPENG.ANS").string();
     EXPECT_EQ(ResolveCaseInsensitive("/nonexistent", absolute), dir_ / "Screens/OpenG.ans");
     EXPECT_FALSE(ResolveCaseInsensitive(dir_ / "missing", "city.dat").has_value());
+}
+
+// A name found (or not found) by listing its directory is kept while the
+// directory stays as it was; any entry made, renamed or removed there since
+// is seen at the next lookup.
+TEST_F(Files, LookupByListingSeesEveryChangeOfTheDirectory) {
+    const auto age = [this] {  // an old time: the kept answer is then trusted
+        fs::last_write_time(dir_, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    };
+    put("other.txt", "x");
+    age();
+    EXPECT_FALSE(ResolveCaseInsensitive(dir_, "live.gvw").has_value());
+    EXPECT_FALSE(ResolveCaseInsensitive(dir_, "live.gvw").has_value());
+    put("LIVE.GVW", "made");
+    EXPECT_EQ(ResolveCaseInsensitive(dir_, "live.gvw"), dir_ / "LIVE.GVW");
+    age();
+    EXPECT_EQ(ResolveCaseInsensitive(dir_, "live.gvw"), dir_ / "LIVE.GVW");
+    fs::rename(dir_ / "LIVE.GVW", dir_ / "Live.Gvw");
+    EXPECT_EQ(ResolveCaseInsensitive(dir_, "live.gvw"), dir_ / "Live.Gvw");
+    age();
+    fs::remove(dir_ / "Live.Gvw");
+    EXPECT_FALSE(ResolveCaseInsensitive(dir_, "live.gvw").has_value());
 }
 
 TEST_F(Files, PathForANewFileKeepsItsSpellingUnderExistingDirectories) {
