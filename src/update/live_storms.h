@@ -33,10 +33,12 @@ using app::UtcText;
 bool IsRealStormNumber(int number);
 
 // The observed track of a b-deck's lines (one position per time: the lines
-// for several wind radii repeat it). Nothing when the deck has no line.
+// for several wind radii repeat it, their radii gathered), with the pressure
+// and wind radii of the latest fix only. Nothing when the deck has no line.
 std::optional<LiveStorm> StormFromBestTrack(const std::vector<DeckLine>& lines);
 
-// Adds the latest official forecast of an a-deck's lines (and its hour 0).
+// Adds the latest official forecast of an a-deck's lines (and its hour 0),
+// each point's wind radii gathered from its lines.
 void AddOfficialForecast(LiveStorm& storm, const std::vector<DeckLine>& lines);
 
 // Whether the storm's last position is at most kActiveFor old at now.
