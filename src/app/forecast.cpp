@@ -1,6 +1,7 @@
 #include "app/forecast.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -252,6 +253,35 @@ std::string StrengthWords(int knots, std::string_view level) {
         case 'S': return "a tropical storm";
         default: return "a tropical depression";
     }
+}
+
+std::string_view CompassPointOf(double course) {
+    static constexpr std::array<std::string_view, 16> kPoints{"N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE",
+                                                              "S", "SSW", "SW", "WSW", "W", "WNW", "NW", "NNW"};
+    return kPoints[static_cast<std::size_t>(std::lround(course / 22.5)) % 16];
+}
+
+std::vector<std::string> PlaceForecastLines(const LiveStorm& storm, const ConeTable& table, GeoPoint place) {
+    const std::vector<LivePosition> track = ForecastTrack(storm);
+    const auto close = ClosestApproachOf(track, place);
+    if (!close) return {"No official forecast for this storm yet."};
+    // Times to the nearest hour: the forecast says no more.
+    auto when = [](std::int64_t t) { return LocalClockText((t + 1800) / 3600 * 3600); };
+    const long miles = std::lround(close->nauticalMiles * kStatuteMilesPerNauticalMile);
+    std::vector<std::string> lines;
+    lines.push_back("Closest: " + std::to_string(miles) + (miles == 1 ? " mile " : " miles ") +
+                    std::string(CompassPointOf(close->courseFromPlace)) + " of you, " + when(close->time) + ",");
+    const ConePart part = ConePartAt(track, table, place);
+    lines.push_back("then " + StrengthWords(close->knots, close->level) +
+                    (part == ConePart::kOutside ? "; outside the cone" : "; inside the cone"));
+    const std::pair<std::size_t, std::string_view> winds[] = {{0, "Storm-force (39+ mph): "}, {2, "Hurricane-force (74+ mph): "}};
+    for (const auto& [wind, label] : winds) {
+        const auto first = FirstArrival(track, place, wind);
+        lines.push_back(std::string(label) + (first ? "from " + when(*first) : std::string("not on this forecast")));
+    }
+    for (std::string& l : lines)
+        if (l.size() > kPlaceLineWidth) l.resize(kPlaceLineWidth);
+    return lines;
 }
 
 std::string LocalClockText(std::int64_t utcSeconds) {

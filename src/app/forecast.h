@@ -128,6 +128,21 @@ char StrengthMark(int knots, std::string_view level);
 // depression", "a post-tropical cyclone", "a remnant low".
 std::string StrengthWords(int knots, std::string_view level);
 
+// The alert screen's block for the caller's place, each line at most
+// kPlaceLineWidth characters, in miles and the sysop's local time:
+//   "Closest: 62 miles ENE of you, Fri 1 AM CDT,"
+//   "then a hurricane; inside the cone"
+//   "Storm-force (39+ mph): from Thu 9 PM CDT"
+//   "Hurricane-force (74+ mph): not on this forecast"
+// A storm without a forecast gets one line saying so.
+inline constexpr std::size_t kPlaceLineWidth = 47;
+std::vector<std::string> PlaceForecastLines(const LiveStorm& storm, const ConeTable& table, GeoPoint place);
+// The line under the alert level for a live storm.
+inline constexpr std::string_view kAlertScaleNote = "Door's distance scale; official watches/warnings: the hurricane center.";
+
+// "NNE": the sixteen compass points, by a course in degrees from north.
+std::string_view CompassPointOf(double course);
+
 // A time in the sysop's local time and zone (from TZ or the system): "Thu 8 PM EDT",
 // "Fri 2:30 AM CST" when not on the hour.
 std::string LocalClockText(std::int64_t utcSeconds);

@@ -7,6 +7,7 @@
 
 #include "app/alert.h"
 #include "app/city_search.h"
+#include "app/forecast.h"
 #include "app/live_map.h"
 #include "app/storm.h"
 #include "app/text_helpers.h"
@@ -22,6 +23,11 @@ namespace galeview::app {
 namespace {
 
 constexpr std::string_view kAlertScreenFile = "menug.ans";
+// The live storm's block for the caller's place: rows 2 to 5 left of the
+// storm's box, where the screen tells of a storm entered; the note on the
+// alert scale under the scale's lines.
+constexpr int kPlaceBlockRow = 2, kPlaceBlockRows = 4;
+constexpr int kAlertNoteRow = 23;
 
 // Colours of the entry's texts: introduction and direction menu, hints and
 // the direction title, prompts.
@@ -168,6 +174,23 @@ void fillFromLive(TrackedStorm& s, const LiveStorm& live) {
     s.CompassPoint = motion ? std::string(motion->compassPoint) : std::string();
 }
 
+// A live storm's alert screen: in place of the screen's words about a
+// storm entered, what the official forecast says for the caller's place;
+// under the alert scale, what that scale is and is not.
+void printPlaceForecast(Gale& g) {
+    std::error_code ec;
+    const ConeTable table = ReadConeTable(std::filesystem::current_path(ec));
+    const std::vector<std::string> lines = PlaceForecastLines(
+        *g.liveStorm, table, GeoOfWestNorth(g.storm.CallerLongitude, g.storm.CallerLatitude));
+    for (int i = 0; i < kPlaceBlockRows; ++i) {
+        std::string text = i < static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(i)] : std::string();
+        text.resize(kPlaceLineWidth, ' ');
+        doorkit::PrintMarkup(g.door, std::string_view{text},
+                             {.fg = i == 0 ? 15 : 7, .bg = 0, .row = kPlaceBlockRow + i, .col = 2, .markup = 0});
+    }
+    doorkit::PrintMarkup(g.door, kAlertScaleNote, {.fg = 8, .bg = 0, .row = kAlertNoteRow, .col = 2, .markup = 0});
+}
+
 }  // namespace
 
 std::string StormOffer(const LiveStorm& storm) {
@@ -238,6 +261,7 @@ void AlertScreen(Gale& g) {
         for (const ScreenText& f : AlertFields(g.storm))
             doorkit::PrintMarkup(d, std::string_view{f.text},
                                  {.fg = kAlertFieldFg, .bg = kAlertFieldBg, .row = f.row, .col = f.col});
+        if (g.liveStorm) printPlaceForecast(g);
         doorkit::InputField(d, {.maxLen = 1,
                                 .timeout = 200,
                                 .echoFg = 0,

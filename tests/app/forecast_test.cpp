@@ -271,3 +271,30 @@ TEST(Words, StrengthMarksAndLocalTimesInTheSysopsZone) {
     tzset();
 #endif
 }
+
+TEST(ForPlace, TheAlertScreensBlockForMobileInPlainWords) {
+#if !defined(_WIN32)
+    auto best = update::ParseDeck(Fixture("bal092022_landfall.dat"));
+    auto storm = update::StormFromBestTrack(best.lines);
+    ASSERT_TRUE(storm);
+    update::AddOfficialForecast(*storm, update::ParseDeck(Fixture("aal092026_sample.dat")).lines);
+    const char* saved = std::getenv("TZ");
+    const std::string before = saved ? saved : "";
+    setenv("TZ", "CST6CDT,M3.2.0,M11.1.0", 1);
+    tzset();
+    const auto lines = app::PlaceForecastLines(*storm, app::BuiltInConeTable(), app::GeoOfWestNorth(88.04, 30.69));
+    // 57 n mi at 10 Oct 06 UTC, 18 h on (the other test checks the figures); the
+    // cone is 33 n mi wide there.
+    EXPECT_EQ(lines, (std::vector<std::string>{"Closest: 66 miles E of you, Sat 1 AM CDT,",
+                                               "then a hurricane; outside the cone",
+                                               "Storm-force (39+ mph): from Fri 2 PM CDT",
+                                               "Hurricane-force (74+ mph): not on this forecast"}));
+    LiveStorm none = *storm;
+    none.forecast.clear();
+    EXPECT_EQ(app::PlaceForecastLines(none, app::BuiltInConeTable(), app::GeoOfWestNorth(88.04, 30.69)),
+              std::vector<std::string>{"No official forecast for this storm yet."});
+    if (saved) setenv("TZ", before.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+#endif
+}

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/alert.h"
+#include "app/forecast.h"
 #include "app/gale.h"
 #include "app/live_data.h"
 #include "app/main_menu.h"
@@ -186,7 +187,17 @@ TEST_F(LiveScreens, TwoYesAnswersFillTheEntryAsTypingTheNumbers) {
     b.feed(taken.sent);
     for (const app::ScreenText& f : app::AlertFields(typed.storm))
         EXPECT_EQ(b.rowText(f.row).substr(f.col - 1, f.text.size()), f.text) << b.dump();
-    EXPECT_EQ(a.dump(), b.dump());
+    // Apart from what the forecast says for the caller (rows 2 to 5, left of
+    // the storm's box) and the note under the alert scale (row 23).
+    for (int row = 1; row <= 25; ++row) {
+        if (row >= 2 && row <= 5) {
+            EXPECT_EQ(a.rowText(row).substr(48), b.rowText(row).substr(48)) << row;
+            continue;
+        }
+        if (row == 23) continue;
+        EXPECT_EQ(a.rowText(row), b.rowText(row)) << row;
+    }
+    EXPECT_NE(b.rowText(23).find(app::kAlertScaleNote), std::string::npos) << b.dump();
 }
 
 TEST_F(LiveScreens, OnlyStormsOnTheMapAreOfferedAndNoneOnceTheListIsRemoved) {

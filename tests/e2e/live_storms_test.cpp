@@ -401,7 +401,26 @@ TEST_F(LiveStorms, TwoYesAnswersGiveTheAlertScreenAndTrackOfTypedNumbers) {
                                          {"What is the NAME", "IAN\r"},
                                          {"What is the Wind Speed", "140\r"},
                                          {"Select the direction", "1\r"}});
-    EXPECT_EQ(taken.alert, typed.alert);
+    // The live storm's screen differs from the typed one only where it tells
+    // what the forecast says for the caller (rows 2 to 5; Ian's extract has
+    // no forecast) and in the note under the alert scale (row 23).
+    auto rows = [](const std::string& dump) {
+        std::vector<std::string> r;
+        std::istringstream in(dump);
+        for (std::string line; std::getline(in, line);) r.push_back(line);
+        return r;
+    };
+    const auto takenRows = rows(taken.alert), typedRows = rows(typed.alert);
+    ASSERT_EQ(takenRows.size(), typedRows.size());
+    for (std::size_t i = 0; i < takenRows.size(); ++i) {
+        if ((i >= 1 && i <= 4) || i == 22) continue;
+        EXPECT_EQ(takenRows[i], typedRows[i]) << "row " << i + 1;
+    }
+    EXPECT_EQ(takenRows[1].rfind(" No official forecast for this storm yet. ", 0), 0u) << taken.alert;
+    EXPECT_EQ(takenRows[2].substr(0, 48), std::string(48, ' ')) << taken.alert;
+    EXPECT_NE(takenRows[22].find("Door's distance scale; official watches/warnings: the hurricane center."), std::string::npos);
+    EXPECT_NE(typedRows[2].find("Storm tracking results"), std::string::npos);
+    EXPECT_EQ(typedRows[22].find("hurricane center"), std::string::npos);
     EXPECT_EQ(taken.track, typed.track);
     // Ian 140 mph at 25.2N 82.9W, 194 miles south of west of Tampa: a hurricane warning.
     for (const char* field : {"Hurricane", "IAN", " 194.2757", "South Of West", " 82.18339", "Hurricane Warning"})
