@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 
 #include "app/storm_screens.h"
+#include "doorkit/file_display.h"
 #include "doorkit/input.h"
 #include "doorkit/markup.h"
+#include "doorkit/output.h"
+#include "platform/ansi_device.h"
+#include "platform/files.h"
 
 namespace galeview::app {
 
@@ -38,7 +43,8 @@ std::vector<MapMark> LiveMapMarks(const LiveStorm& storm, const std::optional<Ma
         if (c.row != kTitleRow) marks.push_back(MarkAt(c, text, fg, bg, blink));
     };
     for (const LivePosition& p : track.past) add(CellOf(p), kPastMark, kPastFg, kPastBg, true);
-    for (const LivePosition& p : track.forecast) add(CellOf(p), kForecastMark, kForecastFg, kForecastBg, false);
+    for (const LivePosition& p : track.forecast)
+        add(CellOf(p), std::string(1, StrengthMark(p.windKnots, p.level)), kForecastFg, kForecastBg, false);
     if (city) add(*city, kCityMark, kCityFg, kCityBg, false);
     if (track.present) add(CellOf(*track.present), PresentSymbol(storm), kPresentFg, kPresentBg, true);
     PlaceMarks(marks);
@@ -51,8 +57,9 @@ std::vector<MapMark> LiveMapLegend(const LiveStorm& storm, bool withCity) {
     int col = 2;
     auto piece = [&](std::string_view mark, int fg, int bg, bool blink, const std::string& words) {
         legend.push_back({kLegendRow, static_cast<std::int16_t>(col), std::string(mark), fg, bg, blink});
-        legend.push_back({kLegendRow, static_cast<std::int16_t>(col + 1), words, 7, 0, false});
-        col += 1 + static_cast<int>(words.size());
+        const int markWidth = static_cast<int>(mark.size());
+        legend.push_back({kLegendRow, static_cast<std::int16_t>(col + markWidth), words, 7, 0, false});
+        col += markWidth + static_cast<int>(words.size());
     };
     if (!track.past.empty()) piece(kPastMark, kPastFg, kPastBg, true, " past  ");
     if (track.present) {
@@ -62,8 +69,15 @@ std::vector<MapMark> LiveMapLegend(const LiveStorm& storm, bool withCity) {
             now += " " + std::string(CompassAbbreviation(m->compassPoint)) + " " + std::to_string(m->milesPerHour) + " mph";
         piece(PresentSymbol(storm), kPresentFg, kPresentBg, true, now + "  ");
     }
-    if (!track.forecast.empty())
-        piece(kForecastMark, kForecastFg, kForecastBg, false, " forecast +" + std::to_string(track.forecastHours) + " h  ");
+    if (!track.forecast.empty()) {
+        // The forecast's marks, each once, in the order they come.
+        std::string letters;
+        for (const LivePosition& p : track.forecast) {
+            const char m = StrengthMark(p.windKnots, p.level);
+            if (letters.find(m) == std::string::npos) letters += m;
+        }
+        piece(letters, kForecastFg, kForecastBg, false, " forecast +" + std::to_string(track.forecastHours) + " h  ");
+    }
     if (withCity) piece(kCityMark, kCityFg, kCityBg, false, " you");
     PlaceMarks(legend);
     return legend;
@@ -74,9 +88,70 @@ int LiveTitleCol(const std::string& title) {
     return 1 + (static_cast<int>(kLiveTitleWidth) - len) / 2;
 }
 
+std::optional<platform::TextScreen> MapScreenModel(const std::filesystem::path& dir) {
+    const auto path = platform::ResolveCaseInsensitive(dir, kMapScreenFile);
+    if (!path) return std::nullopt;
+    const auto bytes = platform::ReadWholeFile(*path, 256 * 1024);
+    if (!bytes) return std::nullopt;
+    platform::TextScreen screen;
+    platform::AnsiDevice device(screen);
+    device.write(*bytes);
+    return screen;
+}
+
+std::vector<MapMark> ConeMarks(const std::vector<ConeCell>& cells, const platform::TextScreen& map) {
+    std::vector<MapMark> marks;
+    for (const ConeCell& c : cells) {
+        if (c.cell.row == kTitleRow) continue;
+        const platform::Cell under = map.cell(c.cell.row, c.cell.col);
+        if (under.ch != ' ') continue;  // a coast line, a letter of a label, an island
+        const int bg = (under.attr >> 4) & 7;
+        marks.push_back({c.cell.row, c.cell.col, std::string(1, c.days4To5 ? kConeFarGlyph : kConeNearGlyph),
+                         c.days4To5 ? kConeFarFg : kConeNearFg, bg, false});
+    }
+    PlaceMarks(marks);
+    return marks;
+}
+
+std::vector<std::string> ForecastPageLines(const LiveStorm& storm, const ConeTable& table) {
+    std::vector<std::string> lines;
+    const std::vector<LivePosition> track = ForecastTrack(storm);
+    if (track.empty()) return lines;
+    lines.push_back(StormLabel(storm) + ": official forecast of " + FixTimeText(storm.forecastTime) + " (" +
+                    LocalClockText(storm.forecastTime) + ")");
+    const LivePosition& now = storm.observed.back();
+    const int pressure = now.pressure != 0 ? now.pressure : storm.forecastStart ? storm.forecastStart->pressure : 0;
+    std::string present = "Now " + PositionText(now) + ", " + std::to_string(MilesPerHour(now.windKnots)) + " mph";
+    if (pressure != 0) present += ", pressure " + std::to_string(pressure) + " mb";
+    lines.push_back(present + ", fix of " + FixTimeText(now.time));
+    lines.emplace_back();
+    for (const LivePosition& p : storm.forecast) {
+        std::string words = StrengthWords(p.windKnots, p.level);
+        words.erase(0, words.find(' ') + 1);  // "a hurricane" -> "hurricane"
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "  %c +%3d h  %-14s %-11s %3d mph %s%s", StrengthMark(p.windKnots, p.level),
+                      static_cast<int>((p.time - storm.forecastTime) / 3600), LocalClockText(p.time).c_str(),
+                      PositionText(p).c_str(), MilesPerHour(p.windKnots), words.c_str(), OnMap(p) ? "" : ", off the map");
+        lines.emplace_back(buf);
+    }
+    lines.emplace_back();
+    lines.push_back("  D depression  S storm  H hurricane  M major hurricane  L post-tropical/low");
+    lines.push_back(std::string("  ") + kConeNearGlyph + " cone, days 1-3   " + kConeFarGlyph +
+                    " days 4-5: the centre stays inside two times in three");
+    lines.push_back("  (" + table.season + " radii). The storm's effects reach well beyond the cone.");
+    return lines;
+}
+
 void ShowLiveMap(Gale& g, const LiveStorm& storm, const std::string& title, const std::optional<MapCell>& city) {
     auto& d = g.door;
     ShowMapScreen(g);
+    std::error_code ec;
+    const std::filesystem::path dir = std::filesystem::current_path(ec);
+    const ConeTable table = ReadConeTable(dir);
+    const std::vector<LivePosition> track = ForecastTrack(storm);
+    if (!track.empty()) {
+        if (const auto map = MapScreenModel(dir)) PrintMarks(g, ConeMarks(ConeCells(track, table), *map));
+    }
     const std::string shown = title.substr(0, kLiveTitleWidth);
     doorkit::PrintMarkup(d, std::string_view{shown},
                          {.fg = 12, .bg = 0, .bell = 1, .row = kTitleRow, .col = LiveTitleCol(shown), .caseChange = 1,
@@ -84,6 +159,16 @@ void ShowLiveMap(Gale& g, const LiveStorm& storm, const std::string& title, cons
     PrintMarks(g, LiveMapMarks(storm, city));
     PrintMarks(g, LiveMapLegend(storm, city.has_value()));
     PauseBesideLegend(g);
+    if (track.empty()) return;
+    int colour = 0;
+    doorkit::ClearScreen(d, colour);
+    doorkit::NewLines(d, 1);
+    const std::vector<std::string> lines = ForecastPageLines(storm, table);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string line = (" " + lines[i]).substr(0, 79);
+        doorkit::PrintMarkup(d, std::string_view{line}, {.fg = i == 0 ? 14 : 7, .bg = 0, .newline = 1, .markup = 0});
+    }
+    doorkit::PressEnter(d);
 }
 
 void PauseBesideLegend(Gale& g) {

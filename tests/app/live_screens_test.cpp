@@ -13,6 +13,7 @@
 #include "app/forecast.h"
 #include "app/gale.h"
 #include "app/live_data.h"
+#include "app/live_map.h"
 #include "app/main_menu.h"
 #include "app/storm_screens.h"
 #include "app/storm_viewer.h"
@@ -289,11 +290,11 @@ TEST_F(LiveScreens, ALiveMapTellsPastNowAndForecast) {
         {{17, 10}, 'H', 0, 4, true},   // past: 23.4N 90.6W
         {{16, 12}, 'H', 0, 4, true},   //       24.8N 89.0W
         {{14, 13}, 21, 12, 0, true},   // now:  27.0N 87.6W, a hurricane
-        {{13, 13}, '+', 14, 0, false},  // forecast +3 h to +48 h
-        {{11, 14}, '+', 14, 0, false},
-        {{8, 13}, '+', 14, 0, false},
-        {{6, 13}, '+', 14, 0, false},
-        {{4, 16}, '+', 14, 0, false},
+        {{13, 13}, 'M', 14, 0, false},  // forecast +3 h, 105 kt: a major hurricane
+        {{11, 14}, 'M', 14, 0, false},  // +12 h, 100 kt
+        {{8, 13}, 'S', 14, 0, false},   // +24 h, a tropical storm
+        {{6, 13}, 'L', 14, 0, false},   // +36 h and +48 h, a remnant low
+        {{4, 16}, 'L', 14, 0, false},
     };
     for (const Mark& m : marks) {
         const auto c = t.cell(m.at.first, m.at.second);
@@ -307,10 +308,39 @@ TEST_F(LiveScreens, ALiveMapTellsPastNowAndForecast) {
     EXPECT_EQ(legend.substr(1, 7), "H past ") << t.dump();
     EXPECT_EQ(t.cell(23, 2).bg, 4);
     EXPECT_NE(legend.find("\x15 now NNE 17 mph"), std::string::npos) << legend;  // the forecast's first leg
-    EXPECT_NE(legend.find("+ forecast +60 h"), std::string::npos) << legend;
+    EXPECT_NE(legend.find("MSL forecast +60 h"), std::string::npos) << legend;
     EXPECT_NE(legend.find("Press (ENTER) to Continue"), std::string::npos) << legend;
+    // The cone under the marks, on the map's blank cells only: the Gulf
+    // south of the coast at 29-30 N, days 1 to 3, white on the water's blue.
+    const auto map = app::MapScreenModel(fs::current_path());
+    ASSERT_TRUE(map);
+    for (auto [row, col] : {Cell{12, 13}, Cell{12, 14}, Cell{9, 13}}) {
+        EXPECT_EQ(t.cell(row, col).ch, 0xB1) << row << "," << col << "\n" << t.dump();
+        EXPECT_EQ(t.cell(row, col).fg, app::kConeNearFg);
+        EXPECT_EQ(t.cell(row, col).bg, (map->cell(row, col).attr >> 4) & 7);
+    }
+    // Never over a coast line's cell, nor a label's letters ("AL", "KY").
+    for (auto [row, col] : {Cell{10, 12}, Cell{10, 13}, Cell{10, 14}, Cell{8, 12}, Cell{8, 14}, Cell{3, 15}, Cell{3, 16}})
+        EXPECT_EQ(t.cell(row, col).ch, map->cell(row, col).ch) << row << "," << col << "\n" << t.dump();
     // The longitude labels under the map are as the map has them.
     EXPECT_EQ(t.rowText(22).substr(0, 4), "100\xF8") << t.dump();
+    // Enter on the map: the forecast's page, each point's day and time in the
+    // sysop's zone, the points off the map said so, what the cone is.
+    setenv("TZ", "CST6CDT,M3.2.0,M11.1.0", 1);
+    tzset();
+    CallerTerminal page;
+    ItemE(page, "al09act.dat\r");
+    unsetenv("TZ");
+    tzset();
+    const std::string words = galeview::testing::PlainText(page.dump());
+    for (const char* line : {" Hurricane Isaias: official forecast of 5 Oct 12 UTC (Mon 7 AM CDT)",
+                             " Now 27.0N 87.6W, 120 mph, fix of 5 Oct 12 UTC",
+                             "   M +  3 h  Mon 10 AM CDT  27.7N 87.3W 120 mph major hurricane",
+                             "   S + 24 h  Tue 7 AM CDT   32.1N 87.1W  65 mph tropical storm",
+                             "   L + 60 h  Wed 7 PM CDT   39.1N 81.0W  25 mph remnant low",
+                             "L post-tropical/low",
+                             "reach well beyond the cone."})
+        EXPECT_NE(words.find(line), std::string::npos) << line << "\n" << page.dump();
 }
 
 TEST_F(LiveScreens, StaleAndRemovedListsOnTheDoorsClock) {

@@ -124,8 +124,9 @@ TEST_F(LiveStorms, UpdateWritesTheStormAndTheCallerSeesItInItemE) {
         << t.dump();
     EXPECT_EQ(t.rowText(1).find("HURRICANE MILTON (CAT 4), 155 MPH AT"), 0u) << t.dump();
     EXPECT_EQ(t.rowText(1).substr(72, 5), std::string(" 40\xF8N")) << t.dump();  // the label beside it
-    for (auto [row, col] : {std::pair{15, 17}, {13, 18}, {12, 20}, {11, 23}, {10, 27}}) {  // the forecast
-        EXPECT_EQ(t.cell(row, col).ch, '+') << row << "," << col << "\n" << t.dump();
+    // The forecast, each point by its strength: 125 and 110 kt major, 80 and 65 kt hurricane, 60 kt storm.
+    for (auto [row, col, mark] : {std::tuple{15, 17, 'M'}, {13, 18, 'M'}, {12, 20, 'H'}, {11, 23, 'H'}, {10, 27, 'S'}}) {
+        EXPECT_EQ(t.cell(row, col).ch, mark) << row << "," << col << "\n" << t.dump();
         EXPECT_EQ(t.cell(row, col).fg, 14) << row << "," << col;
     }
     EXPECT_EQ(t.cell(18, 14).ch, 'H') << t.dump();  // the track over the Gulf
