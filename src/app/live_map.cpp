@@ -88,6 +88,70 @@ int LiveTitleCol(const std::string& title) {
     return 1 + (static_cast<int>(kLiveTitleWidth) - len) / 2;
 }
 
+std::vector<MapMark> ForecastTrackMarks(const LiveStorm& storm, const MapCell& city) {
+    const MapTrack mapTrack = MapTrackOf(storm);
+    const std::vector<LivePosition> track = ForecastTrack(storm);
+    std::vector<MapMark> marks;
+    std::vector<MapCell> taken;  // cells with a mark of their own
+    for (const LivePosition& p : mapTrack.forecast) taken.push_back(CellOf(p));
+    if (mapTrack.present) taken.push_back(CellOf(*mapTrack.present));
+    taken.push_back(city);
+    // The dots between the points: the interpolated track, each cell once.
+    std::vector<MapCell> dots;
+    for (std::size_t i = 0; i + 1 < track.size(); ++i) {
+        for (int k = 1; k < 64; ++k) {
+            const auto at = TrackAt(track, track[i].time + (track[i + 1].time - track[i].time) * k / 64);
+            if (!at) continue;
+            const LivePosition p{0, static_cast<int>(std::lround(at->at.north * 10)),
+                                 static_cast<int>(std::lround(at->at.east * 10)), 0, {}};
+            if (!OnMap(p)) continue;
+            const MapCell c = CellOf(p);
+            if (c.row == kTitleRow || std::find(taken.begin(), taken.end(), c) != taken.end() ||
+                std::find(dots.begin(), dots.end(), c) != dots.end())
+                continue;
+            dots.push_back(c);
+        }
+    }
+    for (const MapCell& c : dots) marks.push_back(MarkAt(c, std::string(1, kForecastJoin), kForecastFg, kForecastBg, false));
+    for (const LivePosition& p : mapTrack.forecast)
+        if (CellOf(p).row != kTitleRow)
+            marks.push_back(MarkAt(CellOf(p), std::string(1, StrengthMark(p.windKnots, p.level)), kForecastFg, kForecastBg, false));
+    marks.push_back(MarkAt(city, kCityMark, kCityFg, kCityBg, false));
+    if (mapTrack.present && CellOf(*mapTrack.present).row != kTitleRow)
+        marks.push_back(MarkAt(CellOf(*mapTrack.present), PresentSymbol(storm), kPresentFg, kPresentBg, true));
+    PlaceMarks(marks);
+    return marks;
+}
+
+std::optional<std::vector<MapMark>> StraightPastForecast(const LiveStorm& storm, const MapCell& city) {
+    const MapTrack mapTrack = MapTrackOf(storm);
+    const std::vector<LivePosition> track = ForecastTrack(storm);
+    // The last point drawn (none is drawn on the title row).
+    auto drawn = std::find_if(mapTrack.forecast.rbegin(), mapTrack.forecast.rend(),
+                              [](const LivePosition& p) { return CellOf(p).row != kTitleRow; });
+    if (drawn == mapTrack.forecast.rend() || track.size() < 2) return std::nullopt;
+    const LivePosition& last = *drawn;
+    // The last leg that moves ends at or before that point.
+    const LivePosition* from = nullptr;
+    for (std::size_t i = 0; i < track.size() && track[i].time < last.time; ++i)
+        if (track[i].latitudeTenths != last.latitudeTenths || track[i].longitudeTenths != last.longitudeTenths)
+            from = &track[i];
+    if (from == nullptr) return std::nullopt;
+    const double course = InitialCourse(GeoOf(*from), GeoOf(last));
+    TrackedStorm s;
+    s.CallerCell = city;
+    s.StormCell = CellOf(last);
+    s.WindSpeed = static_cast<std::int16_t>(MilesPerHour(last.windKnots));
+    s.CompassPoint = std::string(kDirections[static_cast<std::size_t>(std::lround(course / 22.5)) % 16].compassPoint);
+    auto marks = TrackProjection(s);
+    if (!marks || marks->size() < 2) return std::nullopt;
+    marks->erase(marks->begin(), marks->begin() + 2);
+    std::erase_if(*marks, [](const MapMark& m) { return m.row == kTitleRow; });
+    if (marks->empty()) return std::nullopt;
+    PlaceMarks(*marks);
+    return marks;
+}
+
 std::optional<platform::TextScreen> MapScreenModel(const std::filesystem::path& dir) {
     const auto path = platform::ResolveCaseInsensitive(dir, kMapScreenFile);
     if (!path) return std::nullopt;

@@ -55,6 +55,18 @@ std::vector<MapMark> ConeMarks(const std::vector<ConeCell>& cells, const platfor
 // place (those off the map said so), and what the cone is.
 std::vector<std::string> ForecastPageLines(const LiveStorm& storm, const ConeTable& table);
 
+// Item C's projected track of a live storm with a forecast: the forecast's
+// points with their strength marks joined by dots (yellow) from the present,
+// the city's X and the present's symbol; none on the title row.
+inline constexpr char kForecastJoin = '\xFA';
+std::vector<MapMark> ForecastTrackMarks(const LiveStorm& storm, const MapCell& city);
+// The straight projection past the forecast's last point on the map, in
+// the direction of its last leg, as a typed storm's track is drawn (its
+// city and storm marks left out). Nothing when no forecast point is on the map.
+std::optional<std::vector<MapMark>> StraightPastForecast(const LiveStorm& storm, const MapCell& city);
+// The question on the legend's row that asks for it.
+inline constexpr std::string_view kStraightQuestion = " Forecast track. Straight line past it? (Y/N) ";
+
 // The legend on the last row: each mark followed by what it stands for.
 std::vector<MapMark> LiveMapLegend(const LiveStorm& storm, bool withCity);
 

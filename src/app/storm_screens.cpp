@@ -191,6 +191,30 @@ void printPlaceForecast(Gale& g) {
     doorkit::PrintMarkup(g.door, kAlertScaleNote, {.fg = 8, .bg = 0, .row = kAlertNoteRow, .col = 2, .markup = 0});
 }
 
+void showForecastTrack(Gale& g, const LiveStorm& storm) {
+    auto& d = g.door;
+    ShowMapScreen(g);
+    const std::string shown = g.liveTitle.substr(0, kLiveTitleWidth);
+    doorkit::PrintMarkup(d, std::string_view{shown},
+                         {.fg = 12, .bg = 0, .row = kTitleRow, .col = LiveTitleCol(shown), .caseChange = 1, .markup = 0});
+    PrintMarks(g, ForecastTrackMarks(storm, g.storm.CallerCell));
+    const auto straight = StraightPastForecast(storm, g.storm.CallerCell);
+    if (!straight) return PauseBesideLegend(g);
+    doorkit::PrintMarkup(d, kStraightQuestion, {.fg = 14, .bg = 0, .row = kLegendRow, .col = 1, .markup = 0});
+    doorkit::InputField(d, {.maxLen = 1,
+                            .timeout = 180,
+                            .echoFg = 0,
+                            .echoBg = 4,
+                            .autoReturn = 1,
+                            .prompt = "",
+                            .promptRow = kLegendRow,
+                            .promptCol = static_cast<int>(kStraightQuestion.size()) + 1,
+                            .echo = 1});
+    if (platform::Upper(d.in.LastKey) != "Y") return;
+    PrintMarks(g, *straight);
+    PauseBesideLegend(g);
+}
+
 }  // namespace
 
 std::string StormOffer(const LiveStorm& storm) {
@@ -300,6 +324,12 @@ void LegendAndMap(Gale& g) {
 }
 
 bool ShowTrackProjection(Gale& g) {
+    // A live storm with an official forecast: the forecast's own track, and
+    // the straight line past it only when the caller asks for it.
+    if (g.liveStorm && !MapTrackOf(*g.liveStorm).forecast.empty()) {
+        showForecastTrack(g, *g.liveStorm);
+        return true;
+    }
     const auto marks = TrackProjection(g.storm);
     if (!marks) return false;
     ShowMapScreen(g);

@@ -455,3 +455,59 @@ TEST_F(LiveScreens, AStormThatHasLeftTheMapSaysSo) {
     EXPECT_EQ(t.rowText(23).find("now"), std::string::npos) << t.dump();
     EXPECT_NE(t.rowText(23).find("H past"), std::string::npos) << t.dump();
 }
+
+TEST_F(LiveScreens, ALiveStormsProjectedTrackIsTheForecastsAndTheStraightLineOnlyWhenAsked) {
+    WriteFixtureLive(3600);
+    const std::string no = RunEntry({"y", "y", "2", "n"}, "Mobile, AL").sent;
+    const std::string yes = RunEntry({"y", "y", "2", "y"}, "Mobile, AL").sent;
+    // Both as they stood when the question was asked: the same map.
+    const std::size_t asked = yes.find(app::kStraightQuestion);
+    ASSERT_NE(asked, std::string::npos);
+    ASSERT_EQ(no.substr(0, asked), yes.substr(0, asked));
+    CallerTerminal t;
+    t.feed(yes.substr(0, asked + app::kStraightQuestion.size()));
+    // The forecast's points by strength, the present, the city, and dots between them.
+    for (auto [row, col, mark] : {std::tuple{13, 13, 'M'}, {11, 14, 'M'}, {8, 13, 'S'}, {6, 13, 'L'}, {4, 16, 'L'}})
+        EXPECT_EQ(t.cell(row, col).ch, mark) << row << "," << col << "\n" << t.dump();
+    EXPECT_EQ(t.cell(14, 13).ch, 21) << t.dump();    // now, a hurricane
+    EXPECT_EQ(t.cell(10, 12).ch, 'X') << t.dump();   // Mobile, 30.67N 88.10W
+    EXPECT_EQ(t.cell(12, 14).ch, 0xFA) << t.dump();  // between +3 h and +12 h
+    EXPECT_EQ(t.cell(7, 13).ch, 0xFA) << t.dump();   // between +24 h and +36 h
+    EXPECT_EQ(t.rowText(1).find("HURRICANE ISAIAS"), 0u) << t.dump();
+    // Not the straight line of the storm's motion from its present cell.
+    EXPECT_NE(t.cell(12, 14).ch, 21) << t.dump();
+
+    // Asked for: the straight line on from the last point drawn (+48 h),
+    // north-east along its last leg, in the symbol of that point's wind
+    // (a remnant low of 25 kt), then the pause.
+    CallerTerminal y;
+    y.feed(yes);
+    const auto symbol = static_cast<unsigned char>(app::StormSymbol(30)[0]);
+    EXPECT_EQ(y.cell(3, 17).ch, symbol) << y.dump();
+    EXPECT_EQ(y.cell(2, 18).ch, symbol) << y.dump();
+    EXPECT_TRUE(y.cell(2, 18).blink);
+    EXPECT_NE(y.rowText(23).find("Press (ENTER) to Continue"), std::string::npos) << y.dump();
+    // Not asked for: nothing more is drawn, and the alert screen comes back.
+    const std::string after = no.substr(asked + app::kStraightQuestion.size());
+    EXPECT_NE(after.find("Storm Alert"), std::string::npos);
+    CallerTerminal n;
+    n.feed(no.substr(0, no.find("\x1b[2J", asked)));
+    EXPECT_NE(n.cell(3, 17).ch, symbol) << n.dump();
+}
+
+TEST_F(LiveScreens, ACallerWhoAnswersNoGetsTheTypedScreensWhateverTheForecast) {
+    // The typed entry, then the legend and map, the projected track and the
+    // menu choice, with no live data and with a storm whose forecast has a
+    // cone and wind radii on file: byte for byte the same after the offer.
+    std::vector<std::string> keys = kTypedIan;
+    for (const char* k : {"1", "\r", "\r", "2", "\r", "3"}) keys.push_back(k);
+    const std::string none = RunEntry(keys).sent;
+    WriteFixtureLive(3600);
+    keys.insert(keys.begin(), "n");
+    const std::string offered = RunEntry(keys).sent;
+    ASSERT_GE(offered.size(), none.size());
+    EXPECT_EQ(offered.substr(offered.size() - none.size()), none);
+    EXPECT_NE(offered.find("Track HURRICANE ISAIAS"), std::string::npos);
+    EXPECT_EQ(none.find("Closest:"), std::string::npos);
+    EXPECT_EQ(none.find("hurricane center"), std::string::npos);
+}
