@@ -316,3 +316,15 @@ std::string LocalClockText(std::int64_t utcSeconds) {
 }
 
 }  // namespace galeview::app
+
+namespace galeview::app {
+
+std::string LocalClockLabel(std::int64_t utcSeconds) {
+    // "Thu 8 PM EDT" -> "Thu 8PM"
+    const std::string full = LocalClockText(utcSeconds);
+    const std::size_t meridiem = full.find(" AM") != std::string::npos ? full.find(" AM") : full.find(" PM");
+    if (meridiem == std::string::npos) return full;
+    return full.substr(0, meridiem) + full.substr(meridiem + 1, 2);
+}
+
+}  // namespace galeview::app

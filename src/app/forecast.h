@@ -143,6 +143,9 @@ inline constexpr std::string_view kAlertScaleNote = "Door's distance scale; offi
 // "NNE": the sixteen compass points, by a course in degrees from north.
 std::string_view CompassPointOf(double course);
 
+// The same without the zone, for a label on the map: "Thu 8PM", "Fri 2:30AM".
+std::string LocalClockLabel(std::int64_t utcSeconds);
+
 // A time in the sysop's local time and zone (from TZ or the system): "Thu 8 PM EDT",
 // "Fri 2:30 AM CST" when not on the hour.
 std::string LocalClockText(std::int64_t utcSeconds);

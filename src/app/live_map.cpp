@@ -177,6 +177,49 @@ std::vector<MapMark> ConeMarks(const std::vector<ConeCell>& cells, const platfor
     return marks;
 }
 
+std::vector<MapMark> TimeLabels(const LiveStorm& storm, const platform::TextScreen& map,
+                                const std::vector<MapMark>& marks) {
+    std::vector<MapCell> used;
+    for (const MapMark& m : marks)
+        for (int i = 0; i < static_cast<int>(m.text.size()); ++i)
+            used.push_back({static_cast<std::int16_t>(m.screenRow), static_cast<std::int16_t>(m.screenCol + i)});
+    std::vector<MapMark> labels;
+    // strict: over blank cells only; else over any cell but a letter or digit of the map's own labels.
+    auto fits = [&](int row, int first, int width, bool strict) {
+        if (row == kTitleRow || first < 1 || first + width - 1 > 71) return false;
+        for (int col = first; col < first + width; ++col) {
+            const MapCell c{static_cast<std::int16_t>(row), static_cast<std::int16_t>(col)};
+            const unsigned char ch = map.cell(row, col).ch;
+            const bool text = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9');
+            if ((strict ? ch != ' ' : text) || std::find(used.begin(), used.end(), c) != used.end()) return false;
+        }
+        return true;
+    };
+    for (const LivePosition& p : MapTrackOf(storm).forecast) {
+        const MapCell at = CellOf(p);
+        if (at.row == kTitleRow) continue;
+        const std::string text = LocalClockLabel(p.time);
+        const int width = static_cast<int>(text.size());
+        // The blank between mark and label is kept clear as well, so a label never touches a mark.
+        int first = 0;
+        for (bool strict : {true, false}) {
+            if (first != 0) break;
+            if (fits(at.row, at.col + 1, width + 1, strict)) first = at.col + 2;
+            else if (fits(at.row, at.col - width - 1, width + 1, strict)) first = at.col - width - 1;
+        }
+        if (first == 0) continue;
+        for (int i = -1; i <= width; ++i)
+            used.push_back({at.row, static_cast<std::int16_t>(first + i)});
+        for (int i = 0; i < width; ++i) {
+            const int bg = (map.cell(at.row, first + i).attr >> 4) & 7;
+            labels.push_back({at.row, static_cast<std::int16_t>(first + i), std::string(1, text[static_cast<std::size_t>(i)]),
+                              kForecastFg, bg, false});
+        }
+    }
+    PlaceMarks(labels);
+    return labels;
+}
+
 std::vector<std::string> ForecastPageLines(const LiveStorm& storm, const ConeTable& table) {
     std::vector<std::string> lines;
     const std::vector<LivePosition> track = ForecastTrack(storm);
@@ -192,10 +235,11 @@ std::vector<std::string> ForecastPageLines(const LiveStorm& storm, const ConeTab
     for (const LivePosition& p : storm.forecast) {
         std::string words = StrengthWords(p.windKnots, p.level);
         words.erase(0, words.find(' ') + 1);  // "a hurricane" -> "hurricane"
+        if (words == "post-tropical cyclone") words = "post-tropical";
         char buf[160];
         std::snprintf(buf, sizeof buf, "  %c +%3d h  %-14s %-11s %3d mph %s%s", StrengthMark(p.windKnots, p.level),
                       static_cast<int>((p.time - storm.forecastTime) / 3600), LocalClockText(p.time).c_str(),
-                      PositionText(p).c_str(), MilesPerHour(p.windKnots), words.c_str(), OnMap(p) ? "" : ", off the map");
+                      PositionText(p).c_str(), MilesPerHour(p.windKnots), words.c_str(), OnMap(p) ? "" : " (off the map)");
         lines.emplace_back(buf);
     }
     lines.emplace_back();
@@ -213,14 +257,15 @@ void ShowLiveMap(Gale& g, const LiveStorm& storm, const std::string& title, cons
     const std::filesystem::path dir = std::filesystem::current_path(ec);
     const ConeTable table = ReadConeTable(dir);
     const std::vector<LivePosition> track = ForecastTrack(storm);
-    if (!track.empty()) {
-        if (const auto map = MapScreenModel(dir)) PrintMarks(g, ConeMarks(ConeCells(track, table), *map));
-    }
+    const auto map = track.empty() ? std::nullopt : MapScreenModel(dir);
+    if (map) PrintMarks(g, ConeMarks(ConeCells(track, table), *map));
     const std::string shown = title.substr(0, kLiveTitleWidth);
     doorkit::PrintMarkup(d, std::string_view{shown},
                          {.fg = 12, .bg = 0, .bell = 1, .row = kTitleRow, .col = LiveTitleCol(shown), .caseChange = 1,
                           .markup = 0});
-    PrintMarks(g, LiveMapMarks(storm, city));
+    const std::vector<MapMark> marks = LiveMapMarks(storm, city);
+    if (map) PrintMarks(g, TimeLabels(storm, *map, marks));
+    PrintMarks(g, marks);
     PrintMarks(g, LiveMapLegend(storm, city.has_value()));
     PauseBesideLegend(g);
     if (track.empty()) return;

@@ -50,6 +50,15 @@ std::optional<platform::TextScreen> MapScreenModel(const std::filesystem::path& 
 // over a coast line, a letter or a label) and never on the title row.
 std::vector<MapMark> ConeMarks(const std::vector<ConeCell>& cells, const platform::TextScreen& map);
 
+// Each forecast point's day and local time ("Mon 7PM") beside its mark, in
+// yellow on the cells' own backgrounds: right of the mark after a blank,
+// else left of it; over the map's blank cells where it can, else over its
+// coast and border lines, never over a letter of its labels, a mark or an
+// earlier label. A point whose label finds no room has none (the page
+// after the map lists them all).
+std::vector<MapMark> TimeLabels(const LiveStorm& storm, const platform::TextScreen& map,
+                                const std::vector<MapMark>& marks);
+
 // The page after the map of a storm with a forecast: the forecast's time,
 // the present pressure, each point's mark, day and local time, strength and
 // place (those off the map said so), and what the cone is.

@@ -273,6 +273,8 @@ using Cell = std::pair<int, int>;
 
 TEST_F(LiveScreens, ALiveMapTellsPastNowAndForecast) {
     WriteFixtureLive(3600);
+    setenv("TZ", "CST6CDT,M3.2.0,M11.1.0", 1);  // the sysop's zone, for the times shown
+    tzset();
     CallerTerminal t;
     ItemE(t, "al09act.dat");
     // The title on the top row, over the map's 71 columns; the 40 N label beside it.
@@ -324,10 +326,16 @@ TEST_F(LiveScreens, ALiveMapTellsPastNowAndForecast) {
         EXPECT_EQ(t.cell(row, col).ch, map->cell(row, col).ch) << row << "," << col << "\n" << t.dump();
     // The longitude labels under the map are as the map has them.
     EXPECT_EQ(t.rowText(22).substr(0, 4), "100\xF8") << t.dump();
+    // Each point's day and time beside its mark where there is room: over
+    // the Gulf's water, else over border lines, never over a state's letters.
+    EXPECT_EQ(t.rowText(13).substr(3, 8), "Mon 10AM") << t.dump();  // +3 h, left of its mark at column 13
+    EXPECT_EQ(t.rowText(11).substr(15, 7), "Mon 7PM") << t.dump();  // +12 h, right of its mark at column 14
+    EXPECT_EQ(t.cell(13, 4).fg, app::kForecastFg);
+    EXPECT_EQ(t.rowText(6).substr(7, 2), "AR") << t.dump();  // +36 h finds no room
+    EXPECT_EQ(t.rowText(6).substr(18, 2), "SC") << t.dump();
+
     // Enter on the map: the forecast's page, each point's day and time in the
     // sysop's zone, the points off the map said so, what the cone is.
-    setenv("TZ", "CST6CDT,M3.2.0,M11.1.0", 1);
-    tzset();
     CallerTerminal page;
     ItemE(page, "al09act.dat\r");
     unsetenv("TZ");
@@ -510,4 +518,22 @@ TEST_F(LiveScreens, ACallerWhoAnswersNoGetsTheTypedScreensWhateverTheForecast) {
     EXPECT_NE(offered.find("Track HURRICANE ISAIAS"), std::string::npos);
     EXPECT_EQ(none.find("Closest:"), std::string::npos);
     EXPECT_EQ(none.find("hurricane center"), std::string::npos);
+}
+
+TEST(ForecastPage, APointOffTheMapIsSaidToBeAndThePressureIsTheFixs) {
+    app::LiveStorm s;
+    s.number = 14, s.year = 2024, s.name = "MILTON";
+    s.observed = {{update::UtcSeconds(2024, 10, 9, 0), 262, -848, 120, "HU", 935, {}}};
+    s.forecastTime = s.observed[0].time;
+    s.forecast = {{s.forecastTime + 12 * 3600, 272, -826, 110, "HU"}, {s.forecastTime + 72 * 3600, 415, -600, 50, "EX"}};
+    const auto lines = app::ForecastPageLines(s, app::BuiltInConeTable());
+    const std::string all = [&] {
+        std::string t;
+        for (const auto& l : lines) t += l + "\n";
+        return t;
+    }();
+    EXPECT_NE(all.find("Now 26.2N 84.8W, 140 mph, pressure 935 mb"), std::string::npos) << all;
+    EXPECT_NE(all.find("41.5N 60.0W  60 mph post-tropical (off the map)"), std::string::npos) << all;
+    EXPECT_EQ(all.find("27.2N 82.6W 125 mph major hurricane (off"), std::string::npos) << all;
+    for (const auto& l : lines) EXPECT_LE(l.size(), 78u) << l;
 }

@@ -578,6 +578,10 @@ TEST_F(LiveStorms, IsaiasForMobileTheForecastsClosestApproachWindsConeAndMarks) 
     EXPECT_EQ(t.cell(12, 13).ch, 0xB1) << t.dump();  // the Gulf south of Mobile, in the first day
     EXPECT_NE(t.rowText(23).find("MSL forecast +60 h"), std::string::npos) << t.dump();
     EXPECT_NE(t.rowText(23).find(" you"), std::string::npos) << t.dump();
+    // The +3 h point's time beside its mark, over the Gulf: "Mon 3PM" in the sysop's zone.
+    std::string label = UtcClock(lastFix_ + 3 * 3600);
+    label = label.substr(0, label.size() - 7) + label.substr(label.size() - 6, 2);
+    EXPECT_EQ(t.rowText(13).substr(12 - label.size() - 1, label.size()), label) << t.dump();
 
     // Enter: the forecast's page, its times in the sysop's zone and the pressure now.
     door.write("\r");
