@@ -292,11 +292,16 @@ std::string LocalClockText(std::int64_t utcSeconds) {
 #else
     if (!localtime_r(&t, &local)) return {};
 #endif
-    char day[8] = {}, zone[64] = {};
-    std::strftime(day, sizeof day, "%a", &local);
+    // The day's name from the door's own table: the C library's follows the locale.
+    static constexpr std::array<const char*, 7> kDays{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    const char* day = kDays[static_cast<std::size_t>(local.tm_wday % 7)];
+    char zone[64] = {};
     std::strftime(zone, sizeof zone, "%Z", &local);
-    // A zone given in words ("Eastern Daylight Time") is shown by its initials.
-    std::string z = zone;
+    // A zone given in words ("Eastern Daylight Time") is shown by its
+    // initials; only printable ASCII reaches the caller's screen.
+    std::string z;
+    for (const char c : std::string_view(zone))
+        if (c >= 0x20 && c <= 0x7e) z += c;
     if (z.find(' ') != std::string::npos) {
         std::string initials;
         bool start = true;
