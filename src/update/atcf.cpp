@@ -148,6 +148,28 @@ LineResult ParseDeckLine(std::string_view text) {
         }
         d.level = level;
     }
+    // Pressure and wind radii: blank or zero where the center gives none.
+    if (f.size() > 9 && !f[9].empty()) {
+        const auto mb = Digits(f[9], 4);
+        if (!mb || *mb > 1100) return Refuse("a pressure is not 0 to 1100 millibars");
+        d.pressure = *mb;
+    }
+    if (f.size() > 12 && !f[11].empty()) {
+        const auto rad = Digits(f[11], 3);
+        if (!rad) return Refuse("a radius wind is not a number");
+        const std::string_view code = f[12];
+        if ((*rad == 34 || *rad == 50 || *rad == 64) && (code == "NEQ" || code == "AAA")) {
+            const std::size_t given = code == "NEQ" ? 4 : 1;
+            if (f.size() < 13 + given) return Refuse("a line has too few wind radii");
+            for (std::size_t q = 0; q < given; ++q) {
+                const auto r = f[13 + q].empty() ? std::optional<int>(0) : Digits(f[13 + q], 4);
+                if (!r || *r > 1500) return Refuse("a wind radius is not 0 to 1500 nautical miles");
+                d.radii[q] = *r;
+            }
+            if (given == 1) d.radii.fill(d.radii[0]);
+            d.radiusKnots = *rad;
+        }
+    }
     if (f.size() > 27) d.name = CleanName(f[27]);
     return {std::move(d), {}};
 }

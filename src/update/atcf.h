@@ -7,13 +7,17 @@
 //   6 forecast hour (tau)  7 latitude in tenths with N/S
 //   8 longitude in tenths with E/W  9 highest sustained wind in knots
 //   10 lowest pressure  11 level of development ("HU", "TS", ...)
-// and field 28 is the storm's name. A b-deck holds the observed track
+//   12 the wind (34, 50 or 64 kt) whose radii follow  13 how they are given:
+//      "NEQ" four quadrants from the north-east clockwise, "AAA" one circle
+//   14-17 the radii in nautical miles
+// and field 28 is the storm's name. A time carries one line per wind radius. A b-deck holds the observed track
 // (technique BEST, tau 0); an a-deck holds forecasts, among them the
 // official one (technique OFCL).
 //
 // Nothing here does I/O: text in, records or a reason out.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -45,6 +49,12 @@ struct DeckLine {
     int latitudeTenths = 0;   // north positive
     int longitudeTenths = 0;  // east positive
     int windKnots = 0;        // 0 to 300
+    int pressure = 0;         // millibars; 0 when not given
+    // The radius wind of this line (34, 50 or 64 kt; 0 when none) and its
+    // reach in nautical miles in the NE, SE, SW and NW quadrants (a circle
+    // given as one radius is the same in all four).
+    int radiusKnots = 0;
+    std::array<int, 4> radii{};
     std::string level;        // "HU", "TS", ... or empty
     std::string name;         // capitals, digits and hyphens; empty when absent or unusable
 };

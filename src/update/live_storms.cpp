@@ -45,6 +45,14 @@ std::string_view WithoutEnd(std::string_view line) {
     return line;
 }
 
+// A deck line's radii into the position's row for its radius wind.
+void AddRadii(Position& p, const DeckLine& l) {
+    for (std::size_t w = 0; w < app::storms::kRadiusWinds.size(); ++w) {
+        if (app::storms::kRadiusWinds[w] != l.radiusKnots) continue;
+        for (std::size_t q = 0; q < 4; ++q) p.radii[w][q] = static_cast<std::uint16_t>(l.radii[q]);
+    }
+}
+
 }  // namespace
 
 bool IsRealStormNumber(int number) { return number >= 1 && number <= 79; }
@@ -57,11 +65,17 @@ std::optional<LiveStorm> StormFromBestTrack(int number, int season, const std::v
     for (const DeckLine& l : lines) {
         if (l.technique != "BEST" || !l.hasPosition) continue;
         Position& p = byTime[l.time];
-        p = {l.time, l.latitudeTenths, l.longitudeTenths, l.windKnots, l.level};
+        // The lines of one time differ only in their radius wind: the radii gather.
+        const app::storms::WindRadii radii = p.radii;
+        p = {l.time, l.latitudeTenths, l.longitudeTenths, l.windKnots, l.level, l.pressure, radii};
+        AddRadii(p, l);
         if (!l.name.empty()) s.name = l.name;  // the latest name given (a depression is named later)
     }
     if (byTime.empty()) return std::nullopt;
     for (auto& [time, p] : byTime) s.observed.push_back(p);
+    // Only the present fix keeps its pressure and wind radii (LIVE.GVW
+    // carries no more): the past track is drawn, never measured.
+    for (std::size_t i = 0; i + 1 < s.observed.size(); ++i) s.observed[i].pressure = 0, s.observed[i].radii = {};
     return s;
 }
 
@@ -77,13 +91,20 @@ void AddOfficialForecast(LiveStorm& storm, const std::vector<DeckLine>& lines) {
     std::map<int, Position> byTau;
     for (const DeckLine& l : lines) {
         if (l.technique != "OFCL" || !l.hasPosition || l.tau <= 0 || l.time != latest) continue;
-        byTau[l.tau] = {l.time + l.tau * 3600LL, l.latitudeTenths, l.longitudeTenths, l.windKnots, l.level};
+        Position& p = byTau[l.tau];
+        const app::storms::WindRadii radii = p.radii;
+        p = {l.time + l.tau * 3600LL, l.latitudeTenths, l.longitudeTenths, l.windKnots, l.level, l.pressure, radii};
+        AddRadii(p, l);
     }
     // Hour 0: where the forecast starts from, for the storm's motion.
     storm.forecastStart.reset();
     for (const DeckLine& l : lines) {
-        if (l.technique == "OFCL" && l.hasPosition && l.tau == 0 && l.time == latest)
-            storm.forecastStart = Position{l.time, l.latitudeTenths, l.longitudeTenths, l.windKnots, l.level};
+        if (l.technique == "OFCL" && l.hasPosition && l.tau == 0 && l.time == latest) {
+            const app::storms::WindRadii radii = storm.forecastStart ? storm.forecastStart->radii : app::storms::WindRadii{};
+            storm.forecastStart =
+                Position{l.time, l.latitudeTenths, l.longitudeTenths, l.windKnots, l.level, l.pressure, radii};
+            AddRadii(*storm.forecastStart, l);
+        }
     }
     for (auto& [tau, p] : byTau) storm.forecast.push_back(p);
     storm.forecastTime = latest;

@@ -4,7 +4,10 @@
 // season served on a fixed day after New Year, and a caller of that day.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
+#include <map>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -143,8 +146,9 @@ TEST_F(LiveStorms, UpdateWritesTheStormAndTheCallerSeesItInItemE) {
         << t.dump();
     EXPECT_EQ(t.rowText(1).find("HURRICANE MILTON (CAT 4), 155 MPH AT"), 0u) << t.dump();
     EXPECT_EQ(t.rowText(1).substr(72, 5), std::string(" 40\xF8N")) << t.dump();  // the label beside it
-    for (auto [row, col] : {std::pair{15, 17}, {13, 18}, {12, 20}, {11, 23}, {10, 27}}) {  // the forecast
-        EXPECT_EQ(t.cell(row, col).ch, '+') << row << "," << col << "\n" << t.dump();
+    // The forecast, each point by its strength: 125 and 110 kt major, 80 and 65 kt hurricane, 60 kt storm.
+    for (auto [row, col, mark] : {std::tuple{15, 17, 'M'}, {13, 18, 'M'}, {12, 20, 'H'}, {11, 23, 'H'}, {10, 27, 'S'}}) {
+        EXPECT_EQ(t.cell(row, col).ch, mark) << row << "," << col << "\n" << t.dump();
         EXPECT_EQ(t.cell(row, col).fg, 14) << row << "," << col;
     }
     EXPECT_EQ(t.cell(18, 14).ch, 'H') << t.dump();  // the track over the Gulf
@@ -473,18 +477,35 @@ TEST_F(LiveStorms, TwoYesAnswersGiveTheAlertScreenAndTrackOfTypedNumbers) {
                                          {"What is the NAME", "IAN\r"},
                                          {"What is the Wind Speed", "140\r"},
                                          {"Select the direction", "1\r"}});
+    // The live storm's screen differs from the typed one only where it tells
+    // what the forecast says for the caller (rows 2 to 5; Ian's extract has
+    // no forecast), where the storm lies by its bearing (row 16) and in the
+    // note under the alert scale (row 23).
+    auto rows = [](const std::string& dump) {
+        std::vector<std::string> r;
+        std::istringstream in(dump);
+        for (std::string line; std::getline(in, line);) r.push_back(line);
+        return r;
+    };
+    const auto takenRows = rows(taken.alert), typedRows = rows(typed.alert);
+    ASSERT_EQ(takenRows.size(), typedRows.size());
+    for (std::size_t i = 0; i < takenRows.size(); ++i) {
+        if ((i >= 1 && i <= 4) || i == 15 || i == 22) continue;
+        EXPECT_EQ(takenRows[i], typedRows[i]) << "row " << i + 1;
+    }
+    EXPECT_EQ(takenRows[1].rfind(" No official forecast for this storm yet. ", 0), 0u) << taken.alert;
+    EXPECT_EQ(takenRows[2].substr(0, 48), std::string(48, ' ')) << taken.alert;
+    EXPECT_NE(takenRows[22].find("Door's distance scale; official watches/warnings: the hurricane center."), std::string::npos);
+    EXPECT_NE(typedRows[2].find("Storm tracking results"), std::string::npos);
+    EXPECT_EQ(typedRows[22].find("hurricane center"), std::string::npos);
     EXPECT_EQ(taken.track, typed.track);
     // Ian 140 mph at 25.2N 82.9W, 194 miles from Tampa, 82.2 degrees from the
     // east-west line: a hurricane warning. Taken, it lies "Due South" by its
     // bearing, where the exact comparisons of typed numbers say "South Of West";
-    // every other row is the same.
+    // the other rows are compared above.
     for (const char* field : {"Hurricane", "IAN", " 194.2757", "Due South", " 82.18339", "Hurricane Warning"})
         EXPECT_NE(taken.alert.find(field), std::string::npos) << field << "\n" << taken.alert;
     EXPECT_NE(typed.alert.find("South Of West"), std::string::npos) << typed.alert;
-    std::istringstream takenRows(taken.alert), typedRows(typed.alert);
-    int differing = 0;
-    for (std::string x, y; std::getline(takenRows, x) && std::getline(typedRows, y);) differing += x != y;
-    EXPECT_EQ(differing, 1) << taken.alert << typed.alert;
 }
 
 // Zeta, numbered in 2005 and a tropical storm until 6 January 2006, served
@@ -539,11 +560,12 @@ TEST_F(LiveStorms, ZetaAcrossNewYearIsShownWithItsForecast) {
             << t.dump();
         EXPECT_EQ(t.cell(17, 60).ch, 15) << t.dump();  // now: 23.8N 40.4W, a tropical storm's sun sign
         EXPECT_TRUE(t.cell(17, 60).blink);
-        for (auto [row, col] : {std::pair{17, 59}, {18, 58}, {18, 53}, {19, 57}}) {  // the forecast to 21.9N 43.6W
-            EXPECT_EQ(t.cell(row, col).ch, '+') << row << "," << col << "\n" << t.dump();
+        // The forecast to 21.9N 43.6W, a tropical storm's S at every point.
+        for (auto [row, col] : {std::pair{17, 59}, {18, 58}, {18, 53}, {19, 57}}) {
+            EXPECT_EQ(t.cell(row, col).ch, 'S') << row << "," << col << "\n" << t.dump();
             EXPECT_EQ(t.cell(row, col).fg, 14) << row << "," << col;
         }
-        EXPECT_NE(t.rowText(23).find("+ forecast +72 h"), std::string::npos) << t.dump();
+        EXPECT_NE(t.rowText(23).find("S forecast +72 h"), std::string::npos) << t.dump();
     }
     // A time that is not a real one is refused, and nothing is written.
     const std::string live = dir_.read("LIVE.GVW");
@@ -553,4 +575,167 @@ TEST_F(LiveStorms, ZetaAcrossNewYearIsShownWithItsForecast) {
         EXPECT_NE(said.find("--now needs a UTC time"), std::string::npos) << said;
     }
     EXPECT_EQ(dir_.read("LIVE.GVW"), live);
+}
+
+namespace {
+
+// A time as the door gives it to a caller whose sysop's zone is UTC: "Sat 6 AM UTC".
+std::string UtcClock(std::int64_t t) {
+    const time_t tt = static_cast<time_t>(t);
+    std::tm utc{};
+    gmtime_r(&tt, &utc);
+    static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    const int h = utc.tm_hour % 12 == 0 ? 12 : utc.tm_hour % 12;
+    return std::string(kDays[utc.tm_wday]) + " " + std::to_string(h) + (utc.tm_hour < 12 ? " AM UTC" : " PM UTC");
+}
+
+// Great-circle nautical miles on a sphere of 3440 n mi.
+double SphereMiles(double lat1, double lon1, double lat2, double lon2) {
+    const double r = 3.14159265358979323846 / 180;
+    const double c = std::sin(lat1 * r) * std::sin(lat2 * r) + std::cos(lat1 * r) * std::cos(lat2 * r) * std::cos((lon2 - lon1) * r);
+    return 3440.065 * std::acos(std::max(-1.0, std::min(1.0, c)));
+}
+
+}  // namespace
+
+TEST_F(LiveStorms, IsaiasForMobileTheForecastsClosestApproachWindsConeAndMarks) {
+    // The real a-deck of the 2026 AL09 forecast, moved so its latest cycle
+    // (9 Oct 12 UTC) is this run's last fix; the b-deck's three fixes are
+    // that cycle's own combined fixes of -24 h, -12 h and hour 0.
+    const std::int64_t cycle = galeview::update::UtcSeconds(2026, 10, 9, 12);
+    const std::int64_t shift = lastFix_ - cycle;
+    const std::string adeck = FixtureText("live/aal092026_sample.dat");
+    std::string bdeck;
+    auto bestLine = [&](std::int64_t t, const char* pos, int kt, int mb, int wind, const char* radii) {
+        char buf[300];
+        std::snprintf(buf, sizeof buf,
+                      "AL, 09, %s,   , BEST,   0, %s, %3d, %4d, HU, %3d, NEQ, %s, 1010,  250,  20, 130,   0,   L,   0,"
+                      "    ,   0,   0,     ISAIAS, D,\n",
+                      Dtg(t + shift).c_str(), pos, kt, mb, wind, radii);
+        bdeck += buf;
+    };
+    bestLine(cycle - 24 * 3600, "234N,  906W", 75, 975, 34, " 150,  110,   70,  160");
+    bestLine(cycle - 12 * 3600, "248N,  890W", 85, 968, 34, " 150,  110,   70,  160");
+    bestLine(cycle, "270N,  876W", 105, 959, 34, " 180,  110,   80,  160");
+    bestLine(cycle, "270N,  876W", 105, 959, 50, "  60,   70,   40,   60");
+    bestLine(cycle, "270N,  876W", 105, 959, 64, "  30,   30,   20,   20");
+    // Named for the season of the first fix, which the storm is counted in.
+    const std::string season = Dtg(cycle - 24 * 3600 + shift).substr(0, 4);
+    server_.put("btk/bal09" + season + ".dat", {bdeck});
+    server_.put("btk/", {ListingPage({"bal09" + season + ".dat"})});
+    server_.put("aid_public/aal09" + season + ".dat.gz", {Gzip(MovedDeck(adeck, shift, cycle))});
+    server_.put("aid_public/", {ListingPage({"aal09" + season + ".dat.gz"})});
+    auto [status, said] = update();
+    ASSERT_EQ(status, 0) << said;
+
+    // The forecast computed here from the deck's own lines: the official
+    // points of the latest cycle, linear between them, a minute apart.
+    struct Point {
+        double hour, north, west, r34[4];
+    };
+    std::map<int, Point> points;
+    std::istringstream lines(adeck);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("2026100912") == std::string::npos || line.find("OFCL") == std::string::npos) continue;
+        int tau = 0, lat = 0, lon = 0, wind = 0, r[4] = {};
+        char ns = 0, ew = 0;
+        if (std::sscanf(line.c_str() + line.find("OFCL") + 5, "%d, %d%c, %d%c, %*d, %*d, %*2s, %d, %*3s, %d, %d, %d, %d", &tau,
+                        &lat, &ns, &lon, &ew, &wind, &r[0], &r[1], &r[2], &r[3]) != 10)
+            continue;
+        Point& p = points[tau];
+        p.hour = tau, p.north = lat / 10.0, p.west = lon / 10.0;
+        if (wind == 34)
+            for (int q = 0; q < 4; ++q) p.r34[q] = r[q];
+    }
+    ASSERT_EQ(points.size(), 7u);
+    const double mobileN = 30.67, mobileW = 88.10;  // city.dat's Mobile, AL
+    double nearest = 1e9, nearestHour = 0, firstGale = -1;
+    for (auto it = points.begin(); std::next(it) != points.end(); ++it) {
+        const Point &a = it->second, &b = std::next(it)->second;
+        for (double h = a.hour; h < b.hour; h += 1.0 / 60) {
+            const double f = (h - a.hour) / (b.hour - a.hour);
+            const double n = a.north + f * (b.north - a.north), w = a.west + f * (b.west - a.west);
+            const double d = SphereMiles(mobileN, -mobileW, n, -w);
+            if (d < nearest) nearest = d, nearestHour = h;
+            const double east = (w - mobileW) * std::cos(n * 3.14159265358979323846 / 180), north = mobileN - n;
+            const int q = north >= 0 ? (east >= 0 ? 0 : 3) : (east >= 0 ? 1 : 2);
+            if (firstGale < 0 && d <= a.r34[q] + f * (b.r34[q] - a.r34[q])) firstGale = h;
+        }
+    }
+    ASSERT_GE(firstGale, 0);
+    // A time "within the map's resolution": the hour the door names, or the one either side.
+    auto around = [&](double hour) {
+        const std::int64_t t = lastFix_ + static_cast<std::int64_t>(std::lround(hour)) * 3600;
+        return std::vector<std::string>{UtcClock(t - 3600), UtcClock(t), UtcClock(t + 3600)};
+    };
+
+    std::string doorSys = FixtureText("dropfiles/doorsys_full.sys");
+    doorSys.replace(doorSys.find("MIAMI, FL"), 9, "Mobile, AL");
+    dir_.write("DOOR.SYS", doorSys);
+    dir_.configure("DOOR.SYS");
+    RunOptions o = DoorRunIn(dir_, {"--line", "stdio", "door.cfg"});
+    o.env.push_back({"TZ", "UTC0"});
+    BinaryRunner door(o);
+    const auto& t = door.terminal();
+    ASSERT_NO_FATAL_FAILURE(ReachMenu(door));
+    door.write("c");
+    ASSERT_TRUE(door.waitForScreen("Track HURRICANE ISAIAS, 120 mph, now 27.0N 87.6W? (Y/N)")) << t.dump();
+    door.write("y");
+    ASSERT_TRUE(door.waitForScreen("Use MOBILE, AL (88.10W 30.67N)? (Y/N)")) << t.dump();
+    door.write("y");
+    ASSERT_TRUE(door.waitForScreen("Hurricane-force (74+ mph)")) << t.dump();
+    door.readFor(std::chrono::milliseconds(200));
+
+    // "Closest: 66 miles E of you, Sat 6 AM UTC,": the distance within half a
+    // degree of the one computed here, the time within an hour.
+    const std::string closest = t.rowText(2);
+    int miles = 0;
+    ASSERT_EQ(std::sscanf(closest.c_str(), " Closest: %d miles", &miles), 1) << t.dump();
+    EXPECT_NEAR(miles, nearest * 1.150779, 35) << closest;
+    EXPECT_NE(closest.find(" E of you, "), std::string::npos) << closest;
+    const auto closeTimes = around(nearestHour);
+    EXPECT_TRUE(std::any_of(closeTimes.begin(), closeTimes.end(),
+                            [&](const std::string& s) { return closest.find(s + ",") != std::string::npos; }))
+        << closest << " near " << closeTimes[1];
+    EXPECT_NE(t.rowText(3).find("then a hurricane; outside the cone"), std::string::npos) << t.dump();
+    const std::string gale = t.rowText(4);
+    const auto galeTimes = around(firstGale);
+    EXPECT_TRUE(std::any_of(galeTimes.begin(), galeTimes.end(), [&](const std::string& s) {
+        return gale.find("Storm-force (39+ mph): from " + s) != std::string::npos;
+    })) << gale << " near " << galeTimes[1];
+    EXPECT_NE(t.rowText(5).find("Hurricane-force (74+ mph): not on this forecast"), std::string::npos) << t.dump();
+    EXPECT_NE(t.rowText(23).find("official watches/warnings: the hurricane center"), std::string::npos) << t.dump();
+
+    // The map: the forecast's strength marks, the cone under them, the legend.
+    door.write("1");
+    ASSERT_TRUE(door.waitForScreen("Press (ENTER)")) << t.dump();
+    door.write("\r");
+    ASSERT_TRUE(door.readUntil([&](std::string_view) { return t.rowText(23).find("Press (ENTER)") != std::string::npos; }))
+        << t.dump();
+    door.readFor(std::chrono::milliseconds(200));
+    for (auto [row, col, mark] : {std::tuple{13, 13, 'M'}, {11, 14, 'M'}, {8, 13, 'S'}, {6, 13, 'L'}, {4, 16, 'L'}}) {
+        EXPECT_EQ(t.cell(row, col).ch, mark) << row << "," << col << "\n" << t.dump();
+        EXPECT_EQ(t.cell(row, col).fg, 14) << row << "," << col;
+    }
+    int cone = 0;
+    for (int row = 2; row <= 21; ++row)
+        for (int col = 1; col <= 71; ++col) cone += t.cell(row, col).ch == 0xB1;
+    EXPECT_GE(cone, 5) << t.dump();
+    EXPECT_EQ(t.cell(12, 13).ch, 0xB1) << t.dump();  // the Gulf south of Mobile, in the first day
+    EXPECT_NE(t.rowText(23).find("MSL forecast +60 h"), std::string::npos) << t.dump();
+    EXPECT_NE(t.rowText(23).find(" you"), std::string::npos) << t.dump();
+    // The +3 h point's time beside its mark, over the Gulf: "Mon 3PM" in the sysop's zone.
+    std::string label = UtcClock(lastFix_ + 3 * 3600);
+    label = label.substr(0, label.size() - 7) + label.substr(label.size() - 6, 2);
+    EXPECT_EQ(t.rowText(13).substr(12 - label.size() - 1, label.size()), label) << t.dump();
+
+    // Enter: the forecast's page, its times in the sysop's zone and the pressure now.
+    door.write("\r");
+    ASSERT_TRUE(door.waitForScreen("official forecast of")) << t.dump();
+    door.readFor(std::chrono::milliseconds(200));
+    const std::string page = t.dump();
+    EXPECT_NE(page.find("pressure 959 mb"), std::string::npos) << page;
+    EXPECT_NE(page.find("+ 24 h  " + UtcClock(lastFix_ + 24 * 3600)), std::string::npos) << page;
+    EXPECT_NE(page.find("reach well beyond the cone"), std::string::npos) << page;
+    door.kill(SIGTERM);
 }

@@ -2,6 +2,9 @@
 // kind of bad line is refused.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+
 #include "update/atcf.h"
 
 using namespace galeview::update;
@@ -28,6 +31,26 @@ TEST(DeckLine, ReadsTheFieldsOfABestTrackLine) {
     EXPECT_EQ(d.windKnots, 120);
     EXPECT_EQ(d.level, "HU");
     EXPECT_EQ(d.name, "MILTON");
+    EXPECT_EQ(d.pressure, 935);
+    EXPECT_EQ(d.radiusKnots, 34);
+    EXPECT_EQ(d.radii, (std::array<int, 4>{130, 120, 90, 110}));
+}
+
+TEST(DeckLine, WindRadiiByQuadrantOrCircleAndBadOnesRefused) {
+    auto radii = [](const char* tail) {
+        const std::string text = std::string("AL, 09, 2026100912, 03, OFCL,  12, 297N,  868W, 100,    0, HU, ") + tail;
+        const LineResult r = ParseDeckLine(text);
+        return r.line ? std::optional(std::pair(r.line->radiusKnots, r.line->radii)) : std::nullopt;
+    };
+    using R = std::array<int, 4>;
+    EXPECT_EQ(radii(" 64, NEQ,   30,   30,   15,   25,    0"), std::pair(64, R{30, 30, 15, 25}));
+    EXPECT_EQ(radii(" 50, AAA,   40,    0,    0,    0,    0"), std::pair(50, R{40, 40, 40, 40}));
+    // No radius wind, or one not given by quadrants: no radii.
+    EXPECT_EQ(radii("  0,    ,    0,    0,    0,    0"), std::pair(0, R{}));
+    EXPECT_EQ(radii(" 34, NNS,   90,   80,    0,    0"), std::pair(0, R{}));
+    EXPECT_EQ(radii(" 34, NEQ,   9O,   80,   10,   10"), std::nullopt);
+    EXPECT_EQ(radii(" 34, NEQ,   90,   80"), std::nullopt);
+    EXPECT_FALSE(ParseDeckLine("AL, 09, 2026100912, 03, OFCL,  12, 297N,  868W, 100, 9999, HU").line);
 }
 
 TEST(DeckLine, HemispheresAndShortLines) {

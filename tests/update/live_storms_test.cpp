@@ -60,6 +60,35 @@ TEST(LiveStorm, ObservedTrackOnePositionPerTimeAndTheLatestOfficialForecast) {
     EXPECT_EQ(s->forecastTime, kT0 + 6 * 3600);
 }
 
+TEST(LiveStorm, WindRadiiGatheredFromEachWindsLineForThePresentAndTheForecast) {
+    auto line = [](std::int64_t t, const char* tech, int tau, int pressure, int wind, std::array<int, 4> radii) {
+        DeckLine d;
+        d.basin = "AL", d.number = 7, d.year = 2026, d.time = t, d.technique = tech, d.tau = tau;
+        d.hasPosition = true, d.latitudeTenths = 250, d.longitudeTenths = -800, d.windKnots = 70, d.level = "HU";
+        d.pressure = pressure, d.radiusKnots = wind, d.radii = radii;
+        return d;
+    };
+    const std::vector<DeckLine> best = {line(kT0, "BEST", 0, 990, 34, {100, 90, 80, 70}),
+                                        line(kT0 + 6 * 3600, "BEST", 0, 980, 34, {150, 110, 70, 160}),
+                                        line(kT0 + 6 * 3600, "BEST", 0, 980, 64, {30, 30, 20, 20}),
+                                        line(kT0 + 6 * 3600, "BEST", 0, 980, 50, {50, 60, 30, 60})};
+    auto s = StormFromBestTrack(best.front().number, best.front().year, best);
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->observed.size(), 2u);
+    const galeview::app::storms::WindRadii present{{{150, 110, 70, 160}, {50, 60, 30, 60}, {30, 30, 20, 20}}};
+    EXPECT_EQ(s->observed[1].radii, present);
+    EXPECT_EQ(s->observed[1].pressure, 980);
+    EXPECT_EQ(s->observed[0].radii, galeview::app::storms::WindRadii{});  // the past keeps none
+    EXPECT_EQ(s->observed[0].pressure, 0);
+
+    AddOfficialForecast(*s, {line(kT0 + 6 * 3600, "OFCL", 12, 0, 34, {140, 100, 60, 110}),
+                             line(kT0 + 6 * 3600, "OFCL", 12, 0, 50, {50, 50, 30, 50}),
+                             line(kT0 + 6 * 3600, "OFCL", 24, 0, 34, {70, 50, 30, 60})});
+    ASSERT_EQ(s->forecast.size(), 2u);
+    EXPECT_EQ(s->forecast[0].radii, (galeview::app::storms::WindRadii{{{140, 100, 60, 110}, {50, 50, 30, 50}, {0, 0, 0, 0}}}));
+    EXPECT_EQ(s->forecast[1].radii[0], (std::array<std::uint16_t, 4>{70, 50, 30, 60}));
+}
+
 TEST(LiveStorm, ActiveFor36HoursStaleAfter24) {
     const LiveStorm s = Storm({At(kT0, 25, 80, 100)});
     EXPECT_TRUE(IsActive(s, kT0 + 36 * 3600));

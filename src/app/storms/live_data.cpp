@@ -18,7 +18,11 @@ namespace galeview::app::storms {
 namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
-constexpr std::string_view kMagic = "GALEVIEW LIVE 1";
+constexpr std::string_view kMagic = "GALEVIEW LIVE 2";
+// The version before: positions without pressure and wind radii.
+constexpr std::string_view kMagicWithoutRadii = "GALEVIEW LIVE 1";
+constexpr std::size_t kPositionWords = 6, kPositionWordsWithRadii = 6 + 1 + 12;
+constexpr std::int64_t kMaxRadius = 1500;  // nautical miles
 
 struct Civil {
     int year, month, day, hour, minute;
@@ -120,14 +124,20 @@ bool IsWord(std::string_view s, std::size_t maxLen) {
     return std::all_of(s.begin(), s.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'; });
 }
 
-std::string PositionWords(std::string_view tag, const LivePosition& p) {
-    return std::string(tag) + " " + std::to_string(p.time) + " " + std::to_string(p.latitudeTenths) + " " +
-           std::to_string(p.longitudeTenths) + " " + std::to_string(p.windKnots) + " " +
-           (p.level.empty() ? std::string("-") : p.level) + std::string(kCrLf);
+std::string PositionWords(std::string_view tag, const LivePosition& p, bool withRadii) {
+    std::string out = std::string(tag) + " " + std::to_string(p.time) + " " + std::to_string(p.latitudeTenths) + " " +
+                      std::to_string(p.longitudeTenths) + " " + std::to_string(p.windKnots) + " " +
+                      (p.level.empty() ? std::string("-") : p.level);
+    if (withRadii) {
+        out += " " + std::to_string(p.pressure);
+        for (const auto& wind : p.radii)
+            for (std::uint16_t r : wind) out += " " + std::to_string(r);
+    }
+    return out + std::string(kCrLf);
 }
 
-std::optional<LivePosition> ReadPosition(const std::vector<std::string_view>& w) {
-    if (w.size() != 6) return std::nullopt;
+std::optional<LivePosition> ReadPosition(const std::vector<std::string_view>& w, bool radiiAllowed) {
+    if (w.size() != kPositionWords && (!radiiAllowed || w.size() != kPositionWordsWithRadii)) return std::nullopt;
     const auto time = WholeNumber(w[1]), lat = WholeNumber(w[2]), lon = WholeNumber(w[3]), knots = WholeNumber(w[4]);
     if (!time || !lat || !lon || !knots) return std::nullopt;
     if (*lat < -900 || *lat > 900 || *lon < -1800 || *lon > 1800 || *knots < 0 || *knots > 300) return std::nullopt;
@@ -135,6 +145,16 @@ std::optional<LivePosition> ReadPosition(const std::vector<std::string_view>& w)
     if (w[5] != "-") {
         if (w[5].size() != 2 || !IsWord(w[5], 2)) return std::nullopt;
         p.level = w[5];
+    }
+    if (w.size() == kPositionWordsWithRadii) {
+        const auto mb = WholeNumber(w[6]);
+        if (!mb || *mb < 0 || *mb > 1100) return std::nullopt;
+        p.pressure = static_cast<int>(*mb);
+        for (std::size_t i = 0; i < 12; ++i) {
+            const auto r = WholeNumber(w[7 + i]);
+            if (!r || *r < 0 || *r > kMaxRadius) return std::nullopt;
+            p.radii[i / 4][i % 4] = static_cast<std::uint16_t>(*r);
+        }
     }
     return p;
 }
@@ -150,11 +170,13 @@ std::string LiveDataText(const LiveData& data) {
         out += "STORM " + std::to_string(s.number) + " " + std::to_string(s.year);
         if (!s.name.empty()) out += " " + s.name;
         out += kCrLf;
-        for (const LivePosition& p : s.observed) out += PositionWords("FIX", p);
+        // Pressure and radii of the present fix only: the past track is drawn, never measured.
+        for (std::size_t i = 0; i < s.observed.size(); ++i)
+            out += PositionWords("FIX", s.observed[i], i + 1 == s.observed.size());
         if (!s.forecast.empty() || s.forecastStart || s.forecastTime != 0) {
             out += "FORECAST " + std::to_string(s.forecastTime) + std::string(kCrLf);
-            if (s.forecastStart) out += PositionWords("START", *s.forecastStart);
-            for (const LivePosition& p : s.forecast) out += PositionWords("POINT", p);
+            if (s.forecastStart) out += PositionWords("START", *s.forecastStart, true);
+            for (const LivePosition& p : s.forecast) out += PositionWords("POINT", p, true);
         }
     }
     out += "END";
@@ -165,7 +187,8 @@ std::string LiveDataText(const LiveData& data) {
 std::optional<LiveData> ParseLiveData(std::string_view text) {
     if (text.size() > kMaxLiveDataBytes) return std::nullopt;
     const std::vector<std::string> lines = TextFileLines(text);
-    if (lines.empty() || lines[0] != kMagic) return std::nullopt;
+    if (lines.empty() || (lines[0] != kMagic && lines[0] != kMagicWithoutRadii)) return std::nullopt;
+    const bool radiiAllowed = lines[0] == kMagic;
     LiveData d;
     bool ended = false;
     LiveStorm* storm = nullptr;
@@ -195,7 +218,7 @@ std::optional<LiveData> ParseLiveData(std::string_view text) {
             storm->forecastTime = *v;
             inForecast = true;
         } else if (tag == "FIX" || tag == "START" || tag == "POINT") {
-            const auto p = ReadPosition(w);
+            const auto p = ReadPosition(w, radiiAllowed);
             if (!p || !storm || (tag == "FIX") == inForecast) return std::nullopt;
             if (tag == "START") {
                 if (storm->forecastStart || !storm->forecast.empty()) return std::nullopt;

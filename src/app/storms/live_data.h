@@ -8,7 +8,7 @@
 // last succeeded, so a session can tell a list that is no longer kept up.
 //
 // The file is CR LF lines of words:
-//   GALEVIEW LIVE 1
+//   GALEVIEW LIVE 2
 //   UPDATED <seconds since 1970 UTC>
 //   STALE-AFTER <seconds>       REMOVE-AFTER <seconds>   (one line each)
 //   STORM <number> <year> [<name>]
@@ -18,8 +18,14 @@
 //   POINT <time> <lat> <lon> <knots> <level>   (soonest first)
 //   END
 // Latitudes are north positive, longitudes east positive (west is negative).
+// The latest FIX, START and each POINT go on with 13 more words: the
+// pressure in millibars (0 when not given), then the reach in nautical
+// miles of 34-, 50- and 64-kt winds, each in the NE, SE, SW and NW
+// quadrants. A session reads files of the version before (no such words)
+// too; a session of that version refuses this one as not its file.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -47,12 +53,21 @@ inline constexpr std::size_t kMaxLiveStorms = 40;
 inline constexpr std::size_t kMaxLivePositions = 400;  // per storm, fixes and forecast points each
 inline constexpr std::size_t kMaxLiveDataBytes = 1u << 20;
 
+// The winds whose reach the hurricane center gives, and its quadrants.
+inline constexpr std::array<int, 3> kRadiusWinds{34, 50, 64};
+enum Quadrant : std::size_t { kNorthEast, kSouthEast, kSouthWest, kNorthWest };
+// Nautical miles per quadrant, for each of kRadiusWinds; zero where those
+// winds do not blow (or were not given).
+using WindRadii = std::array<std::array<std::uint16_t, 4>, 3>;
+
 struct LivePosition {
     std::int64_t time = 0;  // seconds since 1970 UTC, a special fix's minutes kept
     int latitudeTenths = 0;   // north positive
     int longitudeTenths = 0;  // east positive
     int windKnots = 0;
     std::string level;        // the hurricane center's code: "HU", "TS", "TD", "EX", ... or empty
+    int pressure = 0;         // millibars; 0 when not given
+    WindRadii radii{};
     bool operator==(const LivePosition&) const = default;
 };
 

@@ -7,6 +7,7 @@
 
 #include "app/cities/city_search.h"
 #include "app/storms/alert.h"
+#include "app/storms/forecast.h"
 #include "app/storms/live_map.h"
 #include "app/storms/storm.h"
 #include "app/text_helpers.h"
@@ -22,6 +23,11 @@ namespace galeview::app::storms {
 namespace {
 
 constexpr std::string_view kAlertScreenFile = "menug.ans";
+// The live storm's block for the caller's place: rows 2 to 5 left of the
+// storm's box, where the screen tells of a storm entered; the note on the
+// alert scale under the scale's lines.
+constexpr int kPlaceBlockRow = 2, kPlaceBlockRows = 4;
+constexpr int kAlertNoteRow = 23;
 
 // Colours of the entry's texts: introduction and direction menu, hints and
 // the direction title, prompts.
@@ -181,6 +187,47 @@ void nameAsLive(TrackedStorm& s, const LiveStorm& live) {
     if (words == "Post-Tropical Cyclone" || words == "Remnant Low" || words == "Remnants") s.StormClass = words;
 }
 
+// A live storm's alert screen: in place of the screen's words about a
+// storm entered, what the official forecast says for the caller's place;
+// under the alert scale, what that scale is and is not.
+void printPlaceForecast(Gale& g) {
+    std::error_code ec;
+    const ConeTable table = ReadConeTable(std::filesystem::current_path(ec));
+    const std::vector<std::string> lines = PlaceForecastLines(
+        *g.liveStorm, table, GeoOfWestNorth(g.storm.CallerLongitude, g.storm.CallerLatitude));
+    for (int i = 0; i < kPlaceBlockRows; ++i) {
+        std::string text = i < static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(i)] : std::string();
+        text.resize(kPlaceLineWidth, ' ');
+        doorkit::PrintMarkup(g.door, std::string_view{text},
+                             {.fg = i == 0 ? 15 : 7, .bg = 0, .row = kPlaceBlockRow + i, .col = 2, .markup = 0});
+    }
+    doorkit::PrintMarkup(g.door, kAlertScaleNote, {.fg = 8, .bg = 0, .row = kAlertNoteRow, .col = 2, .markup = 0});
+}
+
+void showForecastTrack(Gale& g, const LiveStorm& storm) {
+    auto& d = g.door;
+    ShowMapScreen(g);
+    const std::string shown = g.liveTitle.substr(0, kLiveTitleWidth);
+    doorkit::PrintMarkup(d, std::string_view{shown},
+                         {.fg = 12, .bg = 0, .row = kTitleRow, .col = LiveTitleCol(shown), .caseChange = 1, .markup = 0});
+    PrintMarks(g, ForecastTrackMarks(storm, g.storm.CallerCell));
+    const auto straight = StraightPastForecast(storm, g.storm.CallerCell);
+    if (!straight) return PauseBesideLegend(g);
+    doorkit::PrintMarkup(d, kStraightQuestion, {.fg = 14, .bg = 0, .row = kLegendRow, .col = 1, .markup = 0});
+    doorkit::InputField(d, {.maxLen = 1,
+                            .timeout = 180,
+                            .echoFg = 0,
+                            .echoBg = 4,
+                            .autoReturn = 1,
+                            .prompt = "",
+                            .promptRow = kLegendRow,
+                            .promptCol = static_cast<int>(kStraightQuestion.size()) + 1,
+                            .echo = 1});
+    if (base::Upper(d.in.LastKey) != "Y") return;
+    PrintMarks(g, *straight);
+    PauseBesideLegend(g);
+}
+
 }  // namespace
 
 std::string StormOffer(const LiveStorm& storm, std::int64_t now) {
@@ -260,6 +307,7 @@ void AlertScreen(Gale& g) {
         for (const ScreenText& f : AlertFields(g.storm))
             doorkit::PrintMarkup(d, std::string_view{f.text},
                                  {.fg = kAlertFieldFg, .bg = kAlertFieldBg, .row = f.row, .col = f.col});
+        if (g.liveStorm) printPlaceForecast(g);
         doorkit::InputField(d, {.maxLen = 1,
                                 .timeout = 200,
                                 .echoFg = 0,
@@ -298,6 +346,12 @@ void LegendAndMap(Gale& g) {
 }
 
 bool ShowTrackProjection(Gale& g) {
+    // A live storm with an official forecast: the forecast's own track, and
+    // the straight line past it only when the caller asks for it.
+    if (g.liveStorm && !MapTrackOf(*g.liveStorm).forecast.empty()) {
+        showForecastTrack(g, *g.liveStorm);
+        return true;
+    }
     const auto marks = TrackProjection(g.storm);
     if (!marks) return false;
     ShowMapScreen(g);

@@ -67,8 +67,40 @@ TEST(LiveData, WrittenAndReadBack) {
     isaias.number = 9, isaias.year = 2026, isaias.name = "";
     d.storms = {ian, isaias};
     const std::string text = app::storms::LiveDataText(d);
-    EXPECT_EQ(text.rfind("GALEVIEW LIVE 1\r\nUPDATED ", 0), 0u);
+    EXPECT_EQ(text.rfind("GALEVIEW LIVE 2\r\nUPDATED ", 0), 0u);
     EXPECT_EQ(app::storms::ParseLiveData(text), d);
+    // The decks' radii and pressures came through: Ian's last fix in the
+    // extract (29 Sep 00 UTC) and Isaias at +12 h.
+    const auto back = app::storms::ParseLiveData(text);
+    ASSERT_TRUE(back);
+    EXPECT_NE(back->storms[0].observed.back().radii, app::storms::WindRadii{});
+    EXPECT_GT(back->storms[0].observed.back().pressure, 900);
+    const LivePosition& at12 = back->storms[1].forecast[1];
+    EXPECT_EQ(at12.time - back->storms[1].forecastTime, 12 * 3600);
+    EXPECT_EQ(at12.radii, (app::storms::WindRadii{{{140, 100, 60, 110}, {50, 50, 30, 50}, {30, 30, 15, 25}}}));
+    EXPECT_EQ(back->storms[1].forecast[0].pressure, 959);  // the +3 h point gives one
+}
+
+TEST(LiveData, TheVersionBeforeIsReadWithoutRadiiAndThisOneIsNotItsFile) {
+    // The fixture was written by the version before.
+    const auto old = app::storms::ParseLiveData(Fixture("LIVE.GVW"));
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->storms[0].forecast.size(), 6u);
+    EXPECT_EQ(old->storms[0].observed.back().radii, app::storms::WindRadii{});
+    // A position line of the version before may not carry the new words,
+    // and a line of this one must carry all of them.
+    std::string text = app::storms::LiveDataText(*old);
+    const std::string fix = "FIX 1791201600 270 -876 105 HU 0 0 0 0 0 0 0 0 0 0 0 0 0\r\n";
+    ASSERT_NE(text.find(fix), std::string::npos) << text;
+    std::string asOld = text;
+    asOld.replace(0, 15, "GALEVIEW LIVE 1");
+    EXPECT_FALSE(app::storms::ParseLiveData(asOld));
+    std::string shortLine = text;
+    shortLine.replace(shortLine.find(fix), fix.size(), "FIX 1791201600 270 -876 105 HU 0 0 0 0\r\n");
+    EXPECT_FALSE(app::storms::ParseLiveData(shortLine));
+    std::string tooFar = text;
+    tooFar.replace(tooFar.find(fix), fix.size(), "FIX 1791201600 270 -876 105 HU 0 1501 0 0 0 0 0 0 0 0 0 0 0\r\n");
+    EXPECT_FALSE(app::storms::ParseLiveData(tooFar));
 }
 
 TEST(LiveData, RefusesWhatItDidNotWrite) {

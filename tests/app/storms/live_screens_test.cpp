@@ -18,7 +18,9 @@
 #include "app/main_menu.h"
 #include "app/storm_dir.h"
 #include "app/storms/alert.h"
+#include "app/storms/forecast.h"
 #include "app/storms/live_data.h"
+#include "app/storms/live_map.h"
 #include "app/storms/storm_screens.h"
 #include "app/storms/storm_viewer.h"
 #include "base/text.h"
@@ -200,10 +202,17 @@ TEST_F(LiveScreens, TwoYesAnswersFillTheEntryAsTypingTheNumbers) {
     b.feed(taken.sent);
     for (const app::storms::ScreenText& f : app::storms::AlertFields(taken.storm))
         EXPECT_EQ(b.rowText(f.row).substr(f.col - 1, f.text.size()), f.text) << b.dump();
-    for (int row = 1; row <= 24; ++row)
-        if (row != 16) {
-            EXPECT_EQ(a.rowText(row), b.rowText(row)) << row;
+    // Apart from what the forecast says for the caller (rows 2 to 5, left of
+    // the storm's box) and the note under the alert scale (row 23).
+    for (int row = 1; row <= 25; ++row) {
+        if (row >= 2 && row <= 5) {
+            EXPECT_EQ(a.rowText(row).substr(48), b.rowText(row).substr(48)) << row;
+            continue;
         }
+        if (row == 23 || row == 16) continue;  // 16: where the storm lies, by its bearing
+        EXPECT_EQ(a.rowText(row), b.rowText(row)) << row;
+    }
+    EXPECT_NE(b.rowText(23).find(app::storms::kAlertScaleNote), std::string::npos) << b.dump();
 }
 
 // Ian after it became post-tropical (1 Oct 00 UTC: 34.4N 79.3W, 50 kt),
@@ -326,6 +335,8 @@ using Cell = std::pair<int, int>;
 
 TEST_F(LiveScreens, ALiveMapTellsPastNowAndForecast) {
     WriteFixtureLive(3600);
+    setenv("TZ", "CST6CDT,M3.2.0,M11.1.0", 1);  // the sysop's zone, for the times shown
+    tzset();
     CallerTerminal t;
     ItemE(t, "al09act.dat");
     // The title on the top row, over the map's 71 columns; the 40 N label beside it.
@@ -344,11 +355,11 @@ TEST_F(LiveScreens, ALiveMapTellsPastNowAndForecast) {
         {{17, 10}, 'H', 0, 4, true},   // past: 23.4N 90.6W
         {{16, 12}, 'H', 0, 4, true},   //       24.8N 89.0W
         {{14, 13}, 21, 12, 0, true},   // now:  27.0N 87.6W, a hurricane
-        {{13, 13}, '+', 14, 0, false},  // forecast +3 h to +48 h
-        {{11, 14}, '+', 14, 0, false},
-        {{8, 13}, '+', 14, 0, false},
-        {{6, 13}, '+', 14, 0, false},
-        {{4, 16}, '+', 14, 0, false},
+        {{13, 13}, 'M', 14, 0, false},  // forecast +3 h, 105 kt: a major hurricane
+        {{11, 14}, 'M', 14, 0, false},  // +12 h, 100 kt
+        {{8, 13}, 'S', 14, 0, false},   // +24 h, a tropical storm
+        {{6, 13}, 'L', 14, 0, false},   // +36 h and +48 h, a remnant low
+        {{4, 16}, 'L', 14, 0, false},
     };
     for (const Mark& m : marks) {
         const auto c = t.cell(m.at.first, m.at.second);
@@ -362,10 +373,45 @@ TEST_F(LiveScreens, ALiveMapTellsPastNowAndForecast) {
     EXPECT_EQ(legend.substr(1, 7), "H past ") << t.dump();
     EXPECT_EQ(t.cell(23, 2).bg, 4);
     EXPECT_NE(legend.find("\x15 now NNE 17 mph"), std::string::npos) << legend;  // the forecast's first leg
-    EXPECT_NE(legend.find("+ forecast +60 h"), std::string::npos) << legend;
+    EXPECT_NE(legend.find("MSL forecast +60 h"), std::string::npos) << legend;
     EXPECT_NE(legend.find("Press (ENTER) to Continue"), std::string::npos) << legend;
+    // The cone under the marks, on the map's blank cells only: the Gulf
+    // south of the coast at 29-30 N, days 1 to 3, white on the water's blue.
+    const auto map = app::storms::MapScreenModel(fs::current_path());
+    ASSERT_TRUE(map);
+    for (auto [row, col] : {Cell{12, 13}, Cell{12, 14}, Cell{9, 13}}) {
+        EXPECT_EQ(t.cell(row, col).ch, 0xB1) << row << "," << col << "\n" << t.dump();
+        EXPECT_EQ(t.cell(row, col).fg, app::storms::kConeNearFg);
+        EXPECT_EQ(t.cell(row, col).bg, (map->cell(row, col).attr >> 4) & 7);
+    }
+    // Never over a coast line's cell, nor a label's letters ("AL", "KY").
+    for (auto [row, col] : {Cell{10, 12}, Cell{10, 13}, Cell{10, 14}, Cell{8, 12}, Cell{8, 14}, Cell{3, 15}, Cell{3, 16}})
+        EXPECT_EQ(t.cell(row, col).ch, map->cell(row, col).ch) << row << "," << col << "\n" << t.dump();
     // The longitude labels under the map are as the map has them.
     EXPECT_EQ(t.rowText(22).substr(0, 4), "100\xF8") << t.dump();
+    // Each point's day and time beside its mark where there is room: over
+    // the Gulf's water, else over border lines, never over a state's letters.
+    EXPECT_EQ(t.rowText(13).substr(4, 7), "Tue 3AM") << t.dump();  // +3 h, left of its mark at column 13
+    EXPECT_EQ(t.rowText(11).substr(15, 8), "Tue 12PM") << t.dump();  // +12 h, right of its mark at column 14
+    EXPECT_EQ(t.cell(13, 5).fg, app::storms::kForecastFg);
+    EXPECT_EQ(t.rowText(6).substr(7, 2), "AR") << t.dump();  // +36 h finds no room
+    EXPECT_EQ(t.rowText(6).substr(18, 2), "SC") << t.dump();
+
+    // Enter on the map: the forecast's page, each point's day and time in the
+    // sysop's zone, the points off the map said so, what the cone is.
+    CallerTerminal page;
+    ItemE(page, "al09act.dat\r");
+    unsetenv("TZ");
+    tzset();
+    const std::string words = galeview::testing::PlainText(page.dump());
+    for (const char* line : {" Hurricane Isaias: official forecast of 22 Dec 06 UTC (Tue 12 AM CST)",
+                             " Now 27.0N 87.6W, 120 mph, fix of 22 Dec 06 UTC",
+                             "   M +  3 h  Tue 3 AM CST   27.7N 87.3W 120 mph major hurricane",
+                             "   S + 24 h  Wed 12 AM CST  32.1N 87.1W  65 mph tropical storm",
+                             "   L + 60 h  Thu 12 PM CST  39.1N 81.0W  25 mph remnant low",
+                             "L post-tropical/low",
+                             "reach well beyond the cone."})
+        EXPECT_NE(words.find(line), std::string::npos) << line << "\n" << page.dump();
 }
 
 TEST_F(LiveScreens, StaleAndRemovedListsOnTheDoorsClock) {
@@ -604,4 +650,78 @@ TEST_F(LiveScreens, UnreadableLiveDataCountsAsStale) {
     CallerTerminal andrew;
     ItemE(andrew, "andrew.92", &sent);
     EXPECT_EQ(sent.find("STALE"), std::string::npos);
+}
+
+TEST_F(LiveScreens, ALiveStormsProjectedTrackIsTheForecastsAndTheStraightLineOnlyWhenAsked) {
+    WriteFixtureLive(3600);
+    const std::string no = RunEntry({"y", "y", "2", "n"}, "Mobile, AL").sent;
+    const std::string yes = RunEntry({"y", "y", "2", "y"}, "Mobile, AL").sent;
+    // Both as they stood when the question was asked: the same map.
+    const std::size_t asked = yes.find(app::storms::kStraightQuestion);
+    ASSERT_NE(asked, std::string::npos);
+    ASSERT_EQ(no.substr(0, asked), yes.substr(0, asked));
+    CallerTerminal t;
+    t.feed(yes.substr(0, asked + app::storms::kStraightQuestion.size()));
+    // The forecast's points by strength, the present, the city, and dots between them.
+    for (auto [row, col, mark] : {std::tuple{13, 13, 'M'}, {11, 14, 'M'}, {8, 13, 'S'}, {6, 13, 'L'}, {4, 16, 'L'}})
+        EXPECT_EQ(t.cell(row, col).ch, mark) << row << "," << col << "\n" << t.dump();
+    EXPECT_EQ(t.cell(14, 13).ch, 21) << t.dump();    // now, a hurricane
+    EXPECT_EQ(t.cell(10, 12).ch, 'X') << t.dump();   // Mobile, 30.67N 88.10W
+    EXPECT_EQ(t.cell(12, 14).ch, 0xFA) << t.dump();  // between +3 h and +12 h
+    EXPECT_EQ(t.cell(7, 13).ch, 0xFA) << t.dump();   // between +24 h and +36 h
+    EXPECT_EQ(t.rowText(1).find("HURRICANE ISAIAS"), 0u) << t.dump();
+    // Not the straight line of the storm's motion from its present cell.
+    EXPECT_NE(t.cell(12, 14).ch, 21) << t.dump();
+
+    // Asked for: the straight line on from the last point drawn (+48 h),
+    // north-east along its last leg, in the symbol of that point's wind
+    // (a remnant low of 25 kt), then the pause.
+    CallerTerminal y;
+    y.feed(yes);
+    const auto symbol = static_cast<unsigned char>(app::storms::StormSymbol(30)[0]);
+    EXPECT_EQ(y.cell(3, 17).ch, symbol) << y.dump();
+    EXPECT_EQ(y.cell(2, 18).ch, symbol) << y.dump();
+    EXPECT_TRUE(y.cell(2, 18).blink);
+    EXPECT_NE(y.rowText(23).find("Press (ENTER) to Continue"), std::string::npos) << y.dump();
+    // Not asked for: nothing more is drawn, and the alert screen comes back.
+    const std::string after = no.substr(asked + app::storms::kStraightQuestion.size());
+    EXPECT_NE(after.find("Storm Alert"), std::string::npos);
+    CallerTerminal n;
+    n.feed(no.substr(0, no.find("\x1b[2J", asked)));
+    EXPECT_NE(n.cell(3, 17).ch, symbol) << n.dump();
+}
+
+TEST_F(LiveScreens, ACallerWhoAnswersNoGetsTheTypedScreensWhateverTheForecast) {
+    // The typed entry, then the legend and map, the projected track and the
+    // menu choice, with no live data and with a storm whose forecast has a
+    // cone and wind radii on file: byte for byte the same after the offer.
+    std::vector<std::string> keys = kTypedIan;
+    for (const char* k : {"1", "\r", "\r", "2", "\r", "3"}) keys.push_back(k);
+    const std::string none = RunEntry(keys).sent;
+    WriteFixtureLive(3600);
+    keys.insert(keys.begin(), "n");
+    const std::string offered = RunEntry(keys).sent;
+    ASSERT_GE(offered.size(), none.size());
+    EXPECT_EQ(offered.substr(offered.size() - none.size()), none);
+    EXPECT_NE(offered.find("Track HURRICANE ISAIAS"), std::string::npos);
+    EXPECT_EQ(none.find("Closest:"), std::string::npos);
+    EXPECT_EQ(none.find("hurricane center"), std::string::npos);
+}
+
+TEST(ForecastPage, APointOffTheMapIsSaidToBeAndThePressureIsTheFixs) {
+    app::storms::LiveStorm s;
+    s.number = 14, s.year = 2024, s.name = "MILTON";
+    s.observed = {{update::UtcSeconds(2024, 10, 9, 0), 262, -848, 120, "HU", 935, {}}};
+    s.forecastTime = s.observed[0].time;
+    s.forecast = {{s.forecastTime + 12 * 3600, 272, -826, 110, "HU"}, {s.forecastTime + 72 * 3600, 415, -600, 50, "EX"}};
+    const auto lines = app::storms::ForecastPageLines(s, app::storms::BuiltInConeTable());
+    const std::string all = [&] {
+        std::string t;
+        for (const auto& l : lines) t += l + "\n";
+        return t;
+    }();
+    EXPECT_NE(all.find("Now 26.2N 84.8W, 140 mph, pressure 935 mb"), std::string::npos) << all;
+    EXPECT_NE(all.find("41.5N 60.0W  60 mph post-tropical (off the map)"), std::string::npos) << all;
+    EXPECT_EQ(all.find("27.2N 82.6W 125 mph major hurricane (off"), std::string::npos) << all;
+    for (const auto& l : lines) EXPECT_LE(l.size(), 78u) << l;
 }
