@@ -88,6 +88,14 @@ int LiveTitleCol(const std::string& title) {
     return 1 + (static_cast<int>(kLiveTitleWidth) - len) / 2;
 }
 
+void PrintLiveTitle(doorkit::Door& d, const std::string& title, bool bell) {
+    const std::string shown = title.substr(0, kLiveTitleWidth);
+    std::string row(kLiveTitleWidth, ' ');
+    row.replace(static_cast<std::size_t>(LiveTitleCol(shown) - 1), shown.size(), shown);
+    doorkit::PrintMarkup(d, std::string_view{row},
+                         {.fg = 12, .bg = 0, .bell = bell ? 1 : 0, .row = kTitleRow, .col = 1, .caseChange = 1, .markup = 0});
+}
+
 std::vector<MapMark> ForecastTrackMarks(const LiveStorm& storm, const MapCell& city) {
     const MapTrack mapTrack = MapTrackOf(storm);
     const std::vector<LivePosition> track = ForecastTrack(storm);
@@ -259,13 +267,7 @@ void ShowLiveMap(Gale& g, const LiveStorm& storm, const std::string& title, cons
     const std::vector<LivePosition> track = ForecastTrack(storm);
     const auto map = track.empty() ? std::nullopt : MapScreenModel(dir);
     if (map) PrintMarks(g, ConeMarks(ConeCells(track, table), *map));
-    // The title row is blanked across the map's width around the title, so
-    // no piece of the map's own top row stands beside a short title.
-    const std::string shown = title.substr(0, kLiveTitleWidth);
-    std::string row(kLiveTitleWidth, ' ');
-    row.replace(static_cast<std::size_t>(LiveTitleCol(shown) - 1), shown.size(), shown);
-    doorkit::PrintMarkup(d, std::string_view{row},
-                         {.fg = 12, .bg = 0, .bell = 1, .row = kTitleRow, .col = 1, .caseChange = 1, .markup = 0});
+    PrintLiveTitle(d, title, true);
     const std::vector<MapMark> marks = LiveMapMarks(storm, city);
     if (map) PrintMarks(g, TimeLabels(storm, *map, marks));
     PrintMarks(g, marks);

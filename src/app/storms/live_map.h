@@ -83,6 +83,11 @@ std::vector<MapMark> LiveMapLegend(const LiveStorm& storm, bool withCity);
 // the latitude labels right of the map stay as they are.
 int LiveTitleCol(const std::string& title);
 
+// The map's title row: the title centred there and the rest of the map's
+// width blanked, so no piece of the map's own top row stands beside a short
+// title; bell rings the caller's bell with it.
+void PrintLiveTitle(doorkit::Door& d, const std::string& title, bool bell);
+
 // The pause of a map whose last row says something: its prompt right of
 // column kLivePauseCol - 1, so what stands left of it stays, and no line
 // break after it, so the map does not scroll.

@@ -207,9 +207,7 @@ void printPlaceForecast(Gale& g) {
 void showForecastTrack(Gale& g, const LiveStorm& storm) {
     auto& d = g.door;
     ShowMapScreen(g);
-    const std::string shown = g.liveTitle.substr(0, kLiveTitleWidth);
-    doorkit::PrintMarkup(d, std::string_view{shown},
-                         {.fg = 12, .bg = 0, .row = kTitleRow, .col = LiveTitleCol(shown), .caseChange = 1, .markup = 0});
+    PrintLiveTitle(d, g.liveTitle, false);
     PrintMarks(g, ForecastTrackMarks(storm, g.storm.CallerCell));
     const auto straight = StraightPastForecast(storm, g.storm.CallerCell);
     if (!straight) return PauseBesideLegend(g);
