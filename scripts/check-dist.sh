@@ -28,7 +28,9 @@
 # byte as it was, the start script must still run a caller's session and the
 # update must still end with status 0. As root on an amd64 machine (unless
 # GALEVIEW_DEB_INSTALL=0), the same is done with the packages through dpkg,
-# and dpkg --purge must leave the system as it was before the install.
+# and dpkg --purge must leave the system as it was before the install; the
+# arm64 and armhf packages are installed (beside those architectures'
+# multiarch libraries), their door started under qemu-user, and purged.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$PWD
@@ -311,11 +313,37 @@ check_upgrade_deb() {  # DEB NEXT_DEB
   rm -rf "$t"
 }
 
-x86_archive="" x86_deb=""
+# A package of another architecture this machine takes as multiarch (arm64,
+# armhf): dpkg installs it with that architecture's libraries, its door runs
+# under qemu-user, and purge leaves the system as it was.
+check_install_foreign_deb() {  # DEB ARCH
+  local deb=$1 arch=$2 out state qemu
+  case "$arch" in arm64) qemu=qemu-aarch64 ;; armhf) qemu=qemu-arm ;; *) return ;; esac
+  state=$(system_state)
+  if ! out=$(dpkg -i "$deb" 2>&1); then fail "package: dpkg -i $(basename "$deb") failed:"$'\n'"$out"; return; fi
+  [ -f /var/lib/galeview/door/city.dat ] || fail "package: $(basename "$deb") made no door directory"
+  out=$(cd /var/lib/galeview/door && "$qemu" /usr/bin/galeview --check --line stdio --node 1 --dropfile "$fixture" 2>&1 </dev/null) &&
+    grep -Eq "^ +Data files +all [0-9]+ found" <<<"$out" || fail "package: the $arch door does not start:"$'\n'"$out"
+  out=$(dpkg --purge galeview 2>&1) || fail "package: dpkg --purge failed:"$'\n'"$out"
+  if [ "$(system_state)" != "$state" ]; then
+    fail "package: the system after the purge of $(basename "$deb") is not as before:"$'\n'"$(diff <(echo "$state") <(system_state) || true)"
+  else
+    echo "check-dist: $(basename "$deb"): installed beside this machine's $arch libraries, the door starts under $qemu, purge leaves the system as before"
+  fi
+}
+
+# Whether packages may be installed on this machine for the checks.
+may_install_debs() {
+  [ "${GALEVIEW_DEB_INSTALL:-1}" != 0 ] && [ "$(id -u)" -eq 0 ] && [ "$(dpkg --print-architecture)" = amd64 ] &&
+    ! dpkg-query -W -f='${Status}' galeview 2>/dev/null | grep -q installed
+}
+
+x86_archive="" x86_deb="" foreign_debs=()
 for archive in "$@"; do
   file=$(basename "$archive")
   case "$file" in
-    *.deb) check_deb "$archive"; case "$file" in *_amd64.deb) x86_deb=$archive ;; esac ;;
+    *.deb) check_deb "$archive"
+           case "$file" in *_amd64.deb) x86_deb=$archive ;; *) foreign_debs+=("$archive") ;; esac ;;
     *.tar.gz) check_archive "$archive" "${file%.tar.gz}"; case "$file" in *-linux-x86_64.tar.gz) x86_archive=$archive ;; esac ;;
     *.zip) check_archive "$archive" "${file%.zip}" ;;
     *) echo "check-dist: $archive: not an archive or a package" >&2; exit 1 ;;
@@ -327,13 +355,13 @@ if [ -n "${GALEVIEW_NEXT:-}" ]; then
   next_deb=$(ls "$GALEVIEW_NEXT"/galeview_*_amd64.deb 2>/dev/null | head -n 1)
   if [ -n "$x86_archive" ] && [ -n "$next_archive" ]; then check_upgrade_archive "$x86_archive" "$next_archive"; fi
   if [ -n "$x86_deb" ] && [ -n "$next_deb" ]; then
-    if [ "${GALEVIEW_DEB_INSTALL:-1}" = 0 ] || [ "$(id -u)" -ne 0 ] || [ "$(dpkg --print-architecture)" != amd64 ]; then
-      echo "check-dist: package: not installed here (needs root on amd64; GALEVIEW_DEB_INSTALL=0 leaves it out)"
-    elif dpkg-query -W -f='${Status}' galeview 2>/dev/null | grep -q installed; then
-      echo "check-dist: package: not installed here: a galeview package is installed on this machine already"
-    else
-      check_upgrade_deb "$x86_deb" "$next_deb"
+    if may_install_debs; then check_upgrade_deb "$x86_deb" "$next_deb"
+    else echo "check-dist: package: not installed here (needs root on amd64 without a galeview package; GALEVIEW_DEB_INSTALL=0 leaves it out)"
     fi
   fi
 fi
+for deb in "${foreign_debs[@]}"; do
+  arch=$(dpkg-deb -f "$deb" Architecture)
+  if may_install_debs && dpkg --print-foreign-architectures | grep -qx "$arch"; then check_install_foreign_deb "$deb" "$arch"; fi
+done
 exit $failed
