@@ -36,12 +36,16 @@ done
 [ -x "$here/galeview" ] && [ -d "$here/door" ] || { echo "install.sh: run it from an unpacked release folder" >&2; exit 1; }
 if [ -n "$user" ] && ! id "$user" >/dev/null 2>&1; then echo "install.sh: no user $user" >&2; exit 1; fi
 
+# The installed files belong to whoever installs (root, with sudo), not to
+# the user who unpacked the archive, and none is writable by others.
+umask 022
 mkdir -p "$prefix" "$door"
 
 # A file replaced by renaming a full copy over it: a door or an update that
 # runs meanwhile has the old program or the new one, never half of one.
 put() {  # put SOURCE TARGET
-  cp -p "$1" "$2.new-$$"
+  cp "$1" "$2.new-$$"
+  chmod "$( [ -x "$1" ] && echo 755 || echo 644)" "$2.new-$$"
   mv -f "$2.new-$$" "$2"
 }
 for f in galeview galeview-update README.md CREDITS.txt SOURCES.txt; do
@@ -49,12 +53,12 @@ for f in galeview galeview-update README.md CREDITS.txt SOURCES.txt; do
 done
 for d in docs licenses; do
   rm -rf "$prefix/$d.new-$$"
-  cp -Rp "$here/$d" "$prefix/$d.new-$$"
+  cp -R "$here/$d" "$prefix/$d.new-$$"
   rm -rf "$prefix/$d"
   mv "$prefix/$d.new-$$" "$prefix/$d"
 done
 rm -rf "$prefix/defaults.new-$$"
-cp -Rp "$here/door" "$prefix/defaults.new-$$"
+cp -R "$here/door" "$prefix/defaults.new-$$"
 rm -rf "$prefix/defaults"
 mv "$prefix/defaults.new-$$" "$prefix/defaults"
 # The sums of what was just installed: the door directory's lines name the
@@ -70,7 +74,7 @@ for src in "$here"/door/*; do
     kept=$((kept + 1))
     continue
   fi
-  cp -p "$src" "$door/$name"
+  cp "$src" "$door/$name"
   [ -z "$user" ] || chown "$user:" "$door/$name"
   copied=$((copied + 1))
 done
