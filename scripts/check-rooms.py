@@ -30,6 +30,10 @@ BELOW['app/cities'] = {'app'} | BELOW['app']
 BELOW['app/storms'] = {'app', 'app/cities'} | BELOW['app']
 BELOW['app'] |= {'app/storms', 'app/cities', 'app/waves'}
 BELOW['update'] = {'app', 'app/storms', 'app/cities', 'app/waves'} | BELOW['app']
+# The door's program itself (app/main.cpp, an executable of its own over the
+# app's library) stands on every room: `galeview --update` starts the update.
+PROGRAM = 'app/main.cpp'
+BELOW['program'] = {'update'} | BELOW['update']
 BACKENDS = ('platform/posix', 'platform/windows')
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
@@ -37,6 +41,8 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 def room_of(path):
     """The room of a path relative to src/: its folder, app's rooms and the
     backends counted apart."""
+    if path == PROGRAM:
+        return 'program'
     parts = path.split('/')
     if len(parts) > 2 and parts[0] in ('app', 'platform'):
         return parts[0] + '/' + parts[1]

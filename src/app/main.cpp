@@ -24,6 +24,7 @@
 #include "platform/system.h"
 #include "platform/system_log.h"
 #include "screen/chosen_console.h"
+#include "update/update.h"
 
 using namespace galeview;
 
@@ -64,11 +65,31 @@ std::unique_ptr<screen::SysopConsole> makeConsole(const doorkit::CommandLine& cl
 // `galeview --update ...`: the live-storm update is a program of its own,
 // galeview-update beside this one, so that its HTTP and TLS libraries never
 // load into a caller's session. It gets the same arguments.
-int RunUpdateProgram(char** argv) {
+// When the system's loader refuses that program, the run ends with its own
+// status, a sentence and the line in the door directory's UPDATE.LOG that
+// every run leaves.
+int RunUpdateProgram(int argc, char** argv) {
     const std::filesystem::path program = platform::ThisProgram(argv[0]).parent_path() / "galeview-update";
     const int err = platform::RunInstead(program, argv);
-    std::fprintf(stderr, "galeview: cannot run %s: %s\n", program.string().c_str(), std::strerror(err));
-    return 127;
+    if (err != platform::kRefusedByLoader) {
+        std::fprintf(stderr, "galeview: cannot run %s: %s\n", program.string().c_str(), std::strerror(err));
+        return 127;
+    }
+    std::filesystem::path doorDir = ".";
+    try {
+        doorDir = update::ParseUpdateCommandLine(std::vector<std::string>(argv + 1, argv + argc)).request.doorDir;
+    } catch (const update::UpdateUsageError&) {
+        // The program would have said what is wrong; the line goes to "." then.
+    }
+    const update::UpdateOutcome outcome{
+        update::kUpdateNotLoaded,
+        "this system cannot run " + program.string() +
+            ": its loader refused the program (a library it needs is missing or older than it was built for; "
+            "the loader's message is above). Nothing was fetched. What to do: install libcurl4 "
+            "(sudo apt-get install libcurl4), or see \"The update on an older system\" in the guide"};
+    update::LogOutcome(doorDir, outcome, platform::SystemClock().utcSeconds());
+    std::fprintf(stderr, "galeview --update: %s\n", outcome.message.c_str());
+    return outcome.status;
 }
 
 // A start-up failure before the door exists: the sentence on standard
@@ -89,7 +110,7 @@ int startupFailure(const doorkit::StartupProblem& p) {
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--update") return RunUpdateProgram(argv);
+        if (std::string_view(argv[i]) == "--update") return RunUpdateProgram(argc, argv);
     }
     doorkit::CommandLine cl;
     try {

@@ -33,9 +33,17 @@ bool IsTerminal(int fd);
 bool SameTerminal(int a, int b);
 // The path of the running program; argv0 when the system cannot tell.
 std::filesystem::path ThisProgram(const char* argv0);
-// Runs program in place of this process with the arguments argv (null-ended).
-// Returns only when it could not, with the errno of why.
+// Runs program in place of this process with the arguments argv (null-ended):
+// its exit status becomes this one's. Returns only when it could not: with
+// the errno of why, or with kRefusedByLoader when the program was started but
+// ended before its main() ran (the system's loader refused it: a library it
+// needs is missing or older than it was built for; the loader said why on
+// standard error). A program run so calls TellRunnerStarted() first thing.
 int RunInstead(const std::filesystem::path& program, char** argv);
+inline constexpr int kRefusedByLoader = -1;
+// Tells a RunInstead in the program that started this one that this one's
+// main() runs (nothing when none did).
+void TellRunnerStarted();
 
 // --- the caller's line
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <set>
@@ -376,18 +377,6 @@ UpdateOutcome RunUpdate(const UpdateRequest& request, Feed& feed) {
     } catch (const Failure& f) {
         return {f.status, f.message + (f.filesKept ? "; the door's files were left as they were" : "")};
     }
-}
-
-void LogOutcome(const fs::path& doorDir, const UpdateOutcome& outcome, std::int64_t now) {
-    const time_t t = static_cast<time_t>(now);
-    const std::tm* utc = std::gmtime(&t);  // the update runs on one thread
-    char stamp[32] = "";
-    if (utc) std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S UTC", utc);
-    std::string line = std::string(stamp) + " status " + std::to_string(outcome.status) + ": " + outcome.message + "\n";
-    int err = 0;
-    if (!platform::AppendToFile(doorDir / kUpdateLogFile, line, &err, kNoLinks) && err == ELOOP)
-        std::fprintf(stderr, "galeview-update: %s is a symbolic link: the log line was not written through it\n",
-                     (doorDir / kUpdateLogFile).string().c_str());
 }
 
 }  // namespace galeview::update

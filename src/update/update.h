@@ -14,10 +14,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/storms/live_data.h"
 #include "update/feed.h"
+#include "update/http_feed.h"
 
 namespace galeview::update {
 
@@ -30,6 +33,8 @@ enum UpdateStatus : int {
     kDoorDirUnwritable = 5, // the door's directory could not be locked or written
     kSysopCfgUnusable = 6,  // --set-sysop-storm: sysop.cfg missing or its sysop position out of range
                             // (the storm files and MENU.GVW were updated)
+    kUpdateNotLoaded = 7,   // `galeview --update`: galeview-update is there but the system's loader
+                            // refused it (a library it needs is missing or too old); nothing fetched
 };
 
 inline constexpr std::string_view kDefaultSource = "https://ftp.nhc.noaa.gov/atcf/";
@@ -54,6 +59,22 @@ struct UpdateOutcome {
 };
 
 UpdateOutcome RunUpdate(const UpdateRequest& request, Feed& feed);
+
+// The update's command line (the words after the program's name; the word
+// --update that `galeview --update` passes on is skipped).
+struct UpdateCommandLine {
+    UpdateRequest request;
+    HttpOptions http;
+    bool help = false;  // --help: print the usage, do nothing else
+    // --now as given: the run's time in place of the clock, which
+    // galeview-update reads (empty: the clock).
+    std::string nowText;
+};
+struct UpdateUsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+// Throws UpdateUsageError, saying what is wrong.
+UpdateCommandLine ParseUpdateCommandLine(const std::vector<std::string>& args);
 
 // A gzip stream inflated whole; false (with why) when it is damaged, cut
 // off or would inflate past maxBytes.

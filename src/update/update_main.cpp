@@ -5,11 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "platform/system.h"
 #include "update/atcf.h"
 #include "update/http_feed.h"
 #include "update/update.h"
@@ -37,25 +38,12 @@ constexpr const char* kUsage =
     "  --now TIME         run as at TIME, UTC, written YYYY-MM-DDTHH:MM, in place\n"
     "                     of the clock (to replay a feed kept from a past storm)\n"
     "Exit status: 0 updated, 2 usage, 3 feed unreachable or refused, 4 feed\n"
-    "unreadable, 5 door directory not writable, 6 sysop.cfg unusable.\n";
-
-struct Usage {
-    std::string message;
-};
-
-long Number(const std::string& option, const std::string& text, long lowest, long highest) {
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno != 0 || v < lowest || v > highest) {
-        throw Usage{option + " needs a number from " + std::to_string(lowest) + " to " + std::to_string(highest)};
-    }
-    return v;
-}
+    "unreadable, 5 door directory not writable, 6 sysop.cfg unusable (and, from\n"
+    "galeview --update, 7 this program refused by the system's loader).\n";
 
 // "2006-01-02T13:00" as seconds since 1970 UTC; the date must be a real one.
 std::int64_t UtcTimeOf(const std::string& text) {
-    const Usage bad{"--now needs a UTC time written YYYY-MM-DDTHH:MM"};
+    const UpdateUsageError bad("--now needs a UTC time written YYYY-MM-DDTHH:MM");
     static constexpr const char* kShape = "dddd-dd-ddTdd:dd";
     if (text.size() != std::char_traits<char>::length(kShape)) throw bad;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -74,58 +62,23 @@ std::int64_t UtcTimeOf(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    galeview::platform::TellRunnerStarted();
     UpdateRequest request;
     HttpOptions http;
-    bool dirGiven = false;
-    std::optional<std::int64_t> now;
     try {
-        const std::vector<std::string> args(argv + 1, argv + argc);
-        for (std::size_t i = 0; i < args.size(); ++i) {
-            const std::string& a = args[i];
-            auto value = [&]() -> const std::string& {
-                if (i + 1 >= args.size()) throw Usage{a + " needs a value"};
-                return args[++i];
-            };
-            if (a == "--update") {
-                // The word that brought us here from galeview.
-            } else if (a == "--help") {
-                std::fputs(kUsage, stdout);
-                return 0;
-            } else if (a == "--source") {
-                request.source = value();
-            } else if (a == "--set-sysop-storm") {
-                request.setSysopStorm = true;
-            } else if (a == "--timeout") {
-                http.timeoutSeconds = Number(a, value(), 1, 3600);
-                if (http.connectTimeoutSeconds > http.timeoutSeconds) http.connectTimeoutSeconds = http.timeoutSeconds;
-            } else if (a == "--retries") {
-                http.retries = static_cast<int>(Number(a, value(), 0, 10));
-            } else if (a == "--max-size") {
-                http.maxBytes = static_cast<std::size_t>(Number(a, value(), 1, 1L << 30));
-            } else if (a == "--stale-after") {
-                request.staleAfter = Number(a, value(), 1, 24 * 365) * 3600;
-            } else if (a == "--remove-after") {
-                request.removeAfter = Number(a, value(), 1, 24 * 365) * 3600;
-            } else if (a == "--now") {
-                now = UtcTimeOf(value());
-            } else if (a.rfind("--", 0) == 0 || dirGiven) {
-                throw Usage{"unknown argument " + a};
-            } else {
-                request.doorDir = a;
-                dirGiven = true;
-            }
+        UpdateCommandLine cl = ParseUpdateCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+        if (cl.help) {
+            std::fputs(kUsage, stdout);
+            return 0;
         }
-        const bool https = request.source.rfind("https://", 0) == 0;
-        if (!https && request.source.rfind("http://", 0) != 0) throw Usage{"--source must be an http:// or https:// URL"};
-        if (request.source.back() != '/') request.source += '/';
-        if (request.removeAfter < request.staleAfter) throw Usage{"--remove-after must not be shorter than --stale-after"};
-        http.httpsOnly = https;
-    } catch (const Usage& u) {
-        std::fprintf(stderr, "galeview --update: %s\n%s", u.message.c_str(), kUsage);
+        request = std::move(cl.request);
+        http = cl.http;
+        request.now = cl.nowText.empty() ? static_cast<std::int64_t>(std::time(nullptr)) : UtcTimeOf(cl.nowText);
+    } catch (const UpdateUsageError& u) {
+        std::fprintf(stderr, "galeview --update: %s\n%s", u.what(), kUsage);
         return kUpdateUsage;
     }
 
-    request.now = now ? *now : static_cast<std::int64_t>(std::time(nullptr));
     UpdateOutcome outcome;
     try {
         HttpFeed feed(http);

@@ -186,6 +186,46 @@ TEST_F(LiveStorms, SecondUpdateAsksIfModifiedSinceAndRemovesStormsNoLongerActive
     EXPECT_EQ(menu.find("---- Active storms", 1), std::string::npos);  // one block, replaced
 }
 
+// `galeview --update` with its galeview-update missing, or there but refused
+// by the system's loader: each ends with its own status and says so; the
+// refused one also leaves its line in the door directory's UPDATE.LOG.
+TEST_F(LiveStorms, AnUpdateProgramThatCannotStartEndsWithItsOwnStatus) {
+    struct Case {
+        const char* what;
+        const char* update;  // the program copied in as galeview-update; null: none
+        int status;
+        const char* said;
+        const char* logged;  // in UPDATE.LOG; null: no line
+    };
+    const Case cases[] = {
+        {"missing", nullptr, 127, "cannot run", nullptr},
+        {"refused by the loader", REFUSED_BY_LOADER, 7, "its loader refused the program",
+         "status 7: this system cannot run"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path bin = dir_.path() / (std::string("bin-") + std::to_string(c.status));
+        std::filesystem::create_directories(bin);
+        std::filesystem::copy_file(GALEVIEW_BINARY, bin / "galeview");
+        if (c.update) std::filesystem::copy_file(c.update, bin / "galeview-update");
+        std::filesystem::remove(dir_.path() / "UPDATE.LOG");
+        RunOptions o;
+        o.program = (bin / "galeview").string();
+        o.args = {"--update", "--source", server_.root(), dir_.str()};
+        BinaryRunner run(o);
+        const auto status = run.waitExit(20s);
+        ASSERT_TRUE(status && status->exited);
+        run.readFor(0ms);
+        EXPECT_EQ(status->code, c.status);
+        EXPECT_NE(run.output().find(c.said), std::string::npos) << run.output();
+        std::ifstream log(dir_.path() / "UPDATE.LOG");
+        const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        if (c.logged) EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
+        else EXPECT_EQ(logged, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "LIVE.GVW"));
+}
+
 TEST_F(LiveStorms, BadFeedsKeepTheLastGoodFiles) {
     ASSERT_EQ(update().first, 0);
     const std::string menu = dir_.read("MENU.GVW"), storm = dir_.read("AL14ACT.DAT");

@@ -66,3 +66,29 @@ TEST(UnpackedArchive, GuideCommandLineRunsASessionAndWritesTheDropFileBack) {
     EXPECT_NE(InodeOf(dropFile), beforeInode);
     ExpectDoorSysWrittenBack(before, FileBytes(dropFile));
 }
+
+// The BBS's own door command after an install or an upgrade: the sysop's start
+// script (GALEVIEW_DOOR_COMMAND, given the node number as the guide's stdio
+// script is) changes into the door directory and starts the door with the
+// drop file it names (GALEVIEW_DOOR_DROPFILE). scripts/check-dist.sh runs it
+// on an installed copy; without one there is nothing to start.
+TEST(InstalledDoor, TheBbsStartScriptRunsASessionAndWritesTheDropFileBack) {
+    const char* command = std::getenv("GALEVIEW_DOOR_COMMAND");
+    const char* drop = std::getenv("GALEVIEW_DOOR_DROPFILE");
+    if (!command || !*command || !drop || !*drop) GTEST_SKIP() << "no installed door named (GALEVIEW_DOOR_COMMAND)";
+    const fs::path dropFile(drop);
+    const std::string before = FileBytes(dropFile);
+
+    RunOptions o;
+    o.program = command;
+    o.emulator = "";
+    o.args = {"1"};
+    BinaryRunner door(o);
+    ReachMenu(door);
+    door.write("i");
+    const auto status = door.waitExit(30s);
+    ASSERT_TRUE(status) << door.terminal().dump();
+    EXPECT_TRUE(status->exited);
+    EXPECT_EQ(status->code, 0);
+    ExpectDoorSysWrittenBack(before, FileBytes(dropFile));
+}

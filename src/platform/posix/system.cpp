@@ -3,11 +3,16 @@
 // poll(2) waiter with the monitors' console on it.
 #include "platform/system.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 #include <utility>
 
 #include "platform/posix/curses_console.h"
@@ -37,9 +42,81 @@ std::filesystem::path ThisProgram(const char* argv0) {
     return ec ? std::filesystem::path(argv0) : self;
 }
 
+namespace {
+// The environment variable naming the descriptor a started program writes
+// its one byte to.
+constexpr const char* kStartedVariable = "GALEVIEW_STARTED_FD";
+
+// Reads what the child wrote on the pipe until every copy of its write end is
+// closed: "s" when its main() ran, "e" and an errno when exec failed.
+std::string ReadToEnd(int fd) {
+    std::string got;
+    char buf[16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+        else if (n < 0 && errno == EINTR) continue;
+        else return got;
+    }
+}
+}  // namespace
+
+// The program runs as a child (not by exec in place): a loader that refuses
+// it ends the process it would have replaced, so only a parent can tell that
+// case from the program's own exit status. The child holds a pipe's write end,
+// named in kStartedVariable, and writes "s" on it as its main() starts.
 int RunInstead(const std::filesystem::path& program, char** argv) {
-    ::execv(program.c_str(), argv);
-    return errno;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        const int err = errno;
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return err;
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        ::fcntl(fds[1], F_SETFD, 0);  // the write end goes through exec
+        ::setenv(kStartedVariable, std::to_string(fds[1]).c_str(), 1);
+        // The program's own name first: a loader's message names it.
+        std::vector<char*> args(argv, argv + 1);
+        for (char** a = argv + 1; *a; ++a) args.push_back(*a);
+        std::string self = program.string();
+        args[0] = self.data();
+        args.push_back(nullptr);
+        ::execv(program.c_str(), args.data());
+        const int err = errno;
+        const std::string said = "e" + std::to_string(err);
+        [[maybe_unused]] const ssize_t n = ::write(fds[1], said.data(), said.size());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    const std::string said = ReadToEnd(fds[0]);
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (said.rfind('e', 0) == 0) return std::atoi(said.c_str() + 1);
+    if (said.rfind('s', 0) != 0) return kRefusedByLoader;
+    std::fflush(nullptr);
+    ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 1);
+}
+
+void TellRunnerStarted() {
+    const char* named = std::getenv(kStartedVariable);
+    if (!named) return;
+    char* end = nullptr;
+    const long fd = std::strtol(named, &end, 10);
+    ::unsetenv(kStartedVariable);
+    if (end == named || *end != '\0' || fd < 3 || fd > 1 << 20) return;
+    // Only a pipe is written to: a stale variable never puts the byte on a
+    // file or socket of this program's own.
+    struct stat st {};
+    if (::fstat(static_cast<int>(fd), &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+    [[maybe_unused]] const ssize_t n = ::write(static_cast<int>(fd), "s", 1);
+    ::close(static_cast<int>(fd));
 }
 
 std::string DefaultComDevice(int com) { return "/dev/ttyS" + std::to_string(com > 0 ? com - 1 : 0); }

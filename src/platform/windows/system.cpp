@@ -302,6 +302,9 @@ int RunInstead(const std::filesystem::path& program, char** argv) {
     ::ExitProcess(code);
 }
 
+// A Windows program either starts or CreateProcess fails: nothing to tell.
+void TellRunnerStarted() {}
+
 std::string DefaultComDevice(int com) { return "COM" + std::to_string(com > 0 ? com : 1); }
 
 std::unique_ptr<line::Line> MakeSystemLine(const line::LineChoice& choice, DevicePathFor comPath) {
