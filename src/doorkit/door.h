@@ -119,6 +119,7 @@ public:
     std::string dropFile;        // the drop file itself (USERINFO.DAT for that format)
     std::string pcboardSysFile;  // the PCBOARD.SYS read with USERS.SYS
     std::string usersFile;       // the PCBoard user file, when one was found
+    std::string configFile;      // the door's configuration file as found (empty when none)
     // Each file the write-back writes over, as start-up read it: which file
     // it was and its bytes. Nothing is written over one that another program
     // changed, replaced or deleted since.

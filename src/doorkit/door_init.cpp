@@ -225,6 +225,7 @@ void DoorInit(Door& d, const doorkit::CommandLine& cl, const EnvLookup& env) {
     } else {
         const DoorConfig config = startConfig(d, cl, env);
         const bool configLess = cl.configPath.empty();
+        if (!configLess) d.configFile = LocateConfiguredFile(cl.configPath).value_or("");
         s.DropPath = config.DropPath;
         s.BbsName = config.BbsName;
         s.SysopFirst = config.SysopFirst;
