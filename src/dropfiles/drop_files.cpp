@@ -168,7 +168,7 @@ const ContentShape kContentShapes[] = {
     {kDropDoor32, 0, 11, 11,
      {{1, Shape::kZeroToFour}, {2, Shape::kInteger}, {3, Shape::kInteger}, {5, Shape::kInteger},
       {8, Shape::kInteger}, {9, Shape::kInteger}, {10, Shape::kZeroToFour}, {11, Shape::kInteger}}},
-    {kDropChain, 0, 31, 60,
+    {kDropChain, 0, 30, 60,
      {{1, Shape::kInteger}, {5, Shape::kInteger}, {9, Shape::kInteger}, {10, Shape::kInteger},
       {11, Shape::kInteger}, {12, Shape::kZeroOne}, {13, Shape::kZeroOne}, {14, Shape::kZeroOne},
       {15, Shape::kZeroOne}, {16, Shape::kNumber}, {20, Shape::kIntegerOrKb}, {21, Shape::kInteger},
