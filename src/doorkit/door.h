@@ -149,6 +149,9 @@ public:
     // error-log lines and diagnostics go here instead, and the drop file is
     // not written back.
     std::function<void(std::string_view line)> dryRun{};
+    // What start-up did that the sysop should know, in sentences (a drop
+    // file taken in place of one that is not there); --check shows them.
+    std::vector<std::string> startupNotes;
     // The start-up problem that ended the session, in words (none: it started).
     std::optional<StartupProblem> startupProblem;
     // The system log, for error-log lines that PORTICO.ERR could not take.

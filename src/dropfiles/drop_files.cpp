@@ -77,6 +77,29 @@ DropFileCheck CheckDropBytes(DropFormat format, std::string_view bytes) {
     return DropFileCheck::kUnknownFormat;
 }
 
+int TimeLeftLineNotANumber(DropFormat format, const DropKept& kept) {
+    struct TimeLine {
+        DropFormat format;
+        int line;
+    };
+    static constexpr TimeLine kTimeLines[] = {{kDropDoorSys, 19}, {kDropCallinfo, 5}, {kDropDorinfo, 12},
+                                              {kDropSfdoors, 7},  {kDropTribbs, 7},   {kDropDoor32, 9},
+                                              {kDropChain, 16}};
+    for (const TimeLine& t : kTimeLines) {
+        if (t.format != format) continue;
+        // The short SFDOORS.DAT has its minutes a line earlier.
+        const int line = format == kDropSfdoors && kept.variant == kShortSfdoors ? 6 : t.line;
+        std::string v = Trim(KeptLine(kept, line));
+        if (!v.empty() && (v[0] == '-' || v[0] == '+')) v.erase(0, 1);
+        const auto dot = v.find('.');
+        const std::string whole = v.substr(0, dot), frac = dot == std::string::npos ? "" : v.substr(dot + 1);
+        const bool digits = !whole.empty() && whole.find_first_not_of("0123456789") == std::string::npos &&
+                            frac.find_first_not_of("0123456789") == std::string::npos;
+        return digits ? 0 : line;
+    }
+    return 0;
+}
+
 void KeepRecordAsRead(const Session& s, DropKept& kept) {
     Session r = s;
     CompleteSessionRecord(r);

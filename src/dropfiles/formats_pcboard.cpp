@@ -167,7 +167,10 @@ bool pcboardTimeInSeconds(std::string_view file) {
     return standIn || left > 24 * 60;
 }
 
+// Node 0 is what one BBS package writes on a system of one node: node 1
+// (--node, when given, says otherwise). Then the seconds, when the file holds them.
 void minutesFromSeconds(std::string_view file, Session& s) {
+    if (s.NodeNumber == 0) s.NodeNumber = 1;
     if (!pcboardTimeInSeconds(file)) return;
     s.MinutesLeft = static_cast<std::int16_t>(int16At(RecordOf(file, kPcboardSysSize), 109) / 60);
     s.TimeAllowed = s.MinutesLeft;

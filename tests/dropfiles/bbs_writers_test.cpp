@@ -19,7 +19,7 @@ struct WriterCase {
     const char* fixture;
     DropFormat format;
     int minutes;             // read
-    int node;                // as the file gives it (0: it gives none)
+    int node;                // as the reader gives it
     const char* caller;
     int timeLine;            // the line holding the time left (0: PCBOARD.SYS's offset 109)
     const char* timeAfter;   // that line after three minutes were taken
@@ -30,8 +30,8 @@ struct WriterCase {
 const WriterCase kWriters[] = {
     // Seconds on line 9 by line 4's "WWIV": 14820 is 247 minutes, not 14820.
     {"wwiv_door32.sys", kDropDoor32, 247, 1, "annie", 9, "14640", 0, ""},
-    // Seconds at 109 and 61, the password "XXX": node 0 means "the one node".
-    {"wwiv_pcboard.sys", kDropPcboardSys, 247, 0, "annie", 0, "14640", 0, ""},
+    // Seconds at 109 and 61, the password "XXX"; node 0 is the one node, 1.
+    {"wwiv_pcboard.sys", kDropPcboardSys, 247, 1, "annie", 0, "14640", 0, ""},
     // Line 9 is the logon minute: kept as read, not bumped as minutes used.
     {"wwiv_callinfo.bbs", kDropCallinfo, 247, 1, "Ann Lee", 5, "244", 9, "790"},
     {"wwiv_dorinfo1.def", kDropDorinfo, 247, 1, "annie", 12, " 244", 0, ""},
