@@ -19,9 +19,14 @@ void localPortText(std::string_view v, Session& s) {
     if (Upper(v) == "LOCAL") s.ComPortText = "COM0:";
 }
 
-// mm/dd/yy becomes mm-dd-yy; an empty line stays empty rather than "--".
+// mm/dd/yy becomes mm-dd-yy; an empty line stays empty rather than "--",
+// and a line that is no such date (a BBS writes "Never." for a first call)
+// stays as it is rather than being cut into "Ne-er-r.".
 void dashedDate(std::string_view v, Session& s) {
-    if (!v.empty()) s.LastCallDate = Left(v, 2) + "-" + Mid(v, 4, 2) + "-" + Right(v, 2);
+    auto digit = [&](std::size_t i) { return i < v.size() && v[i] >= '0' && v[i] <= '9'; };
+    const bool date = v.size() == 8 && digit(0) && digit(1) && digit(3) && digit(4) && digit(6) && digit(7);
+    if (date) s.LastCallDate = Left(v, 2) + "-" + Mid(v, 4, 2) + "-" + Right(v, 2);
+    else if (!v.empty()) s.LastCallDate = std::string(v);
 }
 
 void colourForGrOrRip(std::string_view, Session& s) {

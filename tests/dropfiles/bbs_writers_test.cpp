@@ -111,3 +111,22 @@ TEST(BbsWriters, UsersSysKeepsTheTimeLastOnAndNoNegativeMinutesUsed) {
 }
 
 }  // namespace
+
+namespace {
+
+// A first caller's last call, as WWIV writes it on DOOR.SYS line 17, stays
+// "Never." (not cut into "Ne-er-r."), and a date still takes dashes.
+TEST(BbsWriters, LastCallThatIsNoDateStaysAsWritten) {
+    const std::string file = Fixture("doorsys_full.sys");
+    for (const auto& [line17, shown] : {std::pair{"Never.", "Never."}, std::pair{"12/30/26", "12-30-26"}}) {
+        const std::string bytes = WithLineText(file, 17, line17);
+        Session s;
+        DropKept kept;
+        ReadDoorSys(bytes, s, kept, Inputs());
+        EXPECT_EQ(s.LastCallDate, shown);
+        EndUnchanged(s);
+        EXPECT_EQ(SplitLines(WriteDoorSys(s, kept), 99).at(16), line17);
+    }
+}
+
+}  // namespace
