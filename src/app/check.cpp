@@ -292,6 +292,17 @@ std::vector<StartupProblem> lineProblems(const doorkit::CommandLine& cl, const d
     std::vector<StartupProblem> out;
     const auto& s = d.session;
     const bool byHandle = s.DropType == dropfiles::kDropDoor32 && (s.CommType == 1 || s.CommType == 2) && s.CommHandle > 0;
+    // A handle that is no number is read as none; it cannot be the caller's line.
+    if (s.DropType == dropfiles::kDropDoor32 && (s.CommType == 1 || s.CommType == 2) && d.dropKept.lines.size() >= 2) {
+        std::string handle = platform::Trim(d.dropKept.lines[1]);
+        const std::string digits = !handle.empty() && handle[0] == '-' ? handle.substr(1) : handle;
+        if (!handle.empty() && (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos))
+            out.push_back({68, doorkit::kExitNoLine,
+                           "DOOR32.SYS gives the caller's handle on line 2 as \"" + handle +
+                               "\", which is not a number, so the session would have no caller's line",
+                           "check the DOOR32.SYS the BBS writes for this door (line 2: the socket or COM handle), or "
+                           "name the line with --line"});
+    }
     if (byHandle && cl.line.kind == LineKind::Stdio)
         out.push_back({68, doorkit::kExitNoLine,
                        "DOOR32.SYS puts the caller on handle " + std::to_string(s.CommHandle) +

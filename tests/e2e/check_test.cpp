@@ -171,6 +171,8 @@ const CheckCase kCases[] = {
     {"NoDoorDirectory", {{"DOOR.SYS", "@doorsys_full.sys"}}, {"--line", "stdio", "--dropfile", "DOOR.SYS"}, 2,
      {"Problem: none of the door's 10 data files is in", "What to do: start the door in its door directory",
       "(exit status 2)"}, noDataFiles},
+    {"Door32HandleNotANumber", {{"DOOR32.SYS", door32("2", "abc")}}, {"--dropfile", "DOOR32.SYS"}, 4,
+     {"Problem: DOOR32.SYS gives the caller's handle on line 2 as \"abc\", which is not a number", "(exit status 4)"}},
     {"TelnetOnStdio", {{"DOOR.SYS", "@doorsys_full.sys"}}, {"--line", "stdio", "--telnet", "--dropfile", "DOOR.SYS"}, 2,
      {"Problem: --telnet reads telnet's protocol on standard input and output, but standard input is not a socket",
       "leave out --telnet with --line stdio", "(exit status 2)"}},
