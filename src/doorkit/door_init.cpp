@@ -242,6 +242,7 @@ void DoorInit(Door& d, const doorkit::CommandLine& cl, const EnvLookup& env) {
                                          " is not there; the door started with " + platform::ShownSafely(*standIn) +
                                          ", the one drop file in its folder.";
                 d.startupNotes.push_back(note);
+                AppendErrorLog(d, note);
                 d.diagnostic(note);
                 config.openPath = *standIn;
                 config.DropPath = platform::Trim(platform::Upper(*standIn));

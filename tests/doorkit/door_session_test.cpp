@@ -332,3 +332,19 @@ TEST_F(DoorSession, Com0WithANamedLineIsACaller) {
         EXPECT_EQ(fp.line.sent().back(), 'x');  // the line is active
     }
 }
+
+// A BBS that names one drop file (node1/XTRN.DAT) and writes another in the
+// same folder: the session starts with the one drop file there, reads it
+// and writes it back, and the error log says which file it took.
+TEST_F(DoorSession, OneDropFileBesideAMissingOneOfNoFormatsName) {
+    fs::create_directories(dir() / "node1");
+    dropFixture("doorsys_full.sys", "node1/DOOR.SYS");
+    FakePlatform fp;
+    ASSERT_EQ(start(fp, {"--dropfile", "node1/XTRN.DAT"}), -1);
+    EXPECT_EQ(fp.door.dropFile, "node1/DOOR.SYS");
+    EXPECT_EQ(fp.door.session.DropType, dropfiles::kDropDoorSys);
+    EXPECT_NE(slurp(dir() / "PORTICO.ERR")
+                  .find("The drop file node1/XTRN.DAT is not there; the door started with node1/DOOR.SYS, the one "
+                        "drop file in its folder."),
+              std::string::npos);
+}
