@@ -2,13 +2,19 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "app/app.h"
+#include "app/cities/city_db.h"
+#include "app/storms/live_data.h"
+#include "app/storms/storm_viewer.h"
+#include "base/text.h"
 #include "doorkit/door.h"
 #include "doorkit/door_init.h"
 #include "doorkit/error_trap.h"
@@ -164,10 +170,12 @@ std::string monitorText(const doorkit::CommandLine& cl, int node) {
     return t;
 }
 
+// The door's data files, found in the directory the session runs in.
+constexpr const char* kDataFiles[] = {"openg.ans",   "menug.ans",  "usmapg.ans", "safety.ans", "hurfreq.ans",
+                                      "hurfreq.asc", "cities.ans", "city.dat",   "sysop.cfg",  "MENU.GVW"};
+
 // The door's own files in the door directory, and whether it may be written.
 std::string dataFilesText() {
-    static constexpr const char* kDataFiles[] = {"openg.ans",   "menug.ans",   "usmapg.ans", "safety.ans", "hurfreq.ans",
-                                                 "hurfreq.asc", "cities.ans",  "city.dat",   "sysop.cfg",  "MENU.GVW"};
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path here = fs::current_path(ec);
@@ -196,13 +204,147 @@ std::string dataFilesText() {
     return t;
 }
 
+using doorkit::StartupProblem;
+
+// A file of the door directory the session would read (or append to), as
+// it stands: no problem when it is a plain file within its bound (or not
+// there, when may be missing), else what is wrong with it.
+std::optional<StartupProblem> doorFileProblem(const std::string& name, std::size_t cap, const char* role) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const auto found = platform::ResolveCaseInsensitive(fs::current_path(ec), name);
+    if (!found) return std::nullopt;
+    const auto st = fs::status(*found, ec);
+    int err = 0;
+    if (!ec && fs::is_directory(st)) err = EISDIR;
+    else if (!ec && !fs::is_regular_file(st)) err = base::kNotRegularFile;
+    else if (!ec && cap > 0 && fs::file_size(*found, ec) > cap && !ec) err = base::kOverCap;
+    if (err == 0) return std::nullopt;
+    return StartupProblem{base::ErrorNumberForErrno(err), doorkit::kExitRuntimeError,
+                          name + " " + platform::ReadFailureText(*found, err, cap) + ", so " + role,
+                          "put the door's own " + name + " there as a plain file (the door directory of the release "
+                          "has one), and take away what stands in its place"};
+}
+
+// What in the door directory would fail the session once it runs.
+std::vector<StartupProblem> doorDirectoryProblems() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path here = fs::current_path(ec);
+    std::vector<StartupProblem> out;
+    int found = 0;
+    for (const char* f : kDataFiles) found += platform::ResolveCaseInsensitive(here, f) ? 1 : 0;
+    if (found == 0) {
+        out.push_back({53, doorkit::kExitUsage,
+                       "none of the door's " + std::to_string(std::size(kDataFiles)) + " data files is in " + here.string() +
+                           ", the directory the door would run in: every screen would say \"File not found!\"",
+                       "start the door in its door directory: cd there in the start script, or set the BBS's "
+                       "start-up directory for the door (ENiGMA's cwd, Synchronet's Start-up Directory)"});
+        return out;
+    }
+    struct Checked {
+        const char* name;
+        std::size_t cap;
+        const char* role;
+    };
+    const Checked kChecked[] = {
+        {"city.dat", app::cities::kCityFileCap, "item F would end the caller's session"},
+        {"sysop.cfg", platform::kReadCapDefault, "the sysop's storm and map could not be read"},
+        {"MENU.GVW", app::storms::kStormFileCap, "item E would end the caller's session"},
+        {"LIVE.GVW", app::storms::kMaxLiveDataBytes, "the live storms could not be read"},
+        {"PORTICO.ERR", 0, "no error could be logged there"},
+    };
+    for (const Checked& c : kChecked)
+        if (auto p = doorFileProblem(c.name, c.cap, c.role)) out.push_back(*p);
+    for (const char* f : kDataFiles) {
+        const bool done = std::any_of(std::begin(kChecked), std::end(kChecked),
+                                      [&](const Checked& c) { return base::Upper(c.name) == base::Upper(f); });
+        if (!done)
+            if (auto p = doorFileProblem(f, platform::kReadCapDefault, "its screen could not be shown")) out.push_back(*p);
+    }
+    return out;
+}
+
+// The drop file (and the files read with it) must take the write-back: the
+// file itself, or its folder, writable by this user.
+std::vector<StartupProblem> writeBackProblems(const doorkit::Door& d) {
+    namespace fs = std::filesystem;
+    std::vector<StartupProblem> out;
+    if (d.session.DropType == dropfiles::kDropGtuser) return out;  // never written back
+    std::vector<std::string> files;
+    for (const auto& f : d.filesAsRead) files.push_back(f.path);
+    if (!d.usersFile.empty()) files.push_back(d.usersFile);
+    for (const std::string& f : files) {
+        std::string folder = fs::path(f).parent_path().string();
+        if (folder.empty()) folder = ".";
+        if (platform::FileWritable(f) || (f != d.usersFile && platform::DirectoryWritable(folder))) continue;
+        out.push_back({70, doorkit::kExitRuntimeError,
+                       "the drop file " + f + " can be read but not written back: neither the file nor its folder may "
+                       "be written by this user, so the session would end with error 70 instead of its goodbye",
+                       "let the user the BBS runs the door as write the drop file (or its folder)"});
+    }
+    return out;
+}
+
+// The caller's line as the session would have it, where it cannot be the caller's.
+std::vector<StartupProblem> lineProblems(const doorkit::CommandLine& cl, const doorkit::Door& d) {
+    std::vector<StartupProblem> out;
+    const auto& s = d.session;
+    const bool byHandle = s.DropType == dropfiles::kDropDoor32 && (s.CommType == 1 || s.CommType == 2) && s.CommHandle > 0;
+    // A handle that is no number is read as none; it cannot be the caller's line.
+    if (s.DropType == dropfiles::kDropDoor32 && (s.CommType == 1 || s.CommType == 2) && d.dropKept.lines.size() >= 2) {
+        std::string handle = base::Trim(d.dropKept.lines[1]);
+        const std::string digits = !handle.empty() && handle[0] == '-' ? handle.substr(1) : handle;
+        if (!handle.empty() && (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos))
+            out.push_back({68, doorkit::kExitNoLine,
+                           "DOOR32.SYS gives the caller's handle on line 2 as \"" + handle +
+                               "\", which is not a number, so the session would have no caller's line",
+                           "check the DOOR32.SYS the BBS writes for this door (line 2: the socket or COM handle), or "
+                           "name the line with --line"});
+    }
+    if (byHandle && cl.line.kind == LineKind::Stdio)
+        out.push_back({68, doorkit::kExitNoLine,
+                       "DOOR32.SYS puts the caller on handle " + std::to_string(s.CommHandle) +
+                           (s.CommType == 2 ? " (a telnet socket)" : " (a serial line)") +
+                           ", but --line stdio puts the session on standard input and output, where no caller is",
+                       "leave out --line stdio, so that DOOR32.SYS names the line, or name the socket with --line fd:N "
+                       "(Synchronet: --line fd:%h)"});
+    if (cl.line.kind == LineKind::Stdio && cl.line.telnet && !platform::DescriptorIsSocket(0))
+        out.push_back({68, doorkit::kExitUsage,
+                       "--telnet reads telnet's protocol on standard input and output, but standard input is not a "
+                       "socket: a BBS that runs a door on standard input and output speaks telnet to the caller "
+                       "itself, so the door would take its replies for keys",
+                       "leave out --telnet with --line stdio; give --telnet only with a telnet socket the BBS hands "
+                       "over (--line fd:N)"});
+    if (s.LocalMode == 1 && !cl.local && !cl.editor)
+        out.push_back({68, doorkit::kExitDropFile,
+                       "the drop file " + d.dropFile + " describes a local logon (no caller's line): the session would "
+                       "be only for a sysop at this terminal, and started by the BBS, with no sysop's keyboard, it ends "
+                       "with error 68",
+                       "check the drop file the BBS writes for a caller's node (DOOR32.SYS comm type 0, a speed of "
+                       "LOCAL or COM0 is a local logon); to try the door yourself, run galeview LOCAL"});
+    return out;
+}
+
+// Everything --check prints goes through ShownSafely: names and paths from
+// the drop file, the configuration and the command line may hold a
+// terminal's control bytes.
+void printLine(std::FILE* out, const std::string& text) {
+    std::fputs(base::ShownSafely(text).c_str(), out);
+    std::fputc('\n', out);
+}
+
 void printRows(std::FILE* out, const std::vector<std::pair<std::string, std::string>>& rows) {
-    for (const auto& [label, value] : rows) std::fprintf(out, "  %-18s %s\n", label.c_str(), value.c_str());
+    char label[32];
+    for (const auto& [name, value] : rows) {
+        std::snprintf(label, sizeof label, "  %-18s ", name.c_str());
+        printLine(out, label + value);
+    }
 }
 
 void printProblem(std::FILE* out, const doorkit::StartupProblem& p) {
-    std::fprintf(out, "Problem: %s.\n", p.what.c_str());
-    if (!p.fix.empty()) std::fprintf(out, "What to do: %s.\n", p.fix.c_str());
+    printLine(out, "Problem: " + p.what + ".");
+    if (!p.fix.empty()) printLine(out, "What to do: " + p.fix + ".");
 }
 
 }  // namespace
@@ -282,6 +424,17 @@ int RunCheck(const doorkit::CommandLine& cl, std::FILE* out) {
     }
     if (problem) status = problem->exitStatus;
 
+    // What the start-up run would pass but the session would then fail on.
+    std::vector<doorkit::StartupProblem> later;
+    if (!problem && status == doorkit::kExitNormal) {
+        if (!cl.editor) {
+            for (auto& p : lineProblems(cl, door)) later.push_back(std::move(p));
+            for (auto& p : writeBackProblems(door)) later.push_back(std::move(p));
+        }
+        for (auto& p : doorDirectoryProblems()) later.push_back(std::move(p));
+        if (!later.empty()) status = later.front().exitStatus;
+    }
+
     const auto& s = door.session;
     std::fprintf(out, "galeview --check: the session these arguments would start, read as it would read them\n"
                       "(no file written, no line opened, no terminal drawn on)\n\n");
@@ -302,7 +455,7 @@ int RunCheck(const doorkit::CommandLine& cl, std::FILE* out) {
         else if (!cl.dropFile.empty() || !s.DropPath.empty())
             rows.push_back({"Drop file", cl.dropFile.empty() ? s.DropPath : cl.dropFile});
     }
-    const bool started = !problem && status == doorkit::kExitNormal;
+    const bool started = !problem && (status == doorkit::kExitNormal || !later.empty());
     if (started && !cl.editor) {
         rows.push_back({"Caller", s.CallerName});
         if (!s.Alias.empty()) rows.push_back({"Alias", s.Alias});
@@ -328,14 +481,20 @@ int RunCheck(const doorkit::CommandLine& cl, std::FILE* out) {
     printRows(out, rows);
     std::fputs("\n", out);
 
+    for (const std::string& note : door.startupNotes) printLine(out, "Note: " + note);
+    if (started && !cl.editor && s.MinutesLeft > 24 * 60)
+        printLine(out, "Warning: the drop file gives the caller " + std::to_string(s.MinutesLeft) +
+                           " minutes, more than a day: check that the BBS writes minutes there (some write seconds).");
     if (problem) {
         printProblem(out, *problem);
         for (const std::string& l : logged)
-            if (l.rfind("Portico: ERROR #", 0) == 0) std::fprintf(out, "PORTICO.ERR would get: %s\n", l.c_str());
+            if (l.rfind("Portico: ERROR #", 0) == 0) printLine(out, "PORTICO.ERR would get: " + l);
         if (line.sent().find(doorkit::kCannotStartText) != std::string::npos)
-            std::fprintf(out, "The caller would be told: \"%s\"\n", doorkit::kCannotStartText);
+            printLine(out, std::string("The caller would be told: \"") + doorkit::kCannotStartText + "\"");
+    } else if (!later.empty()) {
+        for (const auto& p : later) printProblem(out, p);
     } else if (status != doorkit::kExitNormal) {
-        for (const std::string& l : logged) std::fprintf(out, "%s\n", l.c_str());
+        for (const std::string& l : logged) printLine(out, l);
     }
     if (status == doorkit::kExitNormal) std::fputs("The session would start (exit status 0).\n", out);
     else std::fprintf(out, "The session would not start (exit status %d).\n", status);

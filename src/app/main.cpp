@@ -131,8 +131,8 @@ int main(int argc, char** argv) {
 
     if (cl.monitor) {
         const std::string base = platform::MonitorDirectory(cl.monitorDir);
-        return cl.monitorNode ? platform::AttachMonitorNode(base, doorkit::DoorDirectory(), *cl.monitorNode)
-                              : platform::ListMonitors(base, stdout);
+        return cl.monitorNode ? platform::AttachMonitorNode(base, doorkit::DoorDirectory(), *cl.monitorNode, cl.monitorDir)
+                              : platform::ListMonitors(base, stdout, cl.monitorDir);
     }
 
     if (cl.line.kind == line::LineKind::Tcp && !cl.local && !cl.editor) {

@@ -119,6 +119,7 @@ public:
     std::string dropFile;        // the drop file itself (USERINFO.DAT for that format)
     std::string pcboardSysFile;  // the PCBOARD.SYS read with USERS.SYS
     std::string usersFile;       // the PCBoard user file, when one was found
+    std::string configFile;      // the door's configuration file as found (empty when none)
     // Each file the write-back writes over, as start-up read it: which file
     // it was and its bytes. Nothing is written over one that another program
     // changed, replaced or deleted since.
@@ -148,6 +149,9 @@ public:
     // error-log lines and diagnostics go here instead, and the drop file is
     // not written back.
     std::function<void(std::string_view line)> dryRun{};
+    // What start-up did that the sysop should know, in sentences (a drop
+    // file taken in place of one that is not there); --check shows them.
+    std::vector<std::string> startupNotes;
     // The start-up problem that ended the session, in words (none: it started).
     std::optional<StartupProblem> startupProblem;
     // The system log, for error-log lines that PORTICO.ERR could not take.

@@ -223,8 +223,9 @@ void DoorInit(Door& d, const doorkit::CommandLine& cl, const EnvLookup& env) {
     if (cl.local) {
         SetLocalStart(d);
     } else {
-        const DoorConfig config = startConfig(d, cl, env);
+        DoorConfig config = startConfig(d, cl, env);
         const bool configLess = cl.configPath.empty();
+        if (!configLess) d.configFile = LocateConfiguredFile(cl.configPath).value_or("");
         s.DropPath = config.DropPath;
         s.BbsName = config.BbsName;
         s.SysopFirst = config.SysopFirst;
@@ -234,7 +235,22 @@ void DoorInit(Door& d, const doorkit::CommandLine& cl, const EnvLookup& env) {
         // a name that fits none (a BBS's own, such as XTRN.DAT) leaves it to
         // what the file holds, when that is beyond doubt.
         auto format = dropfiles::RecogniseDropFormat(s.DropPath);
-        if (const auto named = dropfiles::DropFormatNamed(cl.dropFileFormat)) format = *named;
+        const auto named = dropfiles::DropFormatNamed(cl.dropFileFormat);
+        if (!named && format == dropfiles::kDropNone) {
+            if (const auto standIn = StandInDropFile(config.openPath)) {
+                const std::string note = "The drop file " + base::ShownSafely(config.openPath) +
+                                         " is not there; the door started with " + base::ShownSafely(*standIn) +
+                                         ", the one drop file in its folder.";
+                d.startupNotes.push_back(note);
+                AppendErrorLog(d, note);
+                d.diagnostic(note);
+                config.openPath = *standIn;
+                config.DropPath = base::Trim(base::Upper(*standIn));
+                s.DropPath = config.DropPath;
+                format = dropfiles::RecogniseDropFormat(s.DropPath);
+            }
+        }
+        if (named) format = *named;
         else if (format == dropfiles::kDropNone) format = DropFormatByContent(config);
         if (format == dropfiles::kDropNone) {
             const std::string file = config.openPath;
@@ -249,9 +265,14 @@ void DoorInit(Door& d, const doorkit::CommandLine& cl, const EnvLookup& env) {
                                     : "cannot be told by what it holds either.")})
                 LocalLine(d, line, 0x07);
             DelaySeconds(d, 3);
+            if (!found)
+                EndStartup(d, {53, kExitDropFile, "the drop file " + base::ShownSafely(file) + " is not there",
+                               "check that the BBS writes this node's drop file there (--dropfile, or line 1 of the "
+                               "configuration file, must name it); where the BBS names one file and writes another, "
+                               "name the one it writes (for example %nDOOR.SYS)"});
             // The sentence (standard error too) names every format read.
             EndStartup(d, {kErrUnknownFormat, kExitDropFile,
-                           "the drop file " + file + " is of no format the door can tell by its name or by what it holds",
+                           "the drop file " + base::ShownSafely(file) + " is of no format the door can tell by its name or by what it holds",
                            "name the file by its format (" + dropfiles::DropFormatList() +
                                ", in any letter case), or name its format with --dropfile-format NAME"});
         }

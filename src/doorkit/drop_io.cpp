@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "doorkit/error_trap.h"
 #include "doorkit/sysinfo.h"
+#include "dropfiles/line_format.h"
 #include "platform/files.h"
 
 namespace galeview::doorkit {
@@ -119,15 +120,33 @@ bool dropFileNamesNode(const Door& d, dropfiles::DropFormat format) {
     static constexpr NodeLine kNodeLines[] = {{kDropDoorSys, 4}, {kDropCallinfo, 35}, {kDropSfdoors, 24}, {kDropTribbs, 11},
                                             {kDropDoor32, 11}};
     if (format == kDropChain) return false;  // CHAIN.TXT has no node line
-    if (format == kDropDorinfo) {
-        const std::string name = fs::path(d.session.DropPath).filename().string();
-        return name.find_first_of("0123456789") != std::string::npos;
-    }
+    // DORINFOx.DEF's digit is no node for BBS packages that always write
+    // DORINFO1.DEF: --node says which.
+    if (format == kDropDorinfo) return false;
+    // Node 0 in PCBOARD.SYS: a system of one node, or a BBS that does not say.
+    if ((format == kDropPcboardSys || format == kDropUsersSys) && d.dropKept.pcboardSys.size() > 111 &&
+        d.dropKept.pcboardSys[111] == '\0')
+        return false;
     for (const NodeLine& n : kNodeLines) {
         if (n.format == format)
             return d.dropKept.lines.size() >= n.line && !base::Trim(d.dropKept.lines[n.line - 1]).empty();
     }
     return true;  // PCBOARD.SYS and USERS.SYS; USERINFO.DAT through its DOOR.SYS
+}
+
+// A time left that is no number would start a session timed from nothing
+// (the caller told time is up at once): the start ends in words instead.
+void checkTimeLeft(Door& d, dropfiles::DropFormat format, const std::string& named) {
+    const int line = dropfiles::TimeLeftLineNotANumber(format, d.dropKept);
+    if (line == 0) return;
+    const std::string held = base::Trim(dropfiles::KeptLine(d.dropKept, line));
+    LocalLine(d, "The drop file gives no number for the caller's time left.", 0x07);
+    EndStartup(d, {13, kExitDropFile,
+                   "the drop file " + named + " gives the caller's time left on line " + std::to_string(line) + " as " +
+                       (held.empty() ? std::string("nothing") : "\"" + base::ShownSafely(held) + "\"") +
+                       ", which is not a number",
+                   "check that the BBS writes the drop-file type " + dropfiles::DropFormatName(format) +
+                       " for this door, and writes it whole before the door starts"});
 }
 
 // Keeps what start-up read of a file the write-back will write over.
@@ -235,6 +254,24 @@ void readUserRecord(Door& d, const std::optional<std::string>& dropFile, const E
 
 }  // namespace
 
+std::optional<std::string> StandInDropFile(const std::string& named) {
+    if (named.empty() || LocateConfiguredFile(named)) return std::nullopt;
+    if (dropfiles::RecogniseDropFormat(named) != dropfiles::kDropNone) return std::nullopt;
+    const std::string parent = fs::path(named).parent_path().string();
+    const auto folder = parent.empty() ? std::optional<std::string>(".") : LocateConfiguredFile(parent);
+    if (!folder) return std::nullopt;
+    std::optional<std::string> found;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(*folder, ec)) {
+        std::error_code fileEc;
+        if (!e.is_regular_file(fileEc)) continue;
+        if (dropfiles::RecogniseDropFormat(e.path().filename().string()) == dropfiles::kDropNone) continue;
+        if (found) return std::nullopt;  // two: which one the BBS wrote now cannot be told
+        found = (parent.empty() ? e.path().filename() : fs::path(parent) / e.path().filename()).string();
+    }
+    return found;
+}
+
 dropfiles::DropFormat DropFormatByContent(const DoorConfig& config) {
     const auto located = LocateConfiguredFile(config.openPath);
     const auto bytes = located ? platform::ReadWholeFile(*located, kDropFileCap) : std::nullopt;
@@ -255,6 +292,7 @@ void ReadDropFile(Door& d, const DoorConfig& config, dropfiles::DropFormat forma
                 s.DropType = kDropDoorSys;
                 const std::string doorBytes = readOrEnd(d, doorSys, kDropDoorSys, "DOOR.SYS beside " + config.openPath);
                 ReadLineDropFile(kDropDoorSys, doorBytes, s, d.dropKept, in);
+                checkTimeLeft(d, kDropDoorSys, "DOOR.SYS beside " + config.openPath);
                 s.DropType = kDropUserinfo;
                 const std::string bytes = readOrEnd(d, located, kDropUserinfo, config.openPath);
                 ReadLineDropFile(kDropUserinfo, bytes, s, d.dropKept, in);
@@ -297,6 +335,7 @@ void ReadDropFile(Door& d, const DoorConfig& config, dropfiles::DropFormat forma
                 const std::string bytes = readOrEnd(d, located, format, config.openPath);
                 if (!ReadLineDropFile(format, bytes, s, d.dropKept, in))
                     throw base::RuntimeError{5, "no reader for this drop-file format"};
+                checkTimeLeft(d, format, config.openPath);
                 keepAsRead(d, *located, bytes);
                 break;
             }

@@ -24,6 +24,14 @@ inline constexpr std::size_t kDropFileCap = 64 * 1024;
 // kDropNone when it cannot be read or is not beyond doubt one format.
 dropfiles::DropFormat DropFormatByContent(const DoorConfig& config);
 
+// The drop file to start with when the one named is not there and its
+// name says no format (a BBS may name one file and write another, as
+// node1/XTRN.DAT for a DOOR.SYS): the one file of its folder whose name is
+// a drop file's, when there is exactly one; nullopt otherwise. A missing
+// file whose name gives its format is never stood in for: another drop
+// file beside it is a stale one of another door.
+std::optional<std::string> StandInDropFile(const std::string& named);
+
 void ReadDropFile(Door& d, const DoorConfig& config, dropfiles::DropFormat format, const EnvLookup& env,
                   std::optional<int> node = std::nullopt);
 

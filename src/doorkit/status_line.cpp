@@ -31,11 +31,16 @@ struct RowWriter {
 
 std::string nodeText(int node) { return node < 10 ? std::to_string(node) + " " : std::to_string(node); }
 
-// Minutes shown at the right: four digits from column 70 above 999, three from 71 otherwise.
+// Minutes shown at the right: three digits from column 71, four from 70
+// above 999, five from 69 above 9999, so that they always end at column 73
+// and never run into the clock at 75.
 void putMinutes(RowWriter& w, int minutes) {
     char buf[16];
-    if (minutes > 999) {
-        std::snprintf(buf, sizeof buf, "%4d", minutes % 100000);
+    if (minutes > 9999) {
+        std::snprintf(buf, sizeof buf, "%5d", minutes % 100000);
+        w.at(69).put(buf);
+    } else if (minutes > 999) {
+        std::snprintf(buf, sizeof buf, "%4d", minutes);
         w.at(70).put(buf);
     } else {
         std::snprintf(buf, sizeof buf, "%3d", minutes);

@@ -77,6 +77,29 @@ DropFileCheck CheckDropBytes(DropFormat format, std::string_view bytes) {
     return DropFileCheck::kUnknownFormat;
 }
 
+int TimeLeftLineNotANumber(DropFormat format, const DropKept& kept) {
+    struct TimeLine {
+        DropFormat format;
+        int line;
+    };
+    static constexpr TimeLine kTimeLines[] = {{kDropDoorSys, 19}, {kDropCallinfo, 5}, {kDropDorinfo, 12},
+                                              {kDropSfdoors, 7},  {kDropTribbs, 7},   {kDropDoor32, 9},
+                                              {kDropChain, 16}};
+    for (const TimeLine& t : kTimeLines) {
+        if (t.format != format) continue;
+        // The short SFDOORS.DAT has its minutes a line earlier.
+        const int line = format == kDropSfdoors && kept.variant == kShortSfdoors ? 6 : t.line;
+        std::string v = Trim(KeptLine(kept, line));
+        if (!v.empty() && (v[0] == '-' || v[0] == '+')) v.erase(0, 1);
+        const auto dot = v.find('.');
+        const std::string whole = v.substr(0, dot), frac = dot == std::string::npos ? "" : v.substr(dot + 1);
+        const bool digits = !whole.empty() && whole.find_first_not_of("0123456789") == std::string::npos &&
+                            frac.find_first_not_of("0123456789") == std::string::npos;
+        return digits ? 0 : line;
+    }
+    return 0;
+}
+
 void KeepRecordAsRead(const Session& s, DropKept& kept) {
     Session r = s;
     CompleteSessionRecord(r);
@@ -168,7 +191,7 @@ const ContentShape kContentShapes[] = {
     {kDropDoor32, 0, 11, 11,
      {{1, Shape::kZeroToFour}, {2, Shape::kInteger}, {3, Shape::kInteger}, {5, Shape::kInteger},
       {8, Shape::kInteger}, {9, Shape::kInteger}, {10, Shape::kZeroToFour}, {11, Shape::kInteger}}},
-    {kDropChain, 0, 31, 60,
+    {kDropChain, 0, 30, 60,
      {{1, Shape::kInteger}, {5, Shape::kInteger}, {9, Shape::kInteger}, {10, Shape::kInteger},
       {11, Shape::kInteger}, {12, Shape::kZeroOne}, {13, Shape::kZeroOne}, {14, Shape::kZeroOne},
       {15, Shape::kZeroOne}, {16, Shape::kNumber}, {20, Shape::kIntegerOrKb}, {21, Shape::kInteger},

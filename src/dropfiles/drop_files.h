@@ -81,6 +81,12 @@ enum class DropFileCheck {
 };
 DropFileCheck CheckDropBytes(DropFormat format, std::string_view bytes);
 
+// The line a line format reads the caller's time left from (DOOR.SYS 19,
+// CHAIN.TXT 16, ...), when what that line holds is not a number (empty
+// text, "abc"): a session cannot be timed from it. 0 when the line reads as
+// a number, or the format has no such line of text.
+int TimeLeftLineNotANumber(DropFormat format, const DropKept& kept);
+
 // ---- Recognition and paths ---------------------------------------------
 
 // The format a drop-file path names, by its end (upper-cased and trimmed

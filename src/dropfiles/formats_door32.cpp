@@ -32,6 +32,22 @@ void aliasIsTheName(std::string_view, Session& s) {
     if (!s.Alias.empty()) s.CallerName = s.Alias;
 }
 
+// Line 9 holds minutes, but one BBS package (its line 4 begins "WWIV")
+// writes the seconds left there, 60 times the minutes. A file that says so
+// on line 4, or whose line 9 is whole minutes of seconds and more than a
+// day's minutes (no BBS gives a caller over a day), holds seconds.
+bool timeInSeconds(const DropKept& kept) {
+    if (Upper(TrimLeft(KeptLine(kept, 4))).rfind("WWIV", 0) == 0) return true;
+    const auto v = PlainNumber(KeptLine(kept, 9));
+    return v && *v > 24 * 60 && *v % 60 == 0;
+}
+
+// Read after the table, when line 4 is known; written back in the unit read.
+std::string timeLeftLine(const Session& s, const DropKept& k) {
+    if (k.asRead && timeInSeconds(k)) return SecondsLeftAfter(KeptLine(k, 9), MinutesTakenBySession(s, k));
+    return std::to_string(s.TimeLeft);
+}
+
 void door32Finish(Session& s, const DropInputs& in) {
     // Comm type 1 (serial) and 2 (telnet) are a caller on the handle's line;
     // anything else is a local logon, its speed kept for a line the sysop
@@ -60,7 +76,7 @@ constexpr LineSpec kDoor32[] = {
     Kept(6).then_(realName),
     Txt(7, &S::Alias).then_(aliasIsTheName),
     Num(8, &S::SecurityLevel),
-    Num(9, &S::MinutesLeft).writes(&S::TimeLeft),
+    Num(9, &S::MinutesLeft).writtenBy(timeLeftLine),
     Num(10, &S::Emulation).then_(ansiFromEmulation),
     Num(11, &S::NodeNumber),
 };
@@ -71,6 +87,10 @@ constexpr LineFormat kDoor32Format{kDropDoor32, 11, true, kDoor32, nullptr, door
 
 void ReadDoor32(std::string_view bytes, Session& s, DropKept& kept, const DropInputs& in) {
     ReadLineFormat(kDoor32Format, bytes, s, kept, in);
+    if (timeInSeconds(kept)) {
+        s.MinutesLeft = base::ToInt16Clamped(static_cast<double>(PlainNumber(KeptLine(kept, 9)).value_or(0) / 60));
+        KeepRecordAsRead(s, kept);
+    }
 }
 
 std::string WriteDoor32(const Session& s, const DropKept& kept) { return WriteLineFormat(kDoor32Format, s, kept); }

@@ -1,6 +1,7 @@
 // DOOR.SYS, USERINFO.DAT and CALLINFO.BBS: one table each, read and written
 // by the line engine.
 #include <array>
+#include <cstdio>
 
 #include "dropfiles/drop_files.h"
 #include "dropfiles/line_format.h"
@@ -18,9 +19,14 @@ void localPortText(std::string_view v, Session& s) {
     if (Upper(v) == "LOCAL") s.ComPortText = "COM0:";
 }
 
-// mm/dd/yy becomes mm-dd-yy; an empty line stays empty rather than "--".
+// mm/dd/yy becomes mm-dd-yy; an empty line stays empty rather than "--",
+// and a line that is no such date (a BBS writes "Never." for a first call)
+// stays as it is rather than being cut into "Ne-er-r.".
 void dashedDate(std::string_view v, Session& s) {
-    if (!v.empty()) s.LastCallDate = Left(v, 2) + "-" + Mid(v, 4, 2) + "-" + Right(v, 2);
+    auto digit = [&](std::size_t i) { return i < v.size() && v[i] >= '0' && v[i] <= '9'; };
+    const bool date = v.size() == 8 && digit(0) && digit(1) && digit(3) && digit(4) && digit(6) && digit(7);
+    if (date) s.LastCallDate = Left(v, 2) + "-" + Mid(v, 4, 2) + "-" + Right(v, 2);
+    else if (!v.empty()) s.LastCallDate = std::string(v);
 }
 
 void colourForGrOrRip(std::string_view, Session& s) {
@@ -196,8 +202,20 @@ bool holdsSecondsLeft(const DropKept& kept) {
     return *seconds / 60 == *minutes || (*seconds == 32767 && *minutes >= 32767 / 60);
 }
 
+// One BBS package writes the caller's logon time on line 9, as minutes after
+// midnight, with the time the file was made (hh:mm) on line 10 and "0" on
+// line 11, where the others have the logon time: line 9 is then the logon
+// minute, read as such and given back as it was.
+bool line9IsLogonMinute(const DropKept& kept) {
+    const std::string ten = Trim(KeptLine(kept, 10)), eleven = Trim(KeptLine(kept, 11));
+    const auto minute = PlainNumber(KeptLine(kept, 9));
+    const bool tenIsTime = ten.size() == 5 && ten[2] == ':' && PlainNumber(ten.substr(0, 2)) && PlainNumber(ten.substr(3));
+    return minute && *minute < 24 * 60 && tenIsTime && eleven.find(':') == std::string::npos;
+}
+
 std::string callinfoLine9(const Session& s, const DropKept& kept) {
     if (!kept.asRead) return std::to_string(s.MinutesUsed);
+    if (line9IsLogonMinute(kept)) return KeptLine(kept, 9);
     if (holdsSecondsLeft(kept)) return SecondsLeftAfter(KeptLine(kept, 9), MinutesTakenBySession(s, kept));
     const auto minutesOn = PlainNumber(KeptLine(kept, 9));
     if (!minutesOn) return KeptLine(kept, 9);
@@ -260,6 +278,15 @@ void ReadUserinfo(std::string_view bytes, Session& s, DropKept& kept, const Drop
 }
 void ReadCallinfo(std::string_view bytes, Session& s, DropKept& kept, const DropInputs& in) {
     ReadLineFormat(kCallinfoFormat, bytes, s, kept, in);
+    if (line9IsLogonMinute(kept)) {
+        const long long minute = *PlainNumber(KeptLine(kept, 9));
+        char hhmm[16];
+        std::snprintf(hhmm, sizeof hhmm, "%02d:%02d", static_cast<int>(minute / 60 % 24), static_cast<int>(minute % 60));
+        s.LogonTime = hhmm;
+        LogonMinuteFromTime({}, s);
+        s.MinutesUsed = 0;
+        KeepRecordAsRead(s, kept);
+    }
 }
 
 std::string WriteDoorSys(const Session& s, const DropKept& kept) { return WriteLineFormat(kDoorSysFormat, s, kept); }

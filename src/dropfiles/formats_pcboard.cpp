@@ -1,5 +1,7 @@
 // The PCBoard family: PCBOARD.SYS, USERS.SYS and the caller's record of the
 // PCBoard user file, one byte table each; PCBOARD.DAT's users path.
+#include <algorithm>
+
 #include "base/numbers.h"
 #include "base/runtime_error.h"
 #include "dropfiles/drop_files.h"
@@ -77,9 +79,10 @@ void aliasWhenFlagged(std::string_view v, Session& s) {
 }
 
 std::string codeOne(const Session&, const platform::LocalTime&) { return "\x01"; }
-std::string timeLastOn(const Session&, const platform::LocalTime& now) { return HourMinute(now); }
+// The minutes used today with those the sysop's keys took; time the sysop
+// gave takes used minutes away, but never below none.
 std::string minutesUsedToday(const Session& s, const platform::LocalTime&) {
-    return LittleEndianBytes(s.TimeAdjust + s.TimeUsedToday, 2);
+    return LittleEndianBytes(std::max(0, s.TimeAdjust + s.TimeUsedToday), 2);
 }
 std::string expirationDay(const Session& s, const platform::LocalTime&) {
     return LittleEndianBytes(DayNumber(s.ExpirationDate), 2);
@@ -94,7 +97,7 @@ constexpr ByteSpec kUsersSys[] = {
     At(104, 14, &S::WorkPhone, BIn::kText),
     At(118, 14, &S::HomePhone, BIn::kText),
     KeptBytes(132, 2),  // date last on: the BBS's own, never changed
-    At(134, 6, {}, BIn::kNone).writtenBy(timeLastOn).everyCall(),
+    KeptBytes(134, 6),  // time last on: the BBS's, as the date before it
     At(140, 1, &S::ExpertMode, BIn::kNone).then_(expertFromCode),
     At(141, 1, &S::Protocol, BIn::kText).writing(BOut::kText),
     At(145, 2, &S::SecurityLevel, BIn::kInt16).writing(BOut::kInt16),
@@ -149,6 +152,30 @@ constexpr ByteSpec kUserRecord[] = {
 
 const Session* asReadOf(const DropKept& kept) { return kept.asRead ? &*kept.asRead : nullptr; }
 
+std::int32_t int16At(std::string_view record, std::size_t at) { return LittleEndian(record.substr(at, 2)); }
+
+// One BBS package writes the seconds left into PCBOARD.SYS's minutes left
+// (offset 109) and the same number as the time allowed (61), with "XXX" and
+// NULs where the password would be. The file is taken to hold seconds when
+// both are the same and the password is that stand-in, or the number is more
+// than a day's minutes, which no BBS gives a caller.
+bool pcboardTimeInSeconds(std::string_view file) {
+    const std::string record = RecordOf(file, kPcboardSysSize);
+    const std::int32_t left = int16At(record, 109), allowed = int16At(record, 61);
+    if (left != allowed || left <= 0) return false;
+    const bool standIn = record.compare(40, 12, std::string("XXX") + std::string(9, '\0')) == 0;
+    return standIn || left > 24 * 60;
+}
+
+// Node 0 is what one BBS package writes on a system of one node: node 1
+// (--node, when given, says otherwise). Then the seconds, when the file holds them.
+void minutesFromSeconds(std::string_view file, Session& s) {
+    if (s.NodeNumber == 0) s.NodeNumber = 1;
+    if (!pcboardTimeInSeconds(file)) return;
+    s.MinutesLeft = static_cast<std::int16_t>(int16At(RecordOf(file, kPcboardSysSize), 109) / 60);
+    s.TimeAllowed = s.MinutesLeft;
+}
+
 // A record written back over the first bytes of the file, the rest as read,
 // in the file's own length: a file shorter than the record (read with its
 // missing bytes as zeros) stays as short.
@@ -166,6 +193,7 @@ DropReadResult ReadPcboardSys(std::string_view bytes, Session& s, DropKept& kept
     kept.format = kDropPcboardSys;
     kept.pcboardSys = std::string(bytes);
     ReadRecord(kPcboardSys, RecordOf(bytes, kPcboardSysSize), s);
+    minutesFromSeconds(bytes, s);
     KeepRecordAsRead(s, kept);
     return s.BaudRate.empty() ? DropReadResult::kNoConnectSpeed : DropReadResult::kReadOk;
 }
@@ -177,6 +205,7 @@ DropReadResult ReadUsersSys(std::string_view usersSys, std::string_view pcboardS
     if (pcboardSys.size() < kPcboardSysSize) return DropReadResult::kNoPcboardSys;
     kept.pcboardSys = std::string(pcboardSys);
     ReadRecord(kPcboardSys, RecordOf(pcboardSys, kPcboardSysSize), s);
+    minutesFromSeconds(pcboardSys, s);
     if (s.BaudRate.empty()) return DropReadResult::kNoConnectSpeed;
 
     // The version in the header says whether the alias follows the record,
@@ -228,6 +257,12 @@ std::string WritePcboardSys(const Session& s, const DropKept& kept) {
         out.MinutesUsed = base::ToInt16Clamped(was < 0 ? was - spent : was + spent);
     }
     WriteRecord(kPcboardSys, record, out, {}, asReadOf(kept));
+    // Seconds read, seconds written: less 60 for each minute the session took.
+    if (kept.asRead && pcboardTimeInSeconds(kept.pcboardSys)) {
+        const std::string was = RecordOf(kept.pcboardSys, kPcboardSysSize);
+        const long long left = std::clamp<long long>(int16At(was, 109) - 60LL * MinutesTakenBySession(s, kept), 0, 32767);
+        record.replace(109, 2, MinutesTakenBySession(s, kept) == 0 ? was.substr(109, 2) : LittleEndianBytes(left, 2));
+    }
     return withTail(std::move(record), kept.pcboardSys);
 }
 

@@ -73,16 +73,13 @@ std::string ReadFailureText(const fs::path& path, int err, std::size_t cap) {
     return std::strerror(err);
 }
 
-std::optional<std::string> ReadWholeFile(const fs::path& path, std::size_t cap, Links links) {
-    FileReader file(path, cap, links);
-    if (!file.isOpen()) {
-        errno = file.error();
-        return std::nullopt;
-    }
-    // Read straight into a string of the file's size, so that reading it
-    // costs its size in memory and no more; one byte more than that tells
-    // the end of the file from a file that has grown since (the reader
-    // holds a growing file to the cap).
+namespace {
+
+// The rest of an open file, read straight into a string of the file's size,
+// so that reading it costs its size in memory and no more; one byte more
+// than that tells the end of the file from a file that has grown since (the
+// reader holds a growing file to the cap).
+std::optional<std::string> ReadAll(FileReader& file) {
     std::string out(file.size() + 1, '\0');
     std::size_t got = 0;
     for (;;) {
@@ -99,6 +96,32 @@ std::optional<std::string> ReadWholeFile(const fs::path& path, std::size_t cap, 
     return out;
 }
 
+}  // namespace
+
+std::optional<std::string> ReadWholeFile(const fs::path& path, std::size_t cap, Links links) {
+    FileReader file(path, cap, links);
+    if (!file.isOpen()) {
+        errno = file.error();
+        return std::nullopt;
+    }
+    return ReadAll(file);
+}
+
+std::optional<std::string> ReadWholeFileIf(const fs::path& path, std::size_t cap,
+                                           const std::function<bool(const FileIdentity&)>& accept) {
+    FileReader file(path, cap, Links::kFollow);
+    if (!file.isOpen()) {
+        errno = file.error();
+        return std::nullopt;
+    }
+    const auto id = file.identity();
+    if (!id || !accept(*id)) {
+        errno = EACCES;
+        return std::nullopt;
+    }
+    return ReadAll(file);
+}
+
 FileReader::FileReader(const fs::path& path, std::size_t cap, Links links) : cap_(cap) {
     fd_ = files_os::OpenRegularForReading(path, cap, links);
     if (fd_ < 0) error_ = errno;
@@ -109,6 +132,11 @@ FileReader::~FileReader() {
 }
 
 std::size_t FileReader::size() const { return fd_ < 0 ? 0 : files_os::SizeOf(fd_); }
+
+std::optional<FileIdentity> FileReader::identity() const {
+    if (fd_ < 0) return std::nullopt;
+    return files_os::IdentityOfOpen(fd_);
+}
 
 long FileReader::read(char* buf, std::size_t n) {
     if (fd_ < 0) return -1;

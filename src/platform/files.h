@@ -46,12 +46,28 @@ using base::kOverCap;
 // link" (ELOOP), or the system's text.
 std::string ReadFailureText(const std::filesystem::path& path, int err, std::size_t cap = kReadCapDefault);
 
+// Which file a path leads to: the same identity is the same file, wherever
+// it was renamed; a file put in its place (a new one renamed over it) has
+// another, even at the same path.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 // Reads a whole regular file of at most cap bytes. The file is opened
 // without waiting (a FIFO never holds the door up) and never becomes the
 // controlling terminal; anything but a regular file is refused unread.
 // nullopt when it cannot be opened or is refused; errno says why.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, std::size_t cap = kReadCapDefault,
                                          Links links = Links::kFollow);
+
+// The same read, of a file accept takes by the identity of the file that
+// was opened (told on the open file, so a name switched to another file
+// between a look at it and the read cannot slip that file in); a file it
+// does not take is closed unread: nullopt with errno EACCES.
+std::optional<std::string> ReadWholeFileIf(const std::filesystem::path& path, std::size_t cap,
+                                           const std::function<bool(const FileIdentity&)>& accept);
 
 // A regular file read from its start in pieces, for what need not be held
 // whole; opened and refused as ReadWholeFile opens and refuses.
@@ -69,6 +85,8 @@ public:
     int error() const { return error_; }
     // The file's size when it was looked at (0 when not open).
     std::size_t size() const;
+    // Which file was opened (nullopt when none, or the system cannot tell).
+    std::optional<FileIdentity> identity() const;
     // Reads the next bytes into buf, up to n; fewer only at the end of the
     // file. The count read, or -1 on a read error or once the file has
     // grown past the cap (error() says which).
@@ -97,18 +115,12 @@ bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view b
 // than the file it names replaced.
 bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes, int* errnoOut, Links links);
 
-// Which file a path leads to: the same identity is the same file, wherever
-// it was renamed; a file put in its place (a new one renamed over it) has
-// another, even at the same path.
-struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
-};
-
 // The identity of the file at path (through symbolic links); nullopt when
 // there is none, errno saying why (ENOENT: no file there).
 std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path);
+// With Links::kRefuse, the identity of the entry itself: a symbolic link's
+// own, never the file it names.
+std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path, Links links);
 
 // Rewrites an existing file in place, for one whose directory cannot be
 // written (so no file can be put beside it): opens it for writing, never

@@ -36,6 +36,8 @@ int Close(int fd);
 int CloseLocked(int fd, std::uint64_t start, std::uint64_t len);
 // The size of the open file fd; 0 when it cannot be told.
 std::size_t SizeOf(int fd);
+// The identity of the open file fd; nullopt when it cannot be told.
+std::optional<FileIdentity> IdentityOfOpen(int fd);
 
 // Reads up to n bytes from fd's position: the count, 0 at the end, or -1.
 long ReadSome(int fd, char* buf, std::size_t n);

@@ -150,7 +150,13 @@ int ListMonitoredNodes(const std::string& dir, std::FILE* out) {
     return 0;
 }
 
-int ListMonitors(const std::string& base, std::FILE* out) {
+std::string AttachCommand(const std::string& givenDir) {
+    if (givenDir.empty()) return "galeview --monitor NODE";
+    const bool quote = givenDir.find_first_of(" \t") != std::string::npos;
+    return "galeview --monitor-dir " + (quote ? "\"" + givenDir + "\"" : givenDir) + " --monitor NODE";
+}
+
+int ListMonitors(const std::string& base, std::FILE* out, const std::string& givenDir) {
     if (const std::string err = PrepareMonitorDirectory(base); !err.empty()) {
         std::fprintf(stderr, "galeview: %s\n", err.c_str());
         return 1;
@@ -163,12 +169,14 @@ int ListMonitors(const std::string& base, std::FILE* out) {
         std::fprintf(out, "Door directory %s\n%s", f.doorDir.empty() ? f.path.c_str() : f.doorDir.c_str(), rows.c_str());
     }
     if (doors == 0) std::fprintf(out, "No session is running (monitor directory %s).\n", base.c_str());
-    else if (doors == 1) std::fputs("Attach with: galeview --monitor NODE   (Ctrl-] detaches)\n", out);
-    else std::fputs("Attach with: galeview --monitor NODE, in the node's door directory   (Ctrl-] detaches)\n", out);
+    else if (doors == 1) std::fprintf(out, "Attach with: %s   (Ctrl-] detaches)\n", AttachCommand(givenDir).c_str());
+    else
+        std::fprintf(out, "Attach with: %s, in the node's door directory   (Ctrl-] detaches)\n",
+                     AttachCommand(givenDir).c_str());
     return 0;
 }
 
-int AttachMonitorNode(const std::string& base, const std::string& doorDir, int node) {
+int AttachMonitorNode(const std::string& base, const std::string& doorDir, int node, const std::string& givenDir) {
     const std::string own = monitor::DoorFolderPath(base, doorDir);
     if (nodeRuns(own, node)) return AttachMonitor(own, node);
     std::vector<DoorFolder> running;
@@ -181,7 +189,9 @@ int AttachMonitorNode(const std::string& base, const std::string& doorDir, int n
     }
     std::fprintf(stderr, "galeview: node %d runs in %zu door directories:\n", node, running.size());
     for (const auto& f : running) std::fprintf(stderr, "  %s\n", f.doorDir.empty() ? f.path.c_str() : f.doorDir.c_str());
-    std::fprintf(stderr, "Run galeview --monitor %d in the one you mean.\n", node);
+    std::string command = AttachCommand(givenDir);
+    command.replace(command.size() - 4, 4, std::to_string(node));
+    std::fprintf(stderr, "Run %s in the one you mean.\n", command.c_str());
     return 1;
 }
 

@@ -22,14 +22,20 @@ inline constexpr char kDetachKey = '\x1d';
 int ListMonitoredNodes(const std::string& dir, std::FILE* out);
 
 // `galeview --monitor`: the running nodes of every door directory whose
-// folder is in base, each door directory named above its nodes.
-int ListMonitors(const std::string& base, std::FILE* out);
+// folder is in base, each door directory named above its nodes. The hint
+// to attach carries givenDir (the --monitor-dir the list was asked with;
+// empty for none), so that it works as printed.
+int ListMonitors(const std::string& base, std::FILE* out, const std::string& givenDir = {});
+
+// The command that attaches to a node, as the hints print it: with the
+// --monitor-dir given (quoted when it holds a blank), or without.
+std::string AttachCommand(const std::string& givenDir);
 
 // `galeview --monitor NODE`: attaches to NODE of the door directory doorDir
 // (the directory the monitor runs in) when it runs there, else of the one
 // door directory that runs such a node; when several do, says which and how
 // to choose. Exit status as AttachMonitor.
-int AttachMonitorNode(const std::string& base, const std::string& doorDir, int node);
+int AttachMonitorNode(const std::string& base, const std::string& doorDir, int node, const std::string& givenDir = {});
 
 // Attaches this process's terminal (standard input and output) to node in
 // dir until the sysop detaches or the session ends. Returns the exit

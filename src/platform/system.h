@@ -121,6 +121,11 @@ enum class PathKind { kMissing, kCharDevice, kDirectory, kOther };
 PathKind KindOfPath(const std::string& path);
 // True when this user may create and replace files in dir.
 bool DirectoryWritable(const std::string& dir);
+// True when this user may write the existing file at path.
+bool FileWritable(const std::string& path);
+// True when descriptor fd is a socket (on Windows: a pipe or a socket,
+// which its handle does not tell apart).
+bool DescriptorIsSocket(int fd);
 
 // The machine of one session, made on its line and sysop's console: the
 // waiter on both, the console as the sysop's monitors see it too, and the

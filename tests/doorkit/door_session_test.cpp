@@ -125,8 +125,9 @@ TEST_F(DoorSession, ConfigurationFailures) {
     const Case cases[] = {
         {"no configuration path", {}, nullptr, doorkit::kExitUsage, "No Configuration file has been specified!",
          "ERROR #  53  in Line 20 "},
-        {"unknown format", {"door.cfg"}, "/bbs/node1/EXITINFO.BBS", doorkit::kExitDropFile,
-         "Configuration error!  You must specify the path", "ERROR #  64  in Line 20 "},
+        // A drop file of no known name that is not there either: missing, not "of no format".
+        {"unknown format, not there", {"door.cfg"}, "/bbs/node1/EXITINFO.BBS", doorkit::kExitDropFile,
+         "Configuration error!  You must specify the path", "ERROR #  53  in Line 20 "},
         {"missing configuration file", {"missing.cfg"}, nullptr, doorkit::kExitUsage, "File not found",
          "ERROR #  53  in Line 20 "},
     };
@@ -143,7 +144,9 @@ TEST_F(DoorSession, ConfigurationFailures) {
 // --dropfile names the drop file in place of the configuration file's line
 // 1, and with it the configuration file may be left out: the BBS and sysop
 // names then come from the drop file where it has them. --node is the node
-// of a drop file that names none, and never overrides one that does.
+// of a drop file that names none, and never overrides one that does; the
+// digit of DORINFO1.DEF is no node (BBS packages write that name on every
+// node), so --node beats it.
 TEST_F(DoorSession, DropFileAndNodeFromTheCommandLine) {
     struct Case {
         const char* name;
@@ -157,8 +160,10 @@ TEST_F(DoorSession, DropFileAndNodeFromTheCommandLine) {
     const Case cases[] = {
         {"DORINFO without a digit, no configuration", "dorinfo1.def", "node2/dorinfo.def",
          {"--dropfile", "node2/dorinfo.def", "--node", "2"}, "GALE BBS", "SAM SYSOP", 2},
-        {"DORINFO1.DEF keeps the node of its name", "dorinfo1.def", "node2/DORINFO1.DEF",
-         {"--dropfile", "node2/DORINFO1.DEF", "--node", "2"}, "GALE BBS", "SAM SYSOP", 1},
+        {"--node beats the digit of DORINFO1.DEF", "dorinfo1.def", "node2/DORINFO1.DEF",
+         {"--dropfile", "node2/DORINFO1.DEF", "--node", "2"}, "GALE BBS", "SAM SYSOP", 2},
+        {"DORINFO1.DEF without --node", "dorinfo1.def", "node3/DORINFO1.DEF", {"--dropfile", "node3/DORINFO1.DEF"},
+         "GALE BBS", "SAM SYSOP", 1},
         {"DOOR.SYS names its node and its sysop", "doorsys_full.sys", "node5/DOOR.SYS",
          {"--node", "5", "--dropfile", "node5/DOOR.SYS"}, "the BBS", "SYSOP SAM", 3},
         {"CALLINFO.BBS without line 35", "callinfo_30.bbs", "node5/CALLINFO.BBS",
@@ -326,4 +331,20 @@ TEST_F(DoorSession, Com0WithANamedLineIsACaller) {
         fp.door.sendRemote("x");
         EXPECT_EQ(fp.line.sent().back(), 'x');  // the line is active
     }
+}
+
+// A BBS that names one drop file (node1/XTRN.DAT) and writes another in the
+// same folder: the session starts with the one drop file there, reads it
+// and writes it back, and the error log says which file it took.
+TEST_F(DoorSession, OneDropFileBesideAMissingOneOfNoFormatsName) {
+    fs::create_directories(dir() / "node1");
+    dropFixture("doorsys_full.sys", "node1/DOOR.SYS");
+    FakePlatform fp;
+    ASSERT_EQ(start(fp, {"--dropfile", "node1/XTRN.DAT"}), -1);
+    EXPECT_EQ(fp.door.dropFile, "node1/DOOR.SYS");
+    EXPECT_EQ(fp.door.session.DropType, dropfiles::kDropDoorSys);
+    EXPECT_NE(slurp(dir() / "PORTICO.ERR")
+                  .find("The drop file node1/XTRN.DAT is not there; the door started with node1/DOOR.SYS, the one "
+                        "drop file in its folder."),
+              std::string::npos);
 }

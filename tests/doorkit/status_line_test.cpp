@@ -82,6 +82,22 @@ TEST(StatusLine, FieldForms) {
     }
 }
 
+// Five digits of minutes (a BBS that gives seconds for minutes, 14820) end
+// at column 73 like the shorter ones, and the clock at 75 stays whole.
+TEST(StatusLine, FiveDigitMinutesNeverRunIntoTheClock) {
+    for (const int left : {14820, 10000, 9999, 32767}) {
+        FakePlatform fp;
+        auto& d = fp.door;
+        identity(d);
+        d.session.MinutesLeft = static_cast<std::int16_t>(left);
+        doorkit::StatusLine(d);
+        const std::string digits = std::to_string(left);
+        EXPECT_EQ(at(d.screen, 25, 74 - static_cast<int>(digits.size()), static_cast<int>(digits.size()) + 1), digits + " ")
+            << left;
+        EXPECT_EQ(at(d.screen, 25, 75, 5), platform::timeText(fp.clock.now()).substr(0, 5)) << left;
+    }
+}
+
 TEST(StatusLine, LongNamePushesTitleAndPcboardShowsSysopNext) {
     FakePlatform fp;
     auto& d = fp.door;

@@ -211,9 +211,10 @@ TEST(WriteBack, CallinfoLine9KeepsTheUnitOfItsFile) {
         {"seconds cut at 32767", WithLineText(WithLineText(Fixture("callinfo_seconds.bbs"), 5, "600"), 9, "32767"),
          590, 10, "32167"},
         {"seconds never below 0", Fixture("callinfo_seconds.bbs"), 0, 50, "0"},
+        // The logon minute (line 10 the time the file was made, line 11 "0"): kept as read.
+        {"logon minute, nothing spent", Fixture("callinfo_31.bbs"), 45, 0, "3"},
+        {"logon minute, two spent", Fixture("callinfo_31.bbs"), 43, 2, "3"},
         // Minutes on: up by the minutes spent in the door.
-        {"minutes on, nothing spent", Fixture("callinfo_31.bbs"), 45, 0, "3"},
-        {"minutes on, two spent", Fixture("callinfo_31.bbs"), 43, 2, "5"},
         {"minutes on, 36 lines", Fixture("callinfo.bbs"), 40, 5, "20"},
         {"not a number", WithLineText(Fixture("callinfo_31.bbs"), 9, "n/a"), 40, 5, "n/a"},
     };
@@ -303,7 +304,7 @@ TEST(WriteBack, PcboardFamilyKeepsEveryByteItDidNotChange) {
     }
 
     // USERS.SYS whose user file could not be reached: the expiration day it
-    // holds is kept; only the stamps of the call (39, 134) are new.
+    // holds is kept, and the BBS's time last on; only the stamp of the call (39) is new.
     std::string users = Fixture("users_1500.sys");
     users.replace(222, 2, std::string("\x8b\x87", 2));
     Session u;
@@ -312,7 +313,6 @@ TEST(WriteBack, PcboardFamilyKeepsEveryByteItDidNotChange) {
     EndUnchanged(u);
     std::string usersExpect = users;
     usersExpect[39] = '\x01';
-    usersExpect.replace(134, 6, "11:45 ");
     EXPECT_TRUE(SameBytes(WriteUsersSys(u, ukept, kExit), usersExpect));
 
     // A recent version with the 258-byte record alone: no alias is read or
@@ -326,7 +326,6 @@ TEST(WriteBack, PcboardFamilyKeepsEveryByteItDidNotChange) {
     EndUnchanged(n);
     std::string noAliasExpect = noAlias;
     noAliasExpect[39] = '\x01';
-    noAliasExpect.replace(134, 6, "11:45 ");
     EXPECT_TRUE(SameBytes(WriteUsersSys(n, nkept, kExit), noAliasExpect));
 }
 

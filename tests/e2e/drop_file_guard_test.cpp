@@ -160,7 +160,7 @@ TEST(DropFileGuard, ADropFileInAFolderTheDoorCannotWriteIsRewrittenInPlace) {
         const std::string after = FileBytes(node / c.dropName);
         EXPECT_EQ(after.size(), before.size());
         if (std::string(c.dropName) == "USERS.SYS") {
-            EXPECT_NE(after.substr(134, 6), before.substr(134, 6));  // the time last on of this call
+            EXPECT_NE(after[39], before[39]);  // the stamp of this call
         }
         // A DOOR.SYS whose bytes stay (no minute of the clock turned) is left
         // as it is, with nothing to rewrite.

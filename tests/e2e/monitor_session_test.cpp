@@ -198,6 +198,10 @@ TEST(MonitorSession, NodesOfTwoDoorDirectoriesNeverCollide) {
         const auto at = text.find("Door directory " + std::filesystem::canonical(dir->path()).string() + "\n    3 ");
         EXPECT_NE(at, std::string::npos) << text;
     }
+    // The hint works as printed: it keeps the monitor directory it was given.
+    EXPECT_NE(text.find("Attach with: galeview --monitor-dir " + monDir + " --monitor NODE, in the node's door directory"),
+              std::string::npos)
+        << text;
 
     RunOptions attach = list;
     attach.args = {"--monitor", "3", "--monitor-dir", monDir};
@@ -206,6 +210,9 @@ TEST(MonitorSession, NodesOfTwoDoorDirectoriesNeverCollide) {
     ASSERT_TRUE(attached);
     EXPECT_EQ(attached->code, 1);
     EXPECT_NE(attacher.output().find("node 3 runs in 2 door directories"), std::string::npos) << attacher.output();
+    EXPECT_NE(attacher.output().find("Run galeview --monitor-dir " + monDir + " --monitor 3 in the one you mean."),
+              std::string::npos)
+        << attacher.output();
     for (auto& door : doors) door->hangUp();
     for (auto& door : doors) EXPECT_TRUE(door->waitExit(10s));
 }

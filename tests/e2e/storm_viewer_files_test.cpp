@@ -8,7 +8,9 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "support/binary_runner.h"
 #include "support/caller_steps.h"
@@ -87,6 +89,97 @@ INSTANTIATE_TEST_SUITE_P(ItemE, StormViewerNames, ::testing::ValuesIn(kNames),
                              std::erase(n, '.');
                              return n;
                          });
+
+// One answer at item E, from the main menu back to it: whether the answer
+// opened a storm file (the map with its title) or was refused.
+bool AnswerAtItemE(BinaryRunner& door, const std::string& typed) {
+    door.write("e");
+    EXPECT_TRUE(door.waitForScreen("Please enter the complete FILENAME")) << door.terminal().dump();
+    door.write(typed + "\r");
+    EXPECT_TRUE(door.readUntil([&](std::string_view) {
+        return door.screenShows("Sorry, that file is not found.") || door.screenShows("Press (ENTER) to Continue");
+    })) << door.terminal().dump();
+    const bool refused = door.screenShows("Sorry, that file is not found.");
+    door.write("\r");
+    EXPECT_TRUE(door.waitForScreen(kMenuPrompt)) << door.terminal().dump();
+    return !refused;
+}
+
+// The session's own drop file and configuration never open, whatever they
+// are called and whatever name leads to them: a drop file the door knows
+// only by what it holds, a configuration of another name, hard and
+// symbolic links to either, another node's drop file, and an active storm's
+// name made a link to a drop file. The menu lists every one of them.
+TEST(ItemE, TheSessionsFilesNeverOpenUnderAnyName) {
+    DoorDir dir("viewer-identity");
+    dir.copyFixture("dropfiles/doorsys_full.sys", "XTRN.DAT");
+    dir.write("NODE1.CFG", "XTRN.DAT\r\nHarbor Lights\r\nAnn\r\nOakes\r\n");
+    dir.copyFixture("dropfiles/doorsys_full.sys", "DOOR2.SYS");
+    dir.copyFixture("dropfiles/doorsys_full.sys", "DOOR.SYS");
+    fs::create_hard_link(dir.path() / "XTRN.DAT", dir.path() / "HARD.TRK");
+    fs::create_hard_link(dir.path() / "NODE1.CFG", dir.path() / "CFG.TRK");
+    fs::create_symlink(dir.path() / "XTRN.DAT", dir.path() / "SOFT.TRK");
+    fs::create_symlink("DOOR.SYS", dir.path() / "AL99ACT.DAT");
+    dir.write("MENU.GVW", dir.read("MENU.GVW") + "XTRN.DAT NODE1.CFG DOOR2.SYS HARD.TRK CFG.TRK SOFT.TRK\r\n");
+
+    BinaryRunner door(DoorRunIn(dir, {"--line", "stdio", "NODE1.CFG"}));
+    ReachMenu(door);
+    for (const char* typed : {"XTRN.DAT", "NODE1.CFG", "DOOR2.SYS", "HARD.TRK", "CFG.TRK", "SOFT.TRK", "AL99ACT.DAT"})
+        EXPECT_FALSE(AnswerAtItemE(door, typed)) << typed;
+    EXPECT_TRUE(AnswerAtItemE(door, "andrew.92"));  // a storm still opens
+    // The drop files' first line ("COM2:") and the configuration's never reach the caller.
+    EXPECT_EQ(door.output().find("COM2:"), std::string::npos);
+    EXPECT_EQ(door.output().find("HARBOR LIGHTS"), std::string::npos);
+    door.kill(SIGTERM);
+    door.waitExit(10s);
+}
+
+// A listed name flipped again and again between a storm file and a link to
+// a file outside the door directory: every answer shows the storm or is
+// refused, never the outside file, since the file is told on what was
+// opened and the name is opened once.
+TEST(ItemE, ANameFlippedToALinkNeverShowsTheFileOutside) {
+    DoorDir dir("viewer-race");
+    dir.copyFixture("dropfiles/doorsys_full.sys", "door.sys");
+    dir.configure("door.sys");
+    const fs::path elsewhere = dir.path().string() + "-elsewhere";
+    std::ofstream(elsewhere, std::ios::binary) << kSecret;
+    const std::string storm = "Hurricane Race\r\n80\r\n25\r\n";
+    dir.write("RACE.DAT", storm);
+    dir.write("MENU.GVW", dir.read("MENU.GVW") + "  RACE.DAT\r\n");
+
+    std::atomic<bool> stop{false};
+    std::thread flipper([&] {
+        const fs::path race = dir.path() / "RACE.DAT", file = dir.path() / ".race.file", link = dir.path() / ".race.link";
+        std::error_code ec;
+        for (unsigned n = 0; !stop; ++n) {
+            if (n % 2 == 0) {
+                std::ofstream(file, std::ios::binary) << storm;
+                fs::rename(file, race, ec);
+            } else {
+                fs::remove(link, ec);
+                fs::create_symlink(elsewhere, link, ec);
+                fs::rename(link, race, ec);
+            }
+        }
+    });
+    BinaryRunner door(DoorRunIn(dir, {"--line", "stdio", "door.cfg"}));
+    ReachMenu(door);
+    int shown = 0;
+    for (int i = 0; i < 60; ++i) {
+        if (AnswerAtItemE(door, "RACE.DAT")) {
+            ++shown;
+            EXPECT_NE(door.output().find("HURRICANE RACE"), std::string::npos);
+        }
+    }
+    stop = true;
+    flipper.join();
+    EXPECT_EQ(door.output().find("SECRET"), std::string::npos);
+    RecordProperty("storm_shown", shown);
+    door.kill(SIGTERM);
+    door.waitExit(10s);
+    fs::remove(elsewhere);
+}
 
 // A title with a terminal's own sequences in it (a window title, a bell, a
 // clear screen) reaches the caller as its plain letters only.

@@ -98,6 +98,32 @@ bool CallerMayOpenStormFile(const std::vector<std::string>& menuLines, std::stri
     return false;
 }
 
+bool StormFileIdentities::takes(const platform::FileIdentity& id) const {
+    return std::find(never.begin(), never.end(), id) == never.end() &&
+           std::find(storms.begin(), storms.end(), id) != storms.end();
+}
+
+StormFileIdentities StormFilesOf(const fs::path& dir, const std::vector<std::string>& menuLines,
+                                 const std::vector<std::string>& neverShown) {
+    StormFileIdentities ids;
+    for (const std::string& path : neverShown) {
+        if (path.empty()) continue;
+        if (const auto id = platform::IdentityOf(path)) ids.never.push_back(*id);
+    }
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        std::error_code entryEc;
+        if (!entry.is_regular_file(entryEc) || entry.is_symlink(entryEc)) continue;
+        // The entry's own identity: were it made a link since, not the file it names.
+        const auto id = platform::IdentityOf(entry.path(), platform::Links::kRefuse);
+        if (!id) continue;
+        const std::string upper = base::Upper(entry.path().filename().string());
+        if (IsDoorsOwnFile(upper)) ids.never.push_back(*id);
+        else if (CallerMayOpenStormFile(menuLines, upper)) ids.storms.push_back(*id);
+    }
+    return ids;
+}
+
 std::string TitleWithoutControls(std::string_view title) {
     std::string out;
     for (const char c : title)
@@ -128,6 +154,24 @@ std::optional<std::string> ReadDoorFile(const fs::path& dir, std::string_view na
     if (!bytes && (errno == base::kNotRegularFile || errno == base::kOverCap))
         throw base::RuntimeError{base::ErrorNumberForErrno(errno),
                                      path->filename().string() + " " + platform::ReadFailureText(*path, errno, kStormFileCap)};
+    return bytes;
+}
+
+// The storm file a caller named, opened once and read only when the file
+// opened is one of the storm files of the door directory by its identity,
+// never one of the files kept from the caller, and holds no drop file (a
+// node's DOOR.SYS under another name); nothing otherwise. A file that is no
+// file to read is a run-time error, as for the door's other files.
+std::optional<std::string> ReadStormFile(const fs::path& dir, std::string_view name,
+                                         const StormFileIdentities& ids) {
+    const auto path = DoorFileNamed(dir, name);
+    if (!path) return std::nullopt;
+    auto bytes = platform::ReadWholeFileIf(*path, kStormFileCap,
+                                           [&](const platform::FileIdentity& id) { return ids.takes(id); });
+    if (!bytes && (errno == base::kNotRegularFile || errno == base::kOverCap))
+        throw base::RuntimeError{base::ErrorNumberForErrno(errno),
+                                     path->filename().string() + " " + platform::ReadFailureText(*path, errno, kStormFileCap)};
+    if (bytes && dropfiles::RecogniseDropContent(*bytes) != dropfiles::kDropNone) return std::nullopt;
     return bytes;
 }
 
@@ -164,7 +208,9 @@ void SeePreviousStorms(Gale& g) {
     // Only a storm file MENU.GVW offers: any other file of the door's
     // directory is not there for the caller.
     if (!CallerMayOpenStormFile(menuLines, name)) return Refuse(g, kStormFileNotFound);
-    const auto storm = ReadDoorFile(dir, name);
+    std::vector<std::string> neverShown = {d.dropFile, d.pcboardSysFile, d.usersFile, d.configFile};
+    for (const auto& f : d.filesAsRead) neverShown.push_back(f.path);
+    const auto storm = ReadStormFile(dir, name, StormFilesOf(dir, menuLines, neverShown));
     if (!storm) return Refuse(g, kStormFileNotFound);
     // A live storm's file is drawn from what the update wrote of it: its
     // past, present and forecast told apart. Past the removal limit it is

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/gale.h"
+#include "platform/files.h"
 
 namespace galeview::app::storms {
 
@@ -51,6 +52,20 @@ std::optional<std::filesystem::path> DoorFileNamed(const std::filesystem::path& 
 // file, sysop.cfg, city.dat, the logs). Everything else in the door's
 // directory stays the sysop's: drop files with passwords in them above all.
 bool CallerMayOpenStormFile(const std::vector<std::string>& menuLines, std::string_view name);
+
+// The files of the door directory dir a caller's storm name may lead to,
+// by identity: each plain file there (a link is not one) whose name
+// CallerMayOpenStormFile takes, less every file that is one of the door's
+// own by its name or is among the files never shown (the session's drop
+// file and configuration, whatever they are called, and any name that
+// leads to them).
+struct StormFileIdentities {
+    std::vector<platform::FileIdentity> storms;
+    std::vector<platform::FileIdentity> never;
+    bool takes(const platform::FileIdentity& id) const;
+};
+StormFileIdentities StormFilesOf(const std::filesystem::path& dir, const std::vector<std::string>& menuLines,
+                                 const std::vector<std::string>& neverShown);
 
 // A storm file's title as the caller is sent it: its control bytes (a
 // terminal would act on them) left out.

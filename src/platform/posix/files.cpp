@@ -340,9 +340,17 @@ std::optional<std::string> files_os::RefusalText(const fs::path& path, int err) 
     return std::string("is ") + (*kind ? kind : "not a regular file") + ", not a regular file";
 }
 
-std::optional<FileIdentity> IdentityOf(const fs::path& path) {
+std::optional<FileIdentity> IdentityOf(const fs::path& path) { return IdentityOf(path, Links::kFollow); }
+
+std::optional<FileIdentity> IdentityOf(const fs::path& path, Links links) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    if ((links == Links::kFollow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+std::optional<FileIdentity> files_os::IdentityOfOpen(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::nullopt;
     return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 

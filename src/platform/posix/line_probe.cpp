@@ -18,4 +18,11 @@ PathKind KindOfPath(const std::string& path) {
 
 bool DirectoryWritable(const std::string& dir) { return ::access(dir.c_str(), W_OK | X_OK) == 0; }
 
+bool FileWritable(const std::string& path) { return ::access(path.c_str(), W_OK) == 0; }
+
+bool DescriptorIsSocket(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
 }  // namespace galeview::platform

@@ -132,12 +132,18 @@ std::optional<FileIdentity> IdentityOfHandle(HANDLE h) {
 
 }  // namespace
 
-std::optional<FileIdentity> IdentityOf(const fs::path& path) {
+std::optional<FileIdentity> IdentityOf(const fs::path& path) { return IdentityOf(path, Links::kFollow); }
+
+std::optional<FileIdentity> files_os::IdentityOfOpen(int fd) { return IdentityOfHandle(OsHandle(fd)); }
+
+std::optional<FileIdentity> IdentityOf(const fs::path& path, Links links) {
     // Opened for its attributes only, sharing everything, so that no
-    // other program's use of the file is disturbed.
+    // other program's use of the file is disturbed; a link refused is
+    // opened as the link itself.
+    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (links == Links::kRefuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
     const HANDLE h = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                                   flags, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         errno = ErrnoOfLastError();
         return std::nullopt;

@@ -401,6 +401,17 @@ PathKind KindOfPath(const std::string& path) {
     return (attrs & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::kDirectory : PathKind::kOther;
 }
 
+bool FileWritable(const std::string& path) {
+    // The read-only attribute, as the C runtime asks it; the rest is the
+    // write-back's to find.
+    return ::_waccess(std::filesystem::path(path).c_str(), 2) == 0;
+}
+
+bool DescriptorIsSocket(int fd) {
+    const auto h = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    return h != INVALID_HANDLE_VALUE && ::GetFileType(h) == FILE_TYPE_PIPE;
+}
+
 bool DirectoryWritable(const std::string& dir) {
     // Whether this user's token is granted adding files to the directory by
     // its security descriptor: asked, not tried.

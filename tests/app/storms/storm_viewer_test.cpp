@@ -2,7 +2,9 @@
 // map screen in the door's directory.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/gale.h"
@@ -187,3 +189,39 @@ TEST(CallerMayOpenStormFile, OnlyTheMenusWordsAndActiveStorms) {
     for (const Case& c : cases) EXPECT_EQ(app::storms::CallerMayOpenStormFile(menu, c.name), c.may) << c.name;
     EXPECT_EQ(app::storms::TitleWithoutControls("A\x1b[2JB\x07\x7f\x0e\tC\xb0"), "A[2JBC\xb0");
 }
+
+namespace {
+
+// The storm files a door directory offers are told by identity, and the
+// read checks the file it opened: a listed name made a link to a file
+// outside between the look and the read, a hard link to the drop file or
+// to the configuration, are never read; a storm still is.
+TEST_F(StormViewerTest, AStormFileIsReadOnlyWhenTheFileOpenedIsOne) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic and hard links as the test makes them are POSIX's";
+#else
+    auto write = [](const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; };
+    const std::vector<std::string> menu = {"RACE.DAT HARD.TRK CFG.TRK andrew.trk"};
+    write(dir() / "RACE.DAT", "Race\r\n80\r\n25\r\n");
+    write(dir() / "XTRN.DAT", "COM1:\r\n");
+    write(dir() / "NODE1.CFG", "XTRN.DAT\r\n");
+    fs::create_hard_link(dir() / "XTRN.DAT", dir() / "HARD.TRK");
+    fs::create_hard_link(dir() / "NODE1.CFG", dir() / "CFG.TRK");
+    const auto ids = app::storms::StormFilesOf(dir(), menu, {(dir() / "XTRN.DAT").string(), (dir() / "NODE1.CFG").string()});
+    auto takes = [&](const platform::FileIdentity& id) { return ids.takes(id); };
+    EXPECT_TRUE(platform::ReadWholeFileIf(dir() / "andrew.trk", 4096, takes));
+    EXPECT_FALSE(platform::ReadWholeFileIf(dir() / "HARD.TRK", 4096, takes));
+    EXPECT_FALSE(platform::ReadWholeFileIf(dir() / "CFG.TRK", 4096, takes));
+    ASSERT_TRUE(platform::ReadWholeFileIf(dir() / "RACE.DAT", 4096, takes));
+    // The name flipped to a link after the identities were taken.
+    const fs::path outside = dir().string() + "-outside";
+    write(outside, "Outside\r\n80\r\n25\r\n");
+    fs::remove(dir() / "RACE.DAT");
+    fs::create_symlink(outside, dir() / "RACE.DAT");
+    EXPECT_FALSE(platform::ReadWholeFileIf(dir() / "RACE.DAT", 4096, takes));
+    EXPECT_EQ(errno, EACCES);
+    fs::remove(outside);
+#endif
+}
+
+}  // namespace
