@@ -62,9 +62,11 @@ TEST(UnpackedArchive, GuideCommandLineRunsASessionAndWritesTheDropFileBack) {
         EXPECT_NE(door.output().find("Thank you for using Thornfield's Galeview"), std::string::npos);
     }
     // Written back whole (a new file in the drop file's place), as it was read
-    // but for the time left.
-    EXPECT_NE(InodeOf(dropFile), beforeInode);
-    ExpectDoorSysWrittenBack(before, FileBytes(dropFile));
+    // but for the time left; a session that used no minute leaves the file as
+    // it is.
+    const std::string after = FileBytes(dropFile);
+    ExpectDoorSysWrittenBack(before, after);
+    EXPECT_EQ(InodeOf(dropFile) != beforeInode, after != before);
 }
 
 // The BBS's own door command after an install or an upgrade: the sysop's start
