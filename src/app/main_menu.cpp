@@ -109,9 +109,8 @@ void RunMainMenu(Gale& g) {
                 chosen = MenuIndex;
             }
             // Anything else (digits, cursor words, other keys) asks again.
-            // A key that ran no item is no answer of its own: an Enter right
-            // after a move of the bar runs the item now under it.
-            if (chosen == 0) d.in.CompletedItself = false;
+            // The menu's keys are hidden, so an Enter right after a move of
+            // the bar runs the item now under it.
         }
         runItem(g, chosen);
     }

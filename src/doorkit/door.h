@@ -76,9 +76,11 @@ struct InputState {
     // The last answer is a cursor word ("UP" ...) from the caller's terminal,
     // not from the sysop's keyboard.
     bool CallerCursor = false;
-    // The last answer ended by itself at its length: an Enter typed ahead with
-    // it, before the next prompt went out, still belongs to it. Cleared by the next input.
+    // The last answer, echoed, ended by itself at its length (at CompletedAtMs
+    // of the steady clock): an Enter that follows it closely still belongs to
+    // it (see kOwnEnterMs). Cleared by the next input's first key.
     bool CompletedItself = false;
+    std::int64_t CompletedAtMs = 0;
 };
 
 // Ends the session: thrown by the routines that never return (DoorExit,

@@ -303,11 +303,12 @@ void InputField(Door& d, const InputArgs& a) {
         else if (rem) ch = rem->ch;
 
         if (afterCompleted && ch >= 0) {
-            // The first key of this answer: an Enter typed ahead with the last
-            // answer, which completed itself, is that answer's, not this one's.
-            // Once the prompt is out, an Enter is this answer's however soon.
+            // The first key of this answer: an Enter that closely follows the
+            // last answer, which completed itself, is that answer's, not this
+            // one's; so is one already received before this prompt went out.
             afterCompleted = false;
-            if (ch == '\r' && !promptOut) ch = -1;
+            const bool soon = d.sys.clock.monotonicMs() - in.CompletedAtMs <= kOwnEnterMs;
+            if (ch == '\r' && (soon || !promptOut)) ch = -1;
         }
 
         if (ch == '\b') {
@@ -374,7 +375,10 @@ void InputField(Door& d, const InputArgs& a) {
                     }
                 }
                 if (a.maxLen > 0 && total() >= a.maxLen && a.autoReturn == 1) {
-                    in.CompletedItself = true;
+                    // A hidden key (a hot key) is no typed answer: the caller
+                    // adds no Enter to it, and a quick one is meant for what follows.
+                    in.CompletedItself = a.echo == 1;
+                    in.CompletedAtMs = d.sys.clock.monotonicMs();
                     finish();
                     return;
                 }
