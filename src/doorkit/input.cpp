@@ -185,7 +185,7 @@ std::chrono::milliseconds idleWait(const Door& d, std::int32_t start, std::int32
     };
     const std::int32_t idle = secondsSince(d.in.LastKeyTime, now);
     atMost((d.IdleLimit < 60 ? 300 : d.IdleLimit) + 1 - idle);
-    if (d.remoteOn()) {
+    if (d.remoteOn() && d.sys.line.isDevice()) {
         for (const std::int32_t window : {kResetWindow1, kResetWindow2})
             atMost(idle >= window && idle <= window + kResetWindowLength ? 1 : window - idle);
     }
@@ -250,8 +250,9 @@ void InputField(Door& d, const InputArgs& a) {
 
     std::vector<std::string> wrapped;
     std::size_t wrappedLen = 0;
-    PrintMarkup(d, std::string_view{a.prompt},
-                {.fg = a.promptFg, .bg = a.promptBg, .row = a.promptRow, .col = a.promptCol, .markup = 1});
+    if (!a.promptShown)
+        PrintMarkup(d, std::string_view{a.prompt},
+                    {.fg = a.promptFg, .bg = a.promptBg, .row = a.promptRow, .col = a.promptCol, .markup = 1});
     // Where the first typed character goes: a reopened first line ends there.
     const int entryCol = d.con.CursorCol;
     // The second whose status tick was drawn: a tick is drawn once, however

@@ -32,6 +32,10 @@ struct InputArgs {
     int promptRow = 0;          // 0: the current row
     int promptCol = 0;          // 0: the current column
     int echo = 1;               // 1: typed characters are shown on both screens
+    // Nothing is printed first, not even the cursor's place: a key read again
+    // at a prompt already on the screen, so that a caller's stream of keys
+    // that mean nothing there gets no stream of redraws back.
+    bool promptShown = false;
 };
 
 // At most this many lines wrap within one answer. When a 21st line would

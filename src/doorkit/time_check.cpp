@@ -44,9 +44,10 @@ void CheckTime(Door& d, std::int32_t& last) {
         DoorExit(d, "Y");
     }
     d.screen.setCursor(d.con.CursorRow, d.con.CursorCol);
-    if (d.session.LocalMode == 0 && inResetWindow(idle)) {
-        // A quiet line is closed and opened again; on this machine that only
-        // resets the line's state and never hangs up the caller.
+    if (d.session.LocalMode == 0 && d.sys.line.isDevice() && inResetWindow(idle)) {
+        // A quiet serial port is closed and opened again, which resets the
+        // device and never hangs up the caller. A line without a device (a
+        // socket, standard input and output) has nothing to reset.
         d.flushRemote();
         d.sys.line.armCarrierEvent(false);
         d.sys.line.close();

@@ -65,7 +65,22 @@ TEST_F(InTempDir, TimeLeftOneEndsTwoDoesNot) {
     EXPECT_NE(fp.line.sent().find("Sorry, but your time has expired!"), std::string::npos);
 }
 
+// Only a serial device is reset; a line without one (a socket, standard
+// input and output) is never closed, so the next key costs no wait.
 TEST_F(InTempDir, IdleResetOfTheLineAt52NotAt56) {
+    for (bool device : {true, false}) {
+        FakePlatform fp;
+        fp.line.device = device;
+        auto& d = fp.door;
+        d.IdleLimit = 15000;
+        d.session.TimeLeft = 50;
+        const int opensBefore = fp.line.opens();
+        const std::int64_t msBefore = fp.clock.monotonicMs();
+        std::int32_t last = d.ClockSeconds() - 52;
+        doorkit::CheckTime(d, last);
+        EXPECT_EQ(fp.line.opens() - opensBefore, device ? 1 : 0) << device;
+        EXPECT_EQ(fp.clock.monotonicMs() > msBefore, device) << device;  // the reset waits
+    }
     for (int idle : {52, 56, 112}) {
         FakePlatform fp;
         auto& d = fp.door;
