@@ -12,6 +12,7 @@
 #include "doorkit/monitor_link.h"
 #include "doorkit/output.h"
 #include "doorkit/sysinfo.h"
+#include "platform/files.h"
 #include "platform/numbers.h"
 #include "platform/system_facts.h"
 
@@ -69,6 +70,16 @@ void banner(Gale& g) {
 
 }  // namespace
 
+std::optional<doorkit::StartupProblem> DoorDirectoryProblem(const std::filesystem::path& dir) {
+    for (const char* f : kDataFiles)
+        if (platform::ResolveCaseInsensitive(dir, f)) return std::nullopt;
+    return doorkit::StartupProblem{
+        53, doorkit::kExitUsage,
+        "the door runs in " + dir.string() + ", which holds none of its data files (city.dat, sysop.cfg, MENU.GVW, the screens)",
+        "start the door in its door directory: let the BBS's entry change to it first (a cd in the start script, "
+        "the working folder of the BBS's door entry)"};
+}
+
 void AppErrorHandler(doorkit::Door& d, bool qemm, int number, int line) {
     if (!qemm) {
         for (const auto& l : SystemReportLines()) doorkit::AppendErrorLog(d, l);
@@ -100,6 +111,11 @@ void Run(doorkit::Door& door, const doorkit::CommandLine& cl) {
     const bool reportHeld = cl.qemm || door.sys.console.interactive();
 
     doorkit::DoorInit(door, cl, doorkit::ProcessEnvironment());
+    std::error_code here;
+    if (const auto problem = DoorDirectoryProblem(std::filesystem::current_path(here))) {
+        doorkit::LocalLine(door, "The door's data files are not in this directory.", 0x07);
+        doorkit::EndStartup(door, *problem);
+    }
     // A sysop's terminal found only once the drop file named the line shows
     // the report now, for the same pause.
     if (!reportHeld && !cl.editor && door.sys.console.interactive()) doorkit::DelaySeconds(door, 2);

@@ -152,6 +152,10 @@ public:
     std::function<void(std::string_view line)> dryRun{};
     // The start-up problem that ended the session, in words (none: it started).
     std::optional<StartupProblem> startupProblem;
+    // When (steady clock) the caller was told in one line that the door
+    // cannot go on; none: not told. The line stays up a while before the
+    // door ends, since many BBSes clear the caller's screen at once.
+    std::optional<std::int64_t> callerToldAtMs;
     // The system log, for error-log lines that PORTICO.ERR could not take.
     void (*systemLog)(std::string_view line) = platform::WriteSystemLog;
 

@@ -67,6 +67,9 @@ void DoorExit(Door& d, std::string_view mode, int exitStatus) {
         AppendErrorLog(d, DoorExitLogLine(d.pendingErrorNumber, d.pendingErrorLine, d.sys.clock.now()));
     d.present();
     if (s.LocalMode == 0) {
+        // A BBS may stop reading the line the moment the door has ended:
+        // what the caller was sent must have left first.
+        d.sys.line.drain(kDrainLimit);
         d.sys.line.armCarrierEvent(false);
         d.sys.line.close();
     }

@@ -21,7 +21,7 @@ namespace {
     sc.clear(sc.windowTop(), 1, sc.windowBottom(), platform::kScreenCols, 0x07);
     LocalText(d, 19, 20, "Error reading System File!!", 0x0C);
     sc.setCursor(20, 1);
-    DelaySeconds(d, 4);
+    StartupPause(d, 4);
     StartupErrorTrap(d, problem, dropfiles::CheckCodeFor(format));
 }
 
@@ -271,7 +271,7 @@ void ReadDropFile(Door& d, const DoorConfig& config, dropfiles::DropFormat forma
                     case DropReadResult::kReadOk: break;
                     case DropReadResult::kNoPcboardSys:
                         LocalLine(d, "Error reading PCBOARD.SYS", 0x07);
-                        DelaySeconds(d, 4);
+                        StartupPause(d, 4);
                         EndStartup(d, {53, kExitDropFile, "USERS.SYS needs the PCBOARD.SYS beside it, and " +
                                                               config.openPath + " has none",
                                        "let the BBS write PCBOARD.SYS in the same folder"});

@@ -10,6 +10,7 @@
 #include "doorkit/error_trap.h"
 #include "doorkit/status_line.h"
 #include "doorkit/time_check.h"
+#include "platform/numbers.h"
 #include "support/door_dir_test.h"
 #include "support/fake_platform.h"
 
@@ -107,17 +108,41 @@ TEST_F(InTempDir, IdleCountsAcrossMidnight) {
     EXPECT_EQ(exitCode([&] { doorkit::CheckTime(d, last); }), 0);
 }
 
+// The error screen is the sysop's: it waits two seconds only where the
+// sysop's terminal shows it. The caller is told at once in one line, which
+// stays up three seconds before the door ends; an error at a place that stops
+// using the line (10 to 70) sends nothing.
 TEST_F(InTempDir, ErrorTrapShowsLogsAndEnds) {
-    FakePlatform fp;
-    fp.clock.set({2026, 12, 22, 14, 5, 9, 0});
-    auto& d = fp.door;
-    EXPECT_EQ(exitCode([&] { doorkit::ErrorTrap(d, 53, 0); }), doorkit::kExitRuntimeError);
-    EXPECT_EQ(d.screen.rowText(20).substr(19, 31), "File not found  Aborting.......");
-    EXPECT_EQ(d.screen.cell(20, 20).attr, 0x8C);  // blinking light red
-    EXPECT_EQ(d.screen.cell(8, 22).ch, '#');      // the E of the block letters
-    EXPECT_EQ(d.screen.cell(8, 22).attr, 0xCF);
-    EXPECT_EQ(slurp("PORTICO.ERR"), "Portico: ERROR #  53  in Line 0  ON 12-22-2026 AT 14:05:11\r\n");  // logged after the two-second wait
-    EXPECT_EQ(fp.line.sent(), "");
+    const std::string told = std::string("\r\n") + doorkit::kRuntimeErrorText + "\r\n";
+    struct Case {
+        bool terminal;
+        int line;
+        const char* loggedAt;
+        std::string sent;
+    } cases[] = {
+        {true, 0, "14:05:11", told},
+        {false, 0, "14:05:09", told},
+        {true, 40, "14:05:11", ""},
+        {false, 40, "14:05:09", ""},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove("PORTICO.ERR");
+        FakePlatform fp;
+        fp.console.terminal = c.terminal;
+        fp.clock.set({2026, 12, 22, 14, 5, 9, 0});
+        auto& d = fp.door;
+        EXPECT_EQ(exitCode([&] { doorkit::ErrorTrap(d, 53, c.line); }), doorkit::kExitRuntimeError);
+        EXPECT_EQ(d.screen.rowText(20).substr(19, 31), "File not found  Aborting.......");
+        EXPECT_EQ(d.screen.cell(20, 20).attr, 0x8C);  // blinking light red
+        EXPECT_EQ(d.screen.cell(8, 22).ch, '#');      // the E of the block letters
+        EXPECT_EQ(d.screen.cell(8, 22).attr, 0xCF);
+        EXPECT_EQ(slurp("PORTICO.ERR"), "Portico: ERROR #  53  in Line" + platform::IntText(c.line) + "  ON 12-22-2026 AT " +
+                                            c.loggedAt + "\r\n")
+            << c.terminal << c.line;
+        EXPECT_EQ(Escaped(fp.line.sent()), Escaped(c.sent)) << c.terminal << c.line;
+        // The door ends once the caller's line has been up three seconds.
+        EXPECT_EQ(fp.clock.monotonicMs() >= 3000, !c.sent.empty()) << c.terminal << c.line;
+    }
 }
 
 // When PORTICO.ERR cannot be written (here a directory stands in its place,

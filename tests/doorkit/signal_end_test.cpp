@@ -112,21 +112,23 @@ TEST_F(SignalEnd, BeforeAnyDropFileNothingIsWrittenButTheSignalIsLogged) {
 }
 
 TEST_F(SignalEnd, DuringAnEndUnderWayAStopEndsAtOnceAndAHangUpChangesNothing) {
-    // The error screen waits two seconds for a key; a signal one second in.
-    // A request to stop ends the program there, with the signal's status and
-    // nothing more; a hang-up (the caller gone, which the end copes with)
-    // lets the error's own end finish: its log line, its status.
+    // The error screen waits two seconds for a key on the sysop's terminal;
+    // a signal one second in. A request to stop ends the program there, with
+    // the signal's status and nothing more; a hang-up (the caller gone, which
+    // the end copes with) lets the error's own end finish: its log line, the
+    // caller's one line kept up three seconds, its status.
     struct Case {
         int signo;
         int status;
         std::int64_t endsAfterMs;
         const char* logged;
-    } cases[] = {{SIGTERM, 143, 1000, ""}, {SIGHUP, doorkit::kExitRuntimeError, 2000, "Portico: ERROR #  53  in Line "}};
+    } cases[] = {{SIGTERM, 143, 1000, ""}, {SIGHUP, doorkit::kExitRuntimeError, 3000, "Portico: ERROR #  53  in Line "}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signo);
         fs::remove(dir() / "door.sys");
         fs::remove(dir() / "PORTICO.ERR");
         FakePlatform fp;
+        fp.console.terminal = true;
         startSession(fp);
         const std::string before = slurp(dir() / "door.sys");
         const std::int64_t t0 = fp.clock.monotonicMs();

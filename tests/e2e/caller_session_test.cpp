@@ -281,6 +281,43 @@ TEST(CallerSession, KeysInPacketsOfTheirOwnOverTelnet) {
     door.kill(SIGTERM);
 }
 
+// A BBS that stops reading the door's output the moment the door has exited
+// (WWIV does) still gets every byte of the last screen: the goodbye of a
+// session, and the one line of a start that fails. The door waits until the
+// line has taken what it sent before it ends.
+TEST(CallerSession, AParentThatStopsReadingAtTheExitGetsTheLastScreen) {
+    {
+        DoorDir dir("last-goodbye");
+        dir.copyFixture("dropfiles/doorsys_full.sys", "DOOR.SYS");
+        RunOptions o = DoorRunIn(dir, {"--line", "fd:3", "--dropfile", "DOOR.SYS"});
+        o.line = RunOptions::Line::Socket;
+        o.stopReadingAtExit = true;
+        BinaryRunner door(o);
+        ReachMenu(door);
+        door.write("i");
+        const auto status = door.waitExit(20s);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(status->code, 0);
+        const std::string& out = door.output();
+        const auto reloads = out.find("reloads.");
+        ASSERT_NE(reloads, std::string::npos) << door.terminal().dump();
+        // The goodbye's last piece (the menu's return leaves ANSI off): its
+        // closing blank and line break.
+        EXPECT_EQ(out.substr(reloads), "reloads. \r\n");
+    }
+    {
+        DoorDir dir("last-failure");
+        RunOptions o = DoorRunIn(dir, {"--line", "fd:3", "--dropfile", "DOOR.SYS"});
+        o.line = RunOptions::Line::Socket;
+        o.stopReadingAtExit = true;
+        BinaryRunner door(o);
+        const auto status = door.waitExit(20s);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(status->code, 3);
+        EXPECT_EQ(door.output(), "\r\nThe door cannot start now; the sysop has been told.\r\n");
+    }
+}
+
 // A session that changes nothing gives each drop file back as it was read:
 // every line with its own break, every byte, but the minutes left and used
 // (which a minute of the clock may change) and the stamps of the call.

@@ -95,6 +95,7 @@ struct FailedStartCase {
     const char* logged;
     const char* sentence;  // the start of the plain line after it
     bool callerTold;
+    bool outside = false;  // run in a folder of the door directory that holds none of its data files
 };
 
 const FailedStartCase kFailedStarts[] = {
@@ -116,6 +117,15 @@ const FailedStartCase kFailedStarts[] = {
      "Galeview cannot start: the configuration file missing.cfg is not there", true},
     {"BadOption", "DOOR.SYS", nullptr, {"--line", "stdio", "--node", "0"}, 2, "ERROR #  5 ",
      "Galeview cannot start: the door's command line is wrong: --node takes", false},
+    {"Door32HandleNoNumber", "DOOR32.SYS", "2\r\nabc\r\n38400\r\nGale BBS\r\n12\r\nAnn Lee\r\nannie\r\n30\r\n45\r\n1\r\n4\r\n",
+     {"--dropfile", "DOOR32.SYS"}, 4, "ERROR #  68 ",
+     "Galeview cannot start: DOOR32.SYS line 2 gives the caller's handle as \"abc\", which is no number", false},
+    {"Door32HandleZero", "DOOR32.SYS", "2\r\n0\r\n38400\r\nGale BBS\r\n12\r\nAnn Lee\r\nannie\r\n30\r\n45\r\n1\r\n4\r\n",
+     {"--dropfile", "DOOR32.SYS"}, 4, "ERROR #  68 ", "Galeview cannot start: DOOR32.SYS line 2 gives the caller's handle as 0", false},
+    {"Door32HandleNotOpen", "DOOR32.SYS", "2\r\n9\r\n38400\r\nGale BBS\r\n12\r\nAnn Lee\r\nannie\r\n30\r\n45\r\n1\r\n4\r\n",
+     {"--dropfile", "DOOR32.SYS"}, 4, "ERROR #  68 ", "Galeview cannot start: the caller's line, descriptor 9, cannot be opened", false},
+    {"OutsideTheDoorDirectory", "DOOR.SYS", "@doorsys_full.sys", {"--line", "stdio", "--dropfile", "../DOOR.SYS"}, 2,
+     "ERROR #  53 ", "Galeview cannot start: the door runs in ", true, true},
 };
 
 void PrintTo(const FailedStartCase& c, std::ostream* os) { *os << c.name; }
@@ -131,12 +141,17 @@ TEST_P(FailedStart, ExitsNonZeroLogsAndWritesNothing) {
         else dir.write(c.dropName, bytes);
     }
     const std::string before = c.dropBytes ? dir.read(c.dropName) : "";
-    BinaryRunner door(DoorRunIn(dir, c.args));
+    RunOptions o = DoorRunIn(dir, c.args);
+    if (c.outside) {
+        std::filesystem::create_directory(dir.path() / "elsewhere");
+        o.workDir = (dir.path() / "elsewhere").string();
+    }
+    BinaryRunner door(o);
     const auto status = door.waitExit(15s);
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->exited);
     EXPECT_EQ(status->code, c.code);
-    const std::string log = dir.read("PORTICO.ERR");
+    const std::string log = c.outside ? dir.read("elsewhere/PORTICO.ERR") : dir.read("PORTICO.ERR");
     const auto logged = log.find(c.logged);
     ASSERT_NE(logged, std::string::npos) << log;
     // The sentence is the next line, a line of its own.
@@ -253,13 +268,13 @@ TEST(Startup, Door32TelnetSocketHandedOver) {
 }
 
 // A BBS that runs every door on a terminal of its own and writes DOOR32.SYS
-// with comm type 2 and no handle (-1 or 0) has the caller on that terminal:
+// with comm type 2 and no handle (-1, or an empty line) has the caller on that terminal:
 // with no --line the door takes standard input and output for the caller's
 // line and never draws its local screen there.
 TEST(Startup, Door32WithoutHandleIsTheCallerOnStandardInputAndOutput) {
-    for (const char* handle : {"-1", "0"}) {
+    for (const char* handle : {"-1", ""}) {
         SCOPED_TRACE(handle);
-        DoorDir dir(std::string("door32-stdio") + handle);
+        DoorDir dir(std::string("door32-stdio") + (*handle ? handle : "empty"));
         dir.write("DOOR32.SYS", std::string("2\r\n") + handle +
                                     "\r\n38400\r\nHarbor Lights BBS v2\r\n12\r\nAnn Lee\r\nannie\r\n30\r\n45\r\n1\r\n4\r\n");
         BinaryRunner door(DoorRunIn(dir, {"--dropfile", "DOOR32.SYS"}));
