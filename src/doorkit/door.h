@@ -141,6 +141,9 @@ public:
     // An end of the session is under way (DoorExit, ErrorTrap or a
     // signal's): a signal now ends the program at once.
     bool ending = false;
+    // How the session ends, for the error log's session-end line: what the
+    // routine that ends it says (the caller left, unless told otherwise).
+    std::string endedHow = "left";
 
     // Where the door's own diagnostics go when the error log cannot take
     // them; silent when standard error is the caller's line.

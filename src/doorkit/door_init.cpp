@@ -358,6 +358,7 @@ bool OpenLine(Door& d, bool atStart) {
         // The session never had a line: the error log says so and the BBS
         // sees a failure, not a caller who left.
         d.pendingErrorNumber = kErrNoLine;
+        d.endedHow = "had no line (/FD and no FOSSIL port)";
         d.pendingErrorLine = kLineSerial;
         DoorExit(d, "Y", kExitNoLine);
     }

@@ -7,6 +7,7 @@
 #include "doorkit/sysinfo.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
+#include "platform/text.h"
 
 namespace galeview::doorkit {
 
@@ -52,6 +53,17 @@ std::string ErrorTrapLogLine(int number, int line, const platform::LocalTime& t)
 std::string DoorExitLogLine(int number, int line, const platform::LocalTime& t) {
     return "Portico: ERROR # " + logNumber(number) + " AT LINE " + logNumber(line) + " ON " + platform::dateText(t) +
            " AT " + platform::timeText(t);
+}
+
+std::string SessionEndLogLine(const dropfiles::Session& s, const std::string& how, const platform::LocalTime& t) {
+    std::string who;
+    for (char ch : s.CallerName.substr(0, 40)) {
+        const auto u = static_cast<unsigned char>(ch);
+        who += u >= 32 && u != 127 ? ch : '?';  // nothing from the drop file acts on a terminal
+    }
+    return "Galeview: SESSION END, " + platform::Trim(who) + " on node " + std::to_string(s.NodeNumber) + " " + how +
+           ", " + std::to_string(s.MinutesInDoor) + " minutes used ON " + platform::dateText(t) + " AT " +
+           platform::timeText(t);
 }
 
 namespace {

@@ -35,6 +35,10 @@ std::string ErrorText(int number);
 std::string ErrorTrapLogLine(int number, int line, const platform::LocalTime& t);
 std::string DoorExitLogLine(int number, int line, const platform::LocalTime& t);
 
+// The line each session end leaves in the error log: who, on which node, how
+// the session ended and the minutes used, with the date and time.
+std::string SessionEndLogLine(const dropfiles::Session& s, const std::string& how, const platform::LocalTime& t);
+
 // Appends one line (CR LF added) to PORTICO.ERR in the door's directory;
 // false (with errno in *err) when it cannot.
 bool AppendToErrorLogFile(const std::string& line, int* err);

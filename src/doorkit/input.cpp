@@ -231,6 +231,7 @@ void CarrierLost(Door& d) {
         d.screen.teletype('\r');
         d.screen.teletype('\n');
     }
+    if (d.endedHow == "left") d.endedHow = "hung up";
     DoorExit(d, "N");
 }
 

@@ -8,6 +8,8 @@
 
 #include "doorkit/door_exit.h"
 #include "doorkit/error_trap.h"
+#include "doorkit/input.h"
+#include "doorkit/sysop_actions.h"
 #include "doorkit/status_line.h"
 #include "doorkit/time_check.h"
 #include "platform/numbers.h"
@@ -182,6 +184,46 @@ TEST_F(InTempDir, GoodbyeAndTheUnknownFormatScreen) {
         << Escaped(sent);
     EXPECT_EQ(d.screen.rowText(20).substr(19, 27), "Error writing System File!!");
     EXPECT_FALSE(fp.line.isOpen());
+}
+
+// Every session end leaves one line: who, on which node, how it ended and
+// the minutes used, whichever way it ends.
+TEST_F(InTempDir, EverySessionEndIsLoggedWithHowItEnded) {
+    struct Case {
+        const char* how;
+        void (*end)(doorkit::Door&);
+    } cases[] = {
+        {"left", [](doorkit::Door& d) { doorkit::DoorExit(d, "Y"); }},
+        {"hung up", [](doorkit::Door& d) { doorkit::CarrierLost(d); }},
+        {"ran out of time", [](doorkit::Door& d) {
+             d.session.TimeLeft = 1;
+             std::int32_t last = d.ClockSeconds();
+             doorkit::CheckTime(d, last);
+         }},
+        {"typed nothing for 300 seconds", [](doorkit::Door& d) {
+             d.IdleLimit = 300;
+             std::int32_t last = d.ClockSeconds() - 301;
+             doorkit::CheckTime(d, last);
+         }},
+        {"was sent back by the sysop (F8)", [](doorkit::Door& d) { doorkit::SysopDump(d); }},
+    };
+    for (const auto& c : cases) {
+        FakePlatform fp;
+        auto& d = fp.door;
+        std::vector<std::string> logged;
+        d.dryRun = [&logged](std::string_view l) { logged.emplace_back(l); };
+        d.session.CallerName = "ANN LEE";
+        d.session.NodeNumber = 2;
+        d.session.DropType = dropfiles::kDropDoorSys;
+        d.session.TimeLeft = 50;
+        d.session.DoorStartMinute = 11 * 60 + 48;  // the fake clock reads 12:00
+        EXPECT_EQ(exitCode([&] { c.end(d); }), 0) << c.how;
+        ASSERT_FALSE(logged.empty()) << c.how;
+        EXPECT_EQ(logged.back().rfind(std::string("Galeview: SESSION END, ANN LEE on node 2 ") + c.how +
+                                          ", 12 minutes used ON ", 0),
+                  0u)
+            << logged.back();
+    }
 }
 
 TEST_F(InTempDir, LocalExitSaysReturningToDos) {

@@ -12,6 +12,7 @@
 #include "support/binary_runner.h"
 #include "support/caller_steps.h"
 #include "support/door_dir.h"
+#include "support/text_util.h"
 
 using namespace galeview::testing;
 using namespace std::chrono_literals;
@@ -79,7 +80,11 @@ TEST(Startup, TwoNodesAtOnceInOneDoorDirectory) {
         const int left = std::stoi(back[18]), had = std::stoi(nodes[i].minutes);
         EXPECT_TRUE(left == had || left == had - 1) << back[18];
     }
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "PORTICO.ERR"));
+    // No error; one session-end line for each node.
+    const std::string log = dir.read("PORTICO.ERR");
+    EXPECT_EQ(log.find("ERROR #"), std::string::npos) << log;
+    for (const auto& n : nodes)
+        EXPECT_EQ(CountOf(log, " on node " + std::to_string(n.number) + " left, "), 1u) << log;
 }
 
 // A start that cannot go on tells the BBS so: a non-zero status, a line in
@@ -285,7 +290,7 @@ TEST(Startup, Door32WithoutHandleIsTheCallerOnStandardInputAndOutput) {
         EXPECT_EQ(status->code, 0);
         EXPECT_EQ(door.output().find("Initializing System Set-Up"), std::string::npos);  // the local report stays local
         EXPECT_NE(door.output().find("Thank you for using"), std::string::npos);
-        EXPECT_FALSE(std::filesystem::exists(dir.path() / "PORTICO.ERR")) << dir.read("PORTICO.ERR");
+        EXPECT_EQ(dir.read("PORTICO.ERR").find("ERROR #"), std::string::npos) << dir.read("PORTICO.ERR");
     }
 }
 
@@ -359,7 +364,7 @@ TEST_P(NamedByTheBbs, StartsAsItsFormatOrIsRefusedInWords) {
     const auto status = door.waitExit(10s);
     ASSERT_TRUE(status);
     EXPECT_EQ(status->code, 0);
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "PORTICO.ERR"));
+    EXPECT_EQ(dir.read("PORTICO.ERR").find("ERROR #"), std::string::npos) << dir.read("PORTICO.ERR");
     const std::string after = dir.read(std::string("node1/") + c.as);
     if (after == before) return;
     // Only the time left may have changed, by the minute a slow run may cross.
