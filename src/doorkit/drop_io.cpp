@@ -1,6 +1,7 @@
 #include "doorkit/drop_io.h"
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "doorkit/error_trap.h"
@@ -193,7 +194,17 @@ void replaceOrTrap(Door& d, const std::string& path, const std::string& bytes) {
         }
         if (inPlaceErr != EACCES && inPlaceErr != EPERM) err = inPlaceErr;
     }
-    ErrorTrap(d, platform::ErrorNumberForErrno(err), kLineDropWrite);
+    // The error line's number alone ("Device I/O Error") says too little:
+    // the sentence after it says which file and what the system answered.
+    const std::string sentence = "The drop file " + path + " could not be written back (" + std::strerror(err) +
+                                 "), so the BBS keeps what it wrote there.";
+    d.diagnostic(sentence);
+    try {
+        ErrorTrap(d, platform::ErrorNumberForErrno(err), kLineDropWrite);
+    } catch (const SessionEnd&) {
+        AppendErrorLog(d, sentence);
+        throw;
+    }
 }
 
 // The PCBoard user file named by line 29 of PCBOARD.DAT, when this machine
