@@ -175,6 +175,23 @@ TEST_P(FailedStart, ExitsNonZeroLogsAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(Startup, FailedStart, ::testing::ValuesIn(kFailedStarts),
                          [](const ::testing::TestParamInfo<FailedStartCase>& p) { return std::string(p.param.name); });
 
+// With the caller on standard input and output, a standard error of its own
+// (the BBS's log) gets the failure's sentence, and the caller only the one
+// line; where standard error is the caller's terminal it gets nothing.
+TEST(Startup, AFailedStartTellsAStandardErrorOfItsOwn) {
+    DoorDir dir("stderr-log");
+    RunOptions o = DoorRunIn(dir, {"--line", "stdio", "--dropfile", "DOOR.SYS"});
+    o.stderrFile = (dir.path() / "bbs.log").string();
+    BinaryRunner door(o);
+    const auto status = door.waitExit(15s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->code, 3);
+    EXPECT_EQ(door.output(), "\r\nThe door cannot start now; the sysop has been told.\r\n");
+    EXPECT_NE(dir.read("bbs.log").find("galeview: Galeview cannot start: the drop file DOOR.SYS is not there"),
+              std::string::npos)
+        << dir.read("bbs.log");
+}
+
 // A terminal that never answers the cursor-position request still gets the
 // session in ANSI when the drop file says the caller has it (DOOR.SYS GR);
 // without that word it is refused as before.

@@ -151,6 +151,11 @@ BinaryRunner::BinaryRunner(RunOptions options)
     }
     int errPipe[2];
     if (pipe2(errPipe, O_CLOEXEC) != 0) Fail("pipe");
+    int errFile = -1;
+    if (!options_.stderrFile.empty()) {
+        errFile = ::open(options_.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (errFile < 0) Fail("open " + options_.stderrFile);
+    }
 
     long maxFd = sysconf(_SC_OPEN_MAX);
     if (maxFd < 0 || maxFd > 65536) maxFd = 65536;
@@ -168,7 +173,7 @@ BinaryRunner::BinaryRunner(RunOptions options)
         ioctl(stdioSlave, TIOCSCTTY, 0);
         dup2(stdioSlave, 0);
         dup2(stdioSlave, 1);
-        dup2(stdioSlave, 2);
+        dup2(errFile >= 0 ? errFile : stdioSlave, 2);
         int firstToClose = 3;
         if (sock[1] >= 0) {
             if (sock[1] == 3) fcntl(3, F_SETFD, 0);
@@ -191,6 +196,7 @@ BinaryRunner::BinaryRunner(RunOptions options)
     }
 
     close(stdioSlave);
+    if (errFile >= 0) close(errFile);
     if (sock[1] >= 0) close(sock[1]);
     close(errPipe[1]);
     int childErr = 0;

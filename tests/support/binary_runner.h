@@ -65,6 +65,9 @@ struct RunOptions {
     // notices the child has exited; what the child sent but the parent had
     // not read by then is lost.
     bool stopReadingAtExit = false;
+    // The child's standard error goes to this file (a BBS's log) rather than
+    // to the terminal of its standard input and output; empty: that terminal.
+    std::string stderrFile;
     // Run the child as this user and group (a test run as root that needs
     // the rights of an ordinary user); -1: as the test runs.
     int runAsUid = -1;
