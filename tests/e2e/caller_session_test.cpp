@@ -278,6 +278,27 @@ TEST(CallerSession, KeysInPacketsOfTheirOwnOverTelnet) {
     EXPECT_EQ(door.output().find("LATITUDE OF HURRICANE CENTER"), std::string::npos) << t.dump();
     type("25\r\n");
     EXPECT_TRUE(waitFor(door, "LATITUDE OF HURRICANE CENTER")) << t.dump();
+    ASSERT_TRUE(waitFor(door, "Press (ENTER) to Continue")) << t.dump();
+    door.readFor(600ms);
+    door.write("\r\n");
+    ASSERT_TRUE(waitFor(door, kMenuPrompt)) << t.dump();
+
+    // Item C: the direction "12" and its Enter leave the alert screen waiting
+    // for its choice, rather than answering it with the legend.
+    door.write("c");
+    const char* questions[] = {"What is YOUR Longitude", "What is YOUR Latitude", "What is the STORM Longitude",
+                               "What is the STORM Latitude", "What is the NAME or DESIGNATION", "What is the Wind Speed",
+                               "Select the direction the Storm is Travelling"};
+    const char* answers[] = {"80.21\r\n", "25.78\r\n", "80.00\r\n", "25.00\r\n", "Andrew\r\n", "75\r\n"};
+    for (std::size_t i = 0; i < std::size(answers); ++i) {
+        ASSERT_TRUE(waitFor(door, questions[i])) << t.dump();
+        type(answers[i]);
+    }
+    ASSERT_TRUE(waitFor(door, questions[6])) << t.dump();
+    type("12\r\n");
+    ASSERT_TRUE(waitFor(door, "South Of East")) << t.dump();
+    door.readFor(1000ms);
+    EXPECT_EQ(door.output().find("Tropical Wave represented by a"), std::string::npos) << t.dump();
     door.kill(SIGTERM);
 }
 
