@@ -13,6 +13,7 @@
 #include "doorkit/monitor_link.h"
 #include "doorkit/output.h"
 #include "doorkit/sysinfo.h"
+#include "platform/files.h"
 #include "platform/system_facts.h"
 
 namespace galeview::app {
@@ -69,6 +70,17 @@ void banner(Gale& g) {
 
 }  // namespace
 
+std::optional<doorkit::StartupProblem> DoorDirectoryProblem(const std::filesystem::path& dir) {
+    for (const char* f : kDataFiles)
+        if (platform::ResolveCaseInsensitive(dir, f)) return std::nullopt;
+    return doorkit::StartupProblem{
+        53, doorkit::kExitUsage,
+        "none of the door's " + std::to_string(std::size(kDataFiles)) + " data files is in " + dir.string() +
+            ", the directory the door runs in: every screen would say \"File not found!\"",
+        "start the door in its door directory: cd there in the start script, or set the BBS's start-up directory "
+        "for the door (ENiGMA's cwd, Synchronet's Start-up Directory, the working folder of a Windows BBS's entry)"};
+}
+
 void AppErrorHandler(doorkit::Door& d, bool qemm, int number, int line) {
     if (!qemm) {
         for (const auto& l : SystemReportLines()) doorkit::AppendErrorLog(d, l);
@@ -100,6 +112,11 @@ void Run(doorkit::Door& door, const doorkit::CommandLine& cl) {
     const bool reportHeld = cl.qemm || door.sys.console.interactive();
 
     doorkit::DoorInit(door, cl, doorkit::ProcessEnvironment());
+    std::error_code here;
+    if (const auto problem = DoorDirectoryProblem(std::filesystem::current_path(here))) {
+        doorkit::LocalLine(door, "The door's data files are not in this directory.", 0x07);
+        doorkit::EndStartup(door, *problem);
+    }
     // A sysop's terminal found only once the drop file named the line shows
     // the report now, for the same pause.
     if (!reportHeld && !cl.editor && door.sys.console.interactive()) doorkit::DelaySeconds(door, 2);

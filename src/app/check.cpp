@@ -170,10 +170,6 @@ std::string monitorText(const doorkit::CommandLine& cl, int node) {
     return t;
 }
 
-// The door's data files, found in the directory the session runs in.
-constexpr const char* kDataFiles[] = {"openg.ans",   "menug.ans",  "usmapg.ans", "safety.ans", "hurfreq.ans",
-                                      "hurfreq.asc", "cities.ans", "city.dat",   "sysop.cfg",  "MENU.GVW"};
-
 // The door's own files in the door directory, and whether it may be written.
 std::string dataFilesText() {
     namespace fs = std::filesystem;
@@ -232,14 +228,8 @@ std::vector<StartupProblem> doorDirectoryProblems() {
     std::error_code ec;
     const fs::path here = fs::current_path(ec);
     std::vector<StartupProblem> out;
-    int found = 0;
-    for (const char* f : kDataFiles) found += platform::ResolveCaseInsensitive(here, f) ? 1 : 0;
-    if (found == 0) {
-        out.push_back({53, doorkit::kExitUsage,
-                       "none of the door's " + std::to_string(std::size(kDataFiles)) + " data files is in " + here.string() +
-                           ", the directory the door would run in: every screen would say \"File not found!\"",
-                       "start the door in its door directory: cd there in the start script, or set the BBS's "
-                       "start-up directory for the door (ENiGMA's cwd, Synchronet's Start-up Directory)"});
+    if (auto outside = DoorDirectoryProblem(here)) {
+        out.push_back(std::move(*outside));
         return out;
     }
     struct Checked {
@@ -291,17 +281,6 @@ std::vector<StartupProblem> lineProblems(const doorkit::CommandLine& cl, const d
     std::vector<StartupProblem> out;
     const auto& s = d.session;
     const bool byHandle = s.DropType == dropfiles::kDropDoor32 && (s.CommType == 1 || s.CommType == 2) && s.CommHandle > 0;
-    // A handle that is no number is read as none; it cannot be the caller's line.
-    if (s.DropType == dropfiles::kDropDoor32 && (s.CommType == 1 || s.CommType == 2) && d.dropKept.lines.size() >= 2) {
-        std::string handle = base::Trim(d.dropKept.lines[1]);
-        const std::string digits = !handle.empty() && handle[0] == '-' ? handle.substr(1) : handle;
-        if (!handle.empty() && (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos))
-            out.push_back({68, doorkit::kExitNoLine,
-                           "DOOR32.SYS gives the caller's handle on line 2 as \"" + handle +
-                               "\", which is not a number, so the session would have no caller's line",
-                           "check the DOOR32.SYS the BBS writes for this door (line 2: the socket or COM handle), or "
-                           "name the line with --line"});
-    }
     if (byHandle && cl.line.kind == LineKind::Stdio)
         out.push_back({68, doorkit::kExitNoLine,
                        "DOOR32.SYS puts the caller on handle " + std::to_string(s.CommHandle) +

@@ -175,16 +175,20 @@ int main(int argc, char** argv) {
     // that the door ends in order at once rather than when the sysop leaves.
     doorkit::Door door({clock, machine->waiter(), *line, machine->console(), signals->shell(), machine->monitor()});
     door.sys.chooseLine = [&line](const line::LineChoice& c) { line->choose(c); };
-    // With the caller on standard input and output, standard error is the
-    // caller's screen too: the door's own diagnostics must not go there.
-    door.stderrIsCaller = cl.line.kind == line::LineKind::Stdio;
+    // With the caller on standard input and output, standard error may be
+    // the caller's screen too: the door's own diagnostics must not go there.
+    // A standard error of its own (a BBS's log pipe) gets them.
+    const auto stderrIsCaller = [](line::LineKind k) {
+        return k == line::LineKind::Stdio && platform::MaybeSameFile(platform::kStandardError, platform::kStandardOutput);
+    };
+    door.stderrIsCaller = stderrIsCaller(cl.line.kind);
     if (waiting) {
         // Until the line is known, standard error may be the caller's screen.
         door.stderrIsCaller = true;
-        door.sys.settleConsole = [&door, waiting, &cl](const line::LineChoice& c) {
+        door.sys.settleConsole = [&door, waiting, &cl, stderrIsCaller](const line::LineChoice& c) {
             const int lineFd = c.kind == line::LineKind::Fd ? c.fd : -1;
             waiting->settle(consoleFor(doorkit::DecideSysopTerminal(cl.sysopTerminal, c.kind, doorkit::StartingTerminal(), lineFd)));
-            door.stderrIsCaller = c.kind == line::LineKind::Stdio;
+            door.stderrIsCaller = stderrIsCaller(c.kind);
         };
     }
     // A signal is input like any other: the door notices it whenever it

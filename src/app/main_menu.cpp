@@ -82,7 +82,12 @@ void RunMainMenu(Gale& g) {
         // Keys are read until one runs an item; a move of the bar redraws
         // only the two items concerned.
         int chosen = 0;
+        // A key that meant nothing changed nothing on the screen: the next
+        // one is read at the prompt as it stands, with no line break after
+        // it, so keys that mean nothing cost no output however many come.
+        bool unchanged = false;
         while (chosen == 0) {
+            if (unchanged) d.in.SkipNewLine = 1;
             doorkit::InputField(d, {.maxLen = 1,
                                     .timeout = 0,
                                     .autoReturn = 1,
@@ -91,8 +96,10 @@ void RunMainMenu(Gale& g) {
                                     .promptBg = 0,
                                     .promptRow = 21,
                                     .promptCol = 14,
-                                    .echo = 0});
+                                    .echo = 0,
+                                    .promptShown = unchanged});
             std::string key = d.in.LastKey;
+            unchanged = false;
             // The caller's cursor up and down move the bar as "[" and "]" do;
             // the sysop's arrows keep their meaning.
             if (d.in.CallerCursor && key == "UP") key = "[";
@@ -106,12 +113,13 @@ void RunMainMenu(Gale& g) {
                                        : (MenuIndex == kItems ? 1 : MenuIndex + 1);
                 DrawMenuItem(d, MenuIndex, kBarFg, kBarBg);
             } else if (key.empty()) {
+                // The menu's keys are hidden, so an Enter right after a move
+                // of the bar runs the item now under it.
                 chosen = MenuIndex;
+            } else {
+                // Anything else (digits, cursor words, other keys) asks again.
+                unchanged = true;
             }
-            // Anything else (digits, cursor words, other keys) asks again.
-            // A key that ran no item is no answer of its own: an Enter right
-            // after a move of the bar runs the item now under it.
-            if (chosen == 0) d.in.CompletedItself = false;
         }
         runItem(g, chosen);
     }

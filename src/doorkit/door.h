@@ -76,9 +76,11 @@ struct InputState {
     // The last answer is a cursor word ("UP" ...) from the caller's terminal,
     // not from the sysop's keyboard.
     bool CallerCursor = false;
-    // The last answer ended by itself at its length: an Enter typed ahead with
-    // it, before the next prompt went out, still belongs to it. Cleared by the next input.
+    // The last answer, echoed, ended by itself at its length (at CompletedAtMs
+    // of the steady clock): an Enter that follows it closely still belongs to
+    // it (see kOwnEnterMs). Cleared by the next input's first key.
     bool CompletedItself = false;
+    std::int64_t CompletedAtMs = 0;
 };
 
 // Ends the session: thrown by the routines that never return (DoorExit,
@@ -140,6 +142,9 @@ public:
     // An end of the session is under way (DoorExit, ErrorTrap or a
     // signal's): a signal now ends the program at once.
     bool ending = false;
+    // How the session ends, for the error log's session-end line: what the
+    // routine that ends it says (the caller left, unless told otherwise).
+    std::string endedHow = "left";
 
     // Where the door's own diagnostics go when the error log cannot take
     // them; silent when standard error is the caller's line.
@@ -154,6 +159,10 @@ public:
     std::vector<std::string> startupNotes;
     // The start-up problem that ended the session, in words (none: it started).
     std::optional<StartupProblem> startupProblem;
+    // When (steady clock) the caller was told in one line that the door
+    // cannot go on; none: not told. The line stays up a while before the
+    // door ends, since many BBSes clear the caller's screen at once.
+    std::optional<std::int64_t> callerToldAtMs;
     // The system log, for error-log lines that PORTICO.ERR could not take.
     void (*systemLog)(std::string_view line) = platform::WriteSystemLog;
 

@@ -68,8 +68,20 @@ void DoorExit(Door& d, std::string_view mode, int exitStatus) {
     }
     if (d.pendingErrorNumber != 0)
         AppendErrorLog(d, DoorExitLogLine(d.pendingErrorNumber, d.pendingErrorLine, d.sys.clock.now()));
+    // One line for every session that ran, so the sysop can tell a caller
+    // who left from one who hung up or ran out of time.
+    if (s.DropType != dropfiles::kDropNone || d.commandLineLocal) {
+        if (d.commandLineLocal) {
+            const auto now = d.sys.clock.now();
+            dropfiles::UpdateDerivedTimes(s, now.hour * 60 + now.minute);
+        }
+        AppendErrorLog(d, SessionEndLogLine(s, d.endedHow, d.sys.clock.now()));
+    }
     d.present();
     if (s.LocalMode == 0) {
+        // A BBS may stop reading the line the moment the door has ended:
+        // what the caller was sent must have left first.
+        d.sys.line.drain(kDrainLimit);
         d.sys.line.armCarrierEvent(false);
         d.sys.line.close();
     }

@@ -130,7 +130,7 @@ DoorConfig startConfig(Door& d, const doorkit::CommandLine& cl, const EnvLookup&
         d.screen.clear(1, 1, 23, screen::kScreenCols, 0x07);
         BigText(d, "ERROR!", "#", 8, 20, AttrFromColours(31, 4));
         LocalText(d, 20, 20, "No Configuration file has been specified!", 0x0F);
-        DelaySeconds(d, 3);
+        StartupPause(d, 3);
         EndStartup(d, {kErrNoConfigPath, kExitUsage, "the door's command names neither a configuration file nor a drop file",
                        "add --dropfile and the BBS's placeholder for the drop file's path (or the configuration "
                        "file's path) to the door's command"});
@@ -191,14 +191,47 @@ bool lineFromDoor32(Door& d, const doorkit::CommandLine& cl, line::LineChoice* c
     } else {
         if (d.sys.console.interactive()) return false;
         c.kind = LineKind::Stdio;
-        d.stderrIsCaller = true;
+        d.stderrIsCaller = platform::MaybeSameFile(platform::kStandardError, platform::kStandardOutput);
     }
     d.sys.chooseLine(c);
     d.lineNamed = true;
     return true;
 }
 
+// A text from a file, fit to quote in a sentence: short, and no byte that
+// would act on a terminal.
+std::string inQuotes(std::string_view text) {
+    std::string q;
+    for (char ch : text.substr(0, 24)) {
+        const auto u = static_cast<unsigned char>(ch);
+        q += u >= 32 && u < 127 ? ch : '?';
+    }
+    return "\"" + q + (text.size() > 24 ? "...\"" : "\"");
+}
+
 }  // namespace
+
+std::optional<StartupProblem> CallerLineProblem(const Door& d, const CommandLine& cl) {
+    const auto& s = d.session;
+    if (s.DropType != dropfiles::kDropDoor32 || cl.line.kind != line::LineKind::NotGiven) return std::nullopt;
+    if (s.CommType != 1 && s.CommType != 2) return std::nullopt;  // a local logon: no line
+    const auto& lines = d.dropKept.lines;
+    const std::string handle = base::Trim(lines.size() > 1 ? lines[1] : std::string());
+    const char* fix = "set the BBS to write there the socket (or COM) handle it hands the door, or -1 for a door on "
+                      "standard input and output; or name the caller's line with --line";
+    const std::size_t digits = handle.find_first_not_of("0123456789", handle.rfind('-', 0) == 0 ? 1 : 0);
+    const bool number = digits == std::string::npos && handle.find_first_of("0123456789") != std::string::npos;
+    if (!handle.empty() && !number)
+        return StartupProblem{kErrNoLine, kExitNoLine,
+                              "DOOR32.SYS line 2 gives the caller's handle as " + inQuotes(handle) + ", which is no number",
+                              fix};
+    if (number && s.CommHandle == 0)
+        return StartupProblem{kErrNoLine, kExitNoLine,
+                              "DOOR32.SYS line 2 gives the caller's handle as 0, which is no line a BBS hands over "
+                              "(descriptor 0 is the door's own standard input)",
+                              fix};
+    return std::nullopt;
+}
 
 void DoorInit(Door& d, const doorkit::CommandLine& cl, const EnvLookup& env) {
     auto& s = d.session;
@@ -264,7 +297,7 @@ void DoorInit(Door& d, const doorkit::CommandLine& cl, const EnvLookup& env) {
                   std::string(found ? "plainly one of them: name its format with --dropfile-format."
                                     : "cannot be told by what it holds either.")})
                 LocalLine(d, line, 0x07);
-            DelaySeconds(d, 3);
+            StartupPause(d, 3);
             if (!found)
                 EndStartup(d, {53, kExitDropFile, "the drop file " + base::ShownSafely(file) + " is not there",
                                "check that the BBS writes this node's drop file there (--dropfile, or line 1 of the "
@@ -280,6 +313,11 @@ void DoorInit(Door& d, const doorkit::CommandLine& cl, const EnvLookup& env) {
         if (configLess) namesFromDropFile(s);
     }
     dropfiles::CompleteSessionRecord(s);
+    if (const auto problem = CallerLineProblem(d, cl)) {
+        // A session on a line that is not the caller's would reach nobody.
+        LocalLine(d, problem->what, 0x07);
+        EndStartup(d, *problem);
+    }
     line::LineChoice chosen;
     if (!lineFromDoor32(d, cl, &chosen)) {
         LocalLine(d, "DOOR32.SYS gives no handle for the caller's line; name it with --line.", 0x07);
@@ -341,6 +379,7 @@ bool OpenLine(Door& d, bool atStart) {
         // The session never had a line: the error log says so and the BBS
         // sees a failure, not a caller who left.
         d.pendingErrorNumber = kErrNoLine;
+        d.endedHow = "had no line (/FD and no FOSSIL port)";
         d.pendingErrorLine = kLineSerial;
         DoorExit(d, "Y", kExitNoLine);
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "doorkit/command_line.h"
@@ -16,6 +17,13 @@ namespace galeview::doorkit {
 // session clocks, the local start or the configuration file and drop file,
 // the record's completion, the status line and the caller's line with its
 // carrier watch. Returns with the session record filled, or ends the program.
+// A caller's line the drop file names that cannot be the caller's: a
+// DOOR32.SYS handle (line 2) that is no number, or 0 (no socket or COM
+// handle a BBS hands over; descriptor 0 is the door's own standard input).
+// An empty or negative handle is none: the caller is on standard input and
+// output. DoorInit ends the start with this problem; --check reports it.
+std::optional<StartupProblem> CallerLineProblem(const Door& d, const CommandLine& cl);
+
 void DoorInit(Door& d, const doorkit::CommandLine& cl, const EnvLookup& env);
 
 // Sets the constants and clocks of a new session: CrLf, EscChar, TimeAdjust,

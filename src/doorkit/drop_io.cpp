@@ -1,6 +1,7 @@
 #include "doorkit/drop_io.h"
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "base/text.h"
@@ -22,7 +23,7 @@ namespace {
     sc.clear(sc.windowTop(), 1, sc.windowBottom(), screen::kScreenCols, 0x07);
     LocalText(d, 19, 20, "Error reading System File!!", 0x0C);
     sc.setCursor(20, 1);
-    DelaySeconds(d, 4);
+    StartupPause(d, 4);
     StartupErrorTrap(d, problem, dropfiles::CheckCodeFor(format));
 }
 
@@ -212,7 +213,17 @@ void replaceOrTrap(Door& d, const std::string& path, const std::string& bytes) {
         }
         if (inPlaceErr != EACCES && inPlaceErr != EPERM) err = inPlaceErr;
     }
-    ErrorTrap(d, base::ErrorNumberForErrno(err), kLineDropWrite);
+    // The error line's number alone ("Device I/O Error") says too little:
+    // the sentence after it says which file and what the system answered.
+    const std::string sentence = "The drop file " + path + " could not be written back (" + std::strerror(err) +
+                                 "), so the BBS keeps what it wrote there.";
+    d.diagnostic(sentence);
+    try {
+        ErrorTrap(d, base::ErrorNumberForErrno(err), kLineDropWrite);
+    } catch (const SessionEnd&) {
+        AppendErrorLog(d, sentence);
+        throw;
+    }
 }
 
 // Replaces a file the write-back writes over unless its new bytes are the
@@ -318,7 +329,7 @@ void ReadDropFile(Door& d, const DoorConfig& config, dropfiles::DropFormat forma
                     case DropReadResult::kReadOk: break;
                     case DropReadResult::kNoPcboardSys:
                         LocalLine(d, "Error reading PCBOARD.SYS", 0x07);
-                        DelaySeconds(d, 4);
+                        StartupPause(d, 4);
                         EndStartup(d, {53, kExitDropFile, "USERS.SYS needs the PCBOARD.SYS beside it, and " +
                                                               config.openPath + " has none",
                                        "let the BBS write PCBOARD.SYS in the same folder"});

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "base/numbers.h"
+#include "base/text.h"
 #include "doorkit/sysinfo.h"
 #include "platform/files.h"
 
@@ -54,6 +55,17 @@ std::string DoorExitLogLine(int number, int line, const platform::LocalTime& t) 
            " AT " + platform::timeText(t);
 }
 
+std::string SessionEndLogLine(const dropfiles::Session& s, const std::string& how, const platform::LocalTime& t) {
+    std::string who;
+    for (char ch : s.CallerName.substr(0, 40)) {
+        const auto u = static_cast<unsigned char>(ch);
+        who += u >= 32 && u != 127 ? ch : '?';  // nothing from the drop file acts on a terminal
+    }
+    return "Galeview: SESSION END, " + base::Trim(who) + " on node " + std::to_string(s.NodeNumber) + " " + how +
+           ", " + std::to_string(s.MinutesInDoor) + " minutes used ON " + platform::dateText(t) + " AT " +
+           platform::timeText(t);
+}
+
 namespace {
 std::filesystem::path errorLogPath() {
     std::error_code ec;
@@ -99,14 +111,26 @@ namespace {
 // line or by the drop file, unless the drop file describes a local logon.
 bool callerLineKnown(const Door& d) { return d.lineNamed && d.session.LocalMode != 1; }
 
-// The caller's one line, on a line that may not be open yet. Failing to
-// open it (the problem itself, perhaps) is no reason for more trouble.
+// The caller's one line, once, on a line that may not be open yet. Failing
+// to open it (the problem itself, perhaps) is no reason for more trouble.
 void tellCaller(Door& d) {
+    if (d.callerToldAtMs || !callerLineKnown(d)) return;
     auto& line = d.sys.line;
     std::uint16_t irq = 0;
     if (!line.open(d.session.ComPort > 0 ? d.session.ComPort : 1, irq, 3, 0)) return;
+    d.flushRemote();
     line.send(std::string(d.con.CrLf) + kCannotStartText + d.con.CrLf);
+    line.drain(kDrainLimit);
     line.close();
+    d.callerToldAtMs = d.sys.clock.monotonicMs();
+}
+
+// Keeps the caller's one line up until kFailureHoldMs have passed since it
+// was sent; nothing when the caller was not told.
+void holdCallersLine(Door& d) {
+    if (!d.callerToldAtMs) return;
+    const std::int64_t left = *d.callerToldAtMs + kFailureHoldMs - d.sys.clock.monotonicMs();
+    if (left > 0) d.sleep(std::chrono::milliseconds(left));
 }
 
 }  // namespace
@@ -114,13 +138,19 @@ void tellCaller(Door& d) {
 void TellStartupProblem(Door& d, const StartupProblem& p) {
     d.startupProblem = p;
     d.diagnostic(ProblemSentence(p));
-    if (callerLineKnown(d)) tellCaller(d);
+    tellCaller(d);
+}
+
+void StartupPause(Door& d, int units) {
+    tellCaller(d);
+    if (d.sys.console.interactive()) DelaySeconds(d, units);
 }
 
 void EndStartup(Door& d, const StartupProblem& p) {
     TellStartupProblem(d, p);
     AppendErrorLog(d, ErrorTrapLogLine(p.number, kLineStartup, d.sys.clock.now()));
     AppendErrorLog(d, ProblemSentence(p));
+    holdCallersLine(d);
     throw SessionEnd{p.exitStatus};
 }
 
@@ -140,22 +170,34 @@ void ErrorTrap(Door& d, int number, int line, int exitStatus) {
     if (stopsUsingTheLine(line)) {
         d.session.LocalMode = 1;
         d.session.LocalDisplay = -1;
+    } else if (d.remoteOn() && !d.callerToldAtMs) {
+        // The caller is told at once, in one line, rather than left looking
+        // at a screen that stopped; the error screen stays the sysop's.
+        d.flushRemote();
+        d.sys.line.send(std::string(d.con.CrLf) + kRuntimeErrorText + d.con.CrLf);
+        d.sys.line.drain(kDrainLimit);
+        d.callerToldAtMs = d.sys.clock.monotonicMs();
     }
+    if (!d.startupProblem)
+        d.diagnostic("the session ended on run-time error " + std::to_string(number) + " (" + ErrorText(number) +
+                     ") at place " + std::to_string(line) + "; PORTICO.ERR has the line");
     // The error screen is the sysop's alone: nothing more goes to the caller.
     ShowErrorBanner(d);
     const int col = LocalText(d, 20, 20, ErrorText(number), static_cast<std::uint8_t>(AttrFromColours(28, 0)));
     LocalText(d, 20, col, "  Aborting.......", static_cast<std::uint8_t>(AttrFromColours(15, 0)));
     d.screen.setCursor(21, 1);
 
-    // Two seconds, or until the sysop presses a key.
+    // Two seconds, or until the sysop presses a key: only where the sysop's
+    // terminal shows the error screen.
     const std::int64_t deadline = d.sys.clock.monotonicMs() + 2000;
-    for (;;) {
+    while (d.sys.console.interactive()) {
         if (!d.sys.console.readKey().empty()) break;
         const std::int64_t left = deadline - d.sys.clock.monotonicMs();
         if (left <= 0) break;
         d.waitForInput(std::chrono::milliseconds(left));
     }
     AppendErrorLog(d, ErrorTrapLogLine(number, line, d.sys.clock.now()));
+    holdCallersLine(d);
     throw SessionEnd{exitStatus};
 }
 

@@ -2,6 +2,7 @@
 // PORTICO.ERR, and the end of the program.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "doorkit/door.h"
@@ -21,12 +22,22 @@ enum ErrorLine : int {
     kLineDoorKit = 110,      // the door kit's own routines
 };
 
+// How long the caller's one line about a failure stays on the caller's
+// screen before the door ends, and how long the door waits at its end for
+// the line to take what it was sent.
+inline constexpr int kFailureHoldMs = 3000;
+inline constexpr std::chrono::milliseconds kDrainLimit{5000};
+
 // The text the error screen shows for a run-time error number.
 std::string ErrorText(int number);
 
 // The two forms of the error log line, without the line break.
 std::string ErrorTrapLogLine(int number, int line, const platform::LocalTime& t);
 std::string DoorExitLogLine(int number, int line, const platform::LocalTime& t);
+
+// The line each session end leaves in the error log: who, on which node, how
+// the session ended and the minutes used, with the date and time.
+std::string SessionEndLogLine(const dropfiles::Session& s, const std::string& how, const platform::LocalTime& t);
 
 // Appends one line (CR LF added) to PORTICO.ERR in the door's directory;
 // false (with errno in *err) when it cannot.
@@ -46,6 +57,11 @@ void AppendErrorLog(Door& d, const std::string& line);
 // known to be on the line, the caller's one line (kCannotStartText) on it.
 // The door keeps the problem (startupProblem) for galeview --check.
 void TellStartupProblem(Door& d, const StartupProblem& p);
+
+// A failed start's pause on its local message (units as DelaySeconds). The
+// caller, when known, is told first, at once; the pause is taken only when
+// the sysop's terminal shows the local screen, since nobody else sees it.
+void StartupPause(Door& d, int units);
 
 // A start-up failure that has shown its own message: tells of it, logs the
 // error line in ErrorTrap's form with the plain sentence as a line of its

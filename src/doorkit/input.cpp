@@ -185,7 +185,7 @@ std::chrono::milliseconds idleWait(const Door& d, std::int32_t start, std::int32
     };
     const std::int32_t idle = secondsSince(d.in.LastKeyTime, now);
     atMost((d.IdleLimit < 60 ? 300 : d.IdleLimit) + 1 - idle);
-    if (d.remoteOn()) {
+    if (d.remoteOn() && d.sys.line.isDevice()) {
         for (const std::int32_t window : {kResetWindow1, kResetWindow2})
             atMost(idle >= window && idle <= window + kResetWindowLength ? 1 : window - idle);
     }
@@ -231,6 +231,7 @@ void CarrierLost(Door& d) {
         d.screen.teletype('\r');
         d.screen.teletype('\n');
     }
+    if (d.endedHow == "left") d.endedHow = "hung up";
     DoorExit(d, "N");
 }
 
@@ -250,8 +251,9 @@ void InputField(Door& d, const InputArgs& a) {
 
     std::vector<std::string> wrapped;
     std::size_t wrappedLen = 0;
-    PrintMarkup(d, std::string_view{a.prompt},
-                {.fg = a.promptFg, .bg = a.promptBg, .row = a.promptRow, .col = a.promptCol, .markup = 1});
+    if (!a.promptShown)
+        PrintMarkup(d, std::string_view{a.prompt},
+                    {.fg = a.promptFg, .bg = a.promptBg, .row = a.promptRow, .col = a.promptCol, .markup = 1});
     // Where the first typed character goes: a reopened first line ends there.
     const int entryCol = d.con.CursorCol;
     // The second whose status tick was drawn: a tick is drawn once, however
@@ -303,11 +305,12 @@ void InputField(Door& d, const InputArgs& a) {
         else if (rem) ch = rem->ch;
 
         if (afterCompleted && ch >= 0) {
-            // The first key of this answer: an Enter typed ahead with the last
-            // answer, which completed itself, is that answer's, not this one's.
-            // Once the prompt is out, an Enter is this answer's however soon.
+            // The first key of this answer: an Enter that closely follows the
+            // last answer, which completed itself, is that answer's, not this
+            // one's; so is one already received before this prompt went out.
             afterCompleted = false;
-            if (ch == '\r' && !promptOut) ch = -1;
+            const bool soon = d.sys.clock.monotonicMs() - in.CompletedAtMs <= kOwnEnterMs;
+            if (ch == '\r' && (soon || !promptOut)) ch = -1;
         }
 
         if (ch == '\b') {
@@ -374,7 +377,10 @@ void InputField(Door& d, const InputArgs& a) {
                     }
                 }
                 if (a.maxLen > 0 && total() >= a.maxLen && a.autoReturn == 1) {
-                    in.CompletedItself = true;
+                    // A hidden key (a hot key) is no typed answer: the caller
+                    // adds no Enter to it, and a quick one is meant for what follows.
+                    in.CompletedItself = a.echo == 1;
+                    in.CompletedAtMs = d.sys.clock.monotonicMs();
                     finish();
                     return;
                 }

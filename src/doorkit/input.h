@@ -32,6 +32,10 @@ struct InputArgs {
     int promptRow = 0;          // 0: the current row
     int promptCol = 0;          // 0: the current column
     int echo = 1;               // 1: typed characters are shown on both screens
+    // Nothing is printed first, not even the cursor's place: a key read again
+    // at a prompt already on the screen, so that a caller's stream of keys
+    // that mean nothing there gets no stream of redraws back.
+    bool promptShown = false;
 };
 
 // At most this many lines wrap within one answer. When a 21st line would
@@ -40,10 +44,16 @@ struct InputArgs {
 // bounded without ringing at a caller who is only typing on.
 inline constexpr int kMaxWrappedLines = 20;
 
-// An answer that ends by itself at its length leaves the Enter a typist adds
-// out of habit behind. That Enter is dropped when it is the next input's
-// first key and had already been received when that input began, before its
-// prompt went out. An Enter that comes once the prompt is out always counts.
+// An answer the caller saw typed (echoed) that ends by itself at its length
+// leaves behind the Enter a typist adds out of habit. That Enter belongs to
+// the answer, not to the next input: it is dropped when it is the next
+// input's first key and it came within kOwnEnterMs of the answer's last key,
+// or had already been received before the next prompt went out. Telnet
+// clients send each key in a packet of its own, so the Enter may come in the
+// same read as the answer or in a later one. Only one Enter is taken so; an
+// Enter after that window, or after a key that was not echoed (a menu's hot
+// key, a page break), is the next input's.
+inline constexpr std::int64_t kOwnEnterMs = 500;
 
 void InputField(Door& d, const InputArgs& a);
 

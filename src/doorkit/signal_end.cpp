@@ -18,6 +18,7 @@ void EndForSignal(Door& d, int signo) {
     const bool session = d.session.DropType != dropfiles::kDropNone || d.commandLineLocal;
     if (!hangUp) AppendErrorLog(d, DoorExitLogLine(status, kLineUnknown, d.sys.clock.now()));
     if (session) {
+        d.endedHow = hangUp ? "hung up (SIGHUP)" : "was ended by signal " + std::to_string(signo);
         if (hangUp) CarrierLost(d);
         DoorExit(d, "N", status);
     }

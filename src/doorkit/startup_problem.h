@@ -15,6 +15,8 @@ struct StartupProblem {
 
 // The one line the caller is told when the door cannot start.
 inline constexpr const char* kCannotStartText = "The door cannot start now; the sysop has been told.";
+// The one line the caller is told when a run-time error ends the session.
+inline constexpr const char* kRuntimeErrorText = "The door has stopped on an error; the sysop has been told.";
 
 // The plain sentence for the error log and standard error:
 // "Galeview cannot start: WHAT. What to do: FIX."

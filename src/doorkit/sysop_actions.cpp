@@ -115,7 +115,10 @@ void TogglePrinter(Door& d) { toggle(d, d.session.PrinterOn); }
 void TogglePageBell(Door& d) { toggle(d, d.session.PageBell); }
 void ToggleCallerAlarm(Door& d) { toggle(d, d.session.CallerAlarm); }
 
-void SysopDump(Door& d) { DoorExit(d, "Y"); }
+void SysopDump(Door& d) {
+    d.endedHow = "was sent back by the sysop (F8)";
+    DoorExit(d, "Y");
+}
 
 void ToggleSysopNext(Door& d, char flag) {
     auto& s = d.session;

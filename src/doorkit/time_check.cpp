@@ -35,18 +35,21 @@ void CheckTime(Door& d, std::int32_t& last) {
         NewLines(d, 2);
         PrintMarkup(d, KeyboardTimeoutText(d.IdleLimit), {.fg = 12, .bg = 0, .bell = 1, .newline = 1, .centre = 1});
         DelaySeconds(d, 3);
+        d.endedHow = "typed nothing for " + std::to_string(d.IdleLimit) + " seconds";
         DoorExit(d, "Y");
     }
     if (d.session.TimeLeft < 2) {
         NewLines(d, 1);
         PrintMarkup(d, std::string_view("Sorry, but your time has expired!"),
                     {.fg = 12, .bg = 0, .bell = 1, .newline = 1, .centre = 1});
+        d.endedHow = "ran out of time";
         DoorExit(d, "Y");
     }
     d.screen.setCursor(d.con.CursorRow, d.con.CursorCol);
-    if (d.session.LocalMode == 0 && inResetWindow(idle)) {
-        // A quiet line is closed and opened again; on this machine that only
-        // resets the line's state and never hangs up the caller.
+    if (d.session.LocalMode == 0 && d.sys.line.isDevice() && inResetWindow(idle)) {
+        // A quiet serial port is closed and opened again, which resets the
+        // device and never hangs up the caller. A line without a device (a
+        // socket, standard input and output) has nothing to reset.
         d.flushRemote();
         d.sys.line.armCarrierEvent(false);
         d.sys.line.close();

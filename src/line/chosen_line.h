@@ -43,6 +43,8 @@ public:
     void send(std::string_view bytes) override;
     bool carrierLost() override;
     int pollFd() const override;
+    bool drain(std::chrono::milliseconds limit) override { return !stack_ || stack_->drain(limit); }
+    bool isDevice() const override { return stack_ && stack_->isDevice(); }
     bool charsetUndecided() override { return stack_ && stack_->charsetUndecided(); }
     void decideCharset(bool utf8) override {
         if (stack_) stack_->decideCharset(utf8);

@@ -26,6 +26,8 @@ public:
     void close() override { inner_->close(); }
     bool carrierLost() override { return inner_->carrierLost(); }
     int pollFd() const override { return inner_->pollFd(); }
+    bool drain(std::chrono::milliseconds limit) override { return inner_->drain(limit); }
+    bool isDevice() const override { return inner_->isDevice(); }
     bool charsetUndecided() override { return inner_->charsetUndecided(); }
     void decideCharset(bool utf8) override { inner_->decideCharset(utf8); }
 

@@ -6,6 +6,7 @@
 // serial device. Encoding and telnet framing live below this interface.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -49,6 +50,15 @@ public:
 
     // The descriptor a waiter polls for input, or -1.
     virtual int pollFd() const { return -1; }
+    // Waits until what was sent has left this side of the line (taken by the
+    // other end, or gone out of a serial port), at most limit; true when it
+    // has, or when there is no telling. A parent that stops reading once the
+    // door has ended loses whatever is still under way.
+    virtual bool drain(std::chrono::milliseconds /*limit*/) { return true; }
+    // True when the line is a device (a serial port) that closing and opening
+    // again resets. A socket, a pipe or a terminal handed over has nothing to
+    // reset, so the door never closes and reopens it while the caller is idle.
+    virtual bool isDevice() const { return false; }
     // With the charset left to the door (--charset auto): true until the door
     // has told the line what the caller's terminal reads. Until then bytes
     // pass both ways as they are.

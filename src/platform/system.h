@@ -24,6 +24,7 @@ namespace galeview::platform {
 
 inline constexpr int kStandardInput = 0;
 inline constexpr int kStandardOutput = 1;
+inline constexpr int kStandardError = 2;
 
 // --- this process
 
@@ -31,6 +32,10 @@ inline constexpr int kStandardOutput = 1;
 bool IsTerminal(int fd);
 // True when descriptors a and b are the same terminal device.
 bool SameTerminal(int a, int b);
+// True when descriptors a and b may be one thing (a terminal, a pipe, a
+// socket, a file): true when either cannot be looked at, and where the
+// system cannot tell two pipes apart.
+bool MaybeSameFile(int a, int b);
 // The path of the running program; argv0 when the system cannot tell.
 std::filesystem::path ThisProgram(const char* argv0);
 // Runs program in place of this process with the arguments argv (null-ended):

@@ -34,7 +34,44 @@ std::wstring Wide(const std::string& s) {
     return w;
 }
 
+// The WinHTTP failures an update meets, in words of their own: the system's
+// message tables for them are not there on every system (a bare number
+// tells a sysop nothing). The number stays after the words, for searching.
+struct WinHttpError {
+    DWORD number;
+    const char* words;
+};
+constexpr WinHttpError kWinHttpErrors[] = {
+    {12001, "no more WinHTTP handles could be had"},
+    {12002, "the server did not answer in time"},
+    {12004, "WinHTTP failed inside"},
+    {12005, "the address is not a valid URL"},
+    {12006, "the address's scheme is neither http nor https"},
+    {12007, "the server's name could not be found (check the name and the machine's DNS)"},
+    {12009, "WinHTTP refused an option"},
+    {12017, "the request was cancelled"},
+    {12029, "no connection to the server could be made (refused, or no route; check the network and any proxy)"},
+    {12030, "the connection to the server was closed or reset"},
+    {12037, "the server's certificate has expired or is not valid yet"},
+    {12038, "the server's certificate is for another name"},
+    {12044, "the server asks for a client certificate"},
+    {12045, "the server's certificate is not from an authority this machine trusts"},
+    {12057, "the server's certificate could not be checked for revocation"},
+    {12152, "the server's answer could not be read as HTTP"},
+    {12156, "a redirect could not be followed"},
+    {12157, "the secure channel could not be set up"},
+    {12169, "the server's certificate is not valid"},
+    {12170, "the server's certificate has been revoked"},
+    {12175, "the secure connection failed (the certificate or TLS)"},
+    {12178, "the proxy's automatic set-up failed"},
+    {12180, "no proxy set-up could be found"},
+    {12183, "the server's headers are too long"},
+    {12185, "the server sent more than could be read after the answer"},
+};
+
 std::string ErrorText(DWORD err) {
+    for (const auto& e : kWinHttpErrors)
+        if (e.number == err) return std::string(e.words) + " (WinHTTP error " + std::to_string(err) + ")";
     char buf[256] = {};
     DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS,
                                ::GetModuleHandleW(L"winhttp.dll"), err, 0, buf, sizeof buf, nullptr);
@@ -43,7 +80,7 @@ std::string ErrorText(DWORD err) {
                              sizeof buf, nullptr);
     std::string text(buf, n);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.')) text.pop_back();
-    return text.empty() ? "error " + std::to_string(err) : text;
+    return text.empty() ? "system error " + std::to_string(err) : text + " (error " + std::to_string(err) + ")";
 }
 
 // Seconds since 1970 UTC of a SYSTEMTIME in UTC.

@@ -202,6 +202,33 @@ TEST_F(MenuTest, OtherKeysAskAgainWithoutRedrawing) {
     EXPECT_EQ(itemColours(term, 1), (std::pair<int, int>{8, 4}));
 }
 
+// Keys that mean nothing at the menu change nothing on the screen, and a
+// stream of them gets no stream of output back: at most a line break, in one
+// burst or one key at a time.
+TEST_F(MenuTest, KeysThatMeanNothingCostNoOutput) {
+    auto menuOnly = [](FakePlatform& fp) {
+        galeview::testing::CallerTerminal term;
+        runUntilHangUp(fp, 60'000, &term);
+        return std::pair{fp.line.sent().size(), term.dump()};
+    };
+    FakePlatform quiet;
+    const auto [quietBytes, quietScreen] = menuOnly(quiet);
+    for (bool oneAtATime : {false, true}) {
+        FakePlatform fp;
+        const std::string keys(2000, 'x');
+        if (oneAtATime) {
+            for (int i = 0; i < 200; ++i) fp.line.type("x5", 1000 + 100 * i);
+        } else {
+            fp.line.type(keys, 1000);
+        }
+        const auto [bytes, screen] = menuOnly(fp);
+        EXPECT_LE(bytes, quietBytes + 2) << oneAtATime;
+        // The caller's screen is the menu as drawn, but for the cursor's place.
+        auto withoutCursor = [](std::string s) { return s.substr(0, s.find("cursor")); };
+        EXPECT_EQ(withoutCursor(screen), withoutCursor(quietScreen)) << oneAtATime;
+    }
+}
+
 TEST_F(MenuTest, ItemIReturnsToTheBbs) {
     for (const char* keys : {"i", "I", "[\r"}) {
         FakePlatform fp;

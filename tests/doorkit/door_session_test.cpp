@@ -9,6 +9,7 @@
 
 #include "doorkit/door_exit.h"
 #include "doorkit/door_init.h"
+#include "doorkit/error_trap.h"
 #include "support/door_dir_test.h"
 #include "support/fake_platform.h"
 
@@ -213,7 +214,10 @@ TEST_F(DoorSession, Door32ChoosesTheLine) {
         {"serial descriptor", "1", "7", {}, false, -1, LineKind::Fd, 7, false},
         {"no handle: standard input and output", "2", "-1", {}, false, -1, LineKind::Stdio, -1, false},
         {"empty handle", "2", "", {}, false, -1, LineKind::Stdio, -1, false},
-        {"no handle beside the sysop's terminal", "2", "0", {}, true, doorkit::kExitNoLine, std::nullopt, 0, false},
+        {"no handle beside the sysop's terminal", "2", "-1", {}, true, doorkit::kExitNoLine, std::nullopt, 0, false},
+        {"handle 0: no line a BBS hands over", "2", "0", {}, false, doorkit::kExitNoLine, std::nullopt, 0, false},
+        {"a handle that is no number", "2", "abc", {}, false, doorkit::kExitNoLine, std::nullopt, 0, false},
+        {"a handle with more after it", "2", "5x", {}, false, doorkit::kExitNoLine, std::nullopt, 0, false},
         {"the command line's line wins", "2", "5", {"--line", "fd:9"}, false, -1, std::nullopt, 0, false},
         {"a local logon", "0", "0", {}, true, -1, std::nullopt, 0, false},
     };
@@ -241,6 +245,23 @@ TEST_F(DoorSession, Door32ChoosesTheLine) {
             EXPECT_EQ(fp.door.session.BbsName, "Harbor Lights BBS");
             EXPECT_EQ(fp.door.session.NodeNumber, 2);
         }
+    }
+}
+
+// A failed start tells a caller on a known line at once, with nothing of the
+// sysop's pauses first, and keeps that line up three seconds before the door
+// ends; with a sysop's terminal the local message then has its pause too.
+TEST_F(DoorSession, AFailedStartTellsTheCallerAtOnceAndHoldsTheLine) {
+    for (bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal);
+        FakePlatform fp;
+        fp.console.terminal = terminal;
+        std::string sentAt10;
+        fp.waiter.at(10, [&] { sentAt10 = fp.line.sent(); });
+        EXPECT_EQ(start(fp, {"--line", "stdio", "--dropfile", "DOOR.SYS"}), doorkit::kExitDropFile);
+        EXPECT_EQ(sentAt10, std::string("\r\n") + doorkit::kCannotStartText + "\r\n");
+        if (terminal) EXPECT_GT(fp.clock.monotonicMs(), 3000);
+        else EXPECT_EQ(fp.clock.monotonicMs(), doorkit::kFailureHoldMs);
     }
 }
 

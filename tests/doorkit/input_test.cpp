@@ -135,9 +135,11 @@ TEST(InputField, CrLfAndCrNulAreOneEnter) {
 }
 
 // An answer of at most two that completes itself, then the next question
-// (asked at nextAtMs, or at once): the Enter a typist adds out of habit is the
-// first answer's when it had come before the next prompt went out; once the
-// prompt is out, an Enter answers it however soon it comes.
+// (asked at nextAtMs, or at once). The Enter a typist adds out of habit is the
+// first answer's when it comes within kOwnEnterMs of the answer's last key,
+// in the same packet or a later one, or before the next prompt went out; an
+// Enter after that, a second Enter, or one after a hidden key (a hot key)
+// answers the next question.
 TEST(InputField, EnterRightAfterASelfCompletingAnswerBelongsToIt) {
     struct Case {
         const char* name;
@@ -145,23 +147,29 @@ TEST(InputField, EnterRightAfterASelfCompletingAnswerBelongsToIt) {
         std::int64_t nextAtMs;
         const char* first;
         const char* next;  // "-1": the next question is still waiting
+        int echo = 1;      // of the first answer
     } cases[] = {
         {"Enter typed with the answer", {{"12\r", 1000}}, 0, "12", "-1"},
         {"Enter typed with it, then the next answer", {{"12\r", 1000}, {"34\r", 5000}}, 0, "12", "34"},
+        {"Enter in a packet of its own, 1 ms after", {{"12", 1000}, {"\r", 1001}}, 0, "12", "-1"},
+        {"Enter 150 ms after, the prompt already out", {{"1", 900}, {"2", 1000}, {"\r", 1150}}, 0, "12", "-1"},
+        {"Enter at the window's end", {{"12", 1000}, {"\r", 1000 + doorkit::kOwnEnterMs}}, 0, "12", "-1"},
+        {"CR and LF in packets of their own", {{"12", 1000}, {"\r", 1100}, {"\n", 1200}}, 0, "12", "-1"},
         {"Enter before the next prompt, 2 s late", {{"12", 1000}, {"\r", 3000}}, 4000, "12", "-1"},
-        {"Enter 0.2 s after, the prompt already out", {{"12", 1000}, {"\r", 1200}}, 0, "12", ""},
+        {"Enter just past the window", {{"12", 1000}, {"\r", 1001 + doorkit::kOwnEnterMs}}, 0, "12", ""},
         {"Enter 1.4 s after, the prompt already out", {{"12", 1000}, {"\r", 2400}}, 0, "12", ""},
-        {"Enter 1 ms after, the prompt already out", {{"12", 1000}, {"\r", 1001}}, 0, "12", ""},
         {"a letter first, then Enter", {{"12x\r", 1000}}, 0, "12", "x"},
         {"two Enters: the second is the next answer", {{"12\r\r", 1000}}, 0, "12", ""},
+        {"two Enters in packets of their own", {{"12", 1000}, {"\r", 1100}, {"\r", 1300}}, 0, "12", ""},
         {"an answer ended by Enter owns no more", {{"1\r\r", 1000}}, 0, "1", ""},
+        {"a hidden key owns no Enter", {{"h", 1000}, {"\r", 1200}}, 0, "h", "", 0},
         // Bytes that make no key (a half sequence, telnet talk) are not a key typed early.
         {"a half sequence, then Enter 4 s later", {{"12\x1b[", 1000}, {"\r", 5000}}, 0, "12", ""},
     };
     for (const auto& c : cases) {
         FakePlatform fp;
         for (const auto& t : c.caller) fp.line.type(t.bytes, t.atMs);
-        InputField(fp.door, {.maxLen = 2, .autoReturn = 1});
+        InputField(fp.door, {.maxLen = c.echo == 1 ? 2 : 1, .autoReturn = 1, .echo = c.echo});
         EXPECT_EQ(fp.door.in.LastKey, c.first) << c.name;
         if (c.nextAtMs > fp.clock.monotonicMs()) fp.clock.advance(c.nextAtMs - fp.clock.monotonicMs());
         InputField(fp.door, {.timeout = 10, .prompt = "next: "});

@@ -6,9 +6,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/numbers.h"
 #include "doorkit/door_exit.h"
 #include "doorkit/error_trap.h"
+#include "doorkit/input.h"
 #include "doorkit/status_line.h"
+#include "doorkit/sysop_actions.h"
 #include "doorkit/time_check.h"
 #include "support/door_dir_test.h"
 #include "support/fake_platform.h"
@@ -65,7 +68,22 @@ TEST_F(InTempDir, TimeLeftOneEndsTwoDoesNot) {
     EXPECT_NE(fp.line.sent().find("Sorry, but your time has expired!"), std::string::npos);
 }
 
+// Only a serial device is reset; a line without one (a socket, standard
+// input and output) is never closed, so the next key costs no wait.
 TEST_F(InTempDir, IdleResetOfTheLineAt52NotAt56) {
+    for (bool device : {true, false}) {
+        FakePlatform fp;
+        fp.line.device = device;
+        auto& d = fp.door;
+        d.IdleLimit = 15000;
+        d.session.TimeLeft = 50;
+        const int opensBefore = fp.line.opens();
+        const std::int64_t msBefore = fp.clock.monotonicMs();
+        std::int32_t last = d.ClockSeconds() - 52;
+        doorkit::CheckTime(d, last);
+        EXPECT_EQ(fp.line.opens() - opensBefore, device ? 1 : 0) << device;
+        EXPECT_EQ(fp.clock.monotonicMs() > msBefore, device) << device;  // the reset waits
+    }
     for (int idle : {52, 56, 112}) {
         FakePlatform fp;
         auto& d = fp.door;
@@ -92,17 +110,41 @@ TEST_F(InTempDir, IdleCountsAcrossMidnight) {
     EXPECT_EQ(exitCode([&] { doorkit::CheckTime(d, last); }), 0);
 }
 
+// The error screen is the sysop's: it waits two seconds only where the
+// sysop's terminal shows it. The caller is told at once in one line, which
+// stays up three seconds before the door ends; an error at a place that stops
+// using the line (10 to 70) sends nothing.
 TEST_F(InTempDir, ErrorTrapShowsLogsAndEnds) {
-    FakePlatform fp;
-    fp.clock.set({2026, 12, 22, 14, 5, 9, 0});
-    auto& d = fp.door;
-    EXPECT_EQ(exitCode([&] { doorkit::ErrorTrap(d, 53, 0); }), doorkit::kExitRuntimeError);
-    EXPECT_EQ(d.screen.rowText(20).substr(19, 31), "File not found  Aborting.......");
-    EXPECT_EQ(d.screen.cell(20, 20).attr, 0x8C);  // blinking light red
-    EXPECT_EQ(d.screen.cell(8, 22).ch, '#');      // the E of the block letters
-    EXPECT_EQ(d.screen.cell(8, 22).attr, 0xCF);
-    EXPECT_EQ(slurp("PORTICO.ERR"), "Portico: ERROR #  53  in Line 0  ON 12-22-2026 AT 14:05:11\r\n");  // logged after the two-second wait
-    EXPECT_EQ(fp.line.sent(), "");
+    const std::string told = std::string("\r\n") + doorkit::kRuntimeErrorText + "\r\n";
+    struct Case {
+        bool terminal;
+        int line;
+        const char* loggedAt;
+        std::string sent;
+    } cases[] = {
+        {true, 0, "14:05:11", told},
+        {false, 0, "14:05:09", told},
+        {true, 40, "14:05:11", ""},
+        {false, 40, "14:05:09", ""},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove("PORTICO.ERR");
+        FakePlatform fp;
+        fp.console.terminal = c.terminal;
+        fp.clock.set({2026, 12, 22, 14, 5, 9, 0});
+        auto& d = fp.door;
+        EXPECT_EQ(exitCode([&] { doorkit::ErrorTrap(d, 53, c.line); }), doorkit::kExitRuntimeError);
+        EXPECT_EQ(d.screen.rowText(20).substr(19, 31), "File not found  Aborting.......");
+        EXPECT_EQ(d.screen.cell(20, 20).attr, 0x8C);  // blinking light red
+        EXPECT_EQ(d.screen.cell(8, 22).ch, '#');      // the E of the block letters
+        EXPECT_EQ(d.screen.cell(8, 22).attr, 0xCF);
+        EXPECT_EQ(slurp("PORTICO.ERR"), "Portico: ERROR #  53  in Line" + base::IntText(c.line) + "  ON 12-22-2026 AT " +
+                                            c.loggedAt + "\r\n")
+            << c.terminal << c.line;
+        EXPECT_EQ(Escaped(fp.line.sent()), Escaped(c.sent)) << c.terminal << c.line;
+        // The door ends once the caller's line has been up three seconds.
+        EXPECT_EQ(fp.clock.monotonicMs() >= 3000, !c.sent.empty()) << c.terminal << c.line;
+    }
 }
 
 // When PORTICO.ERR cannot be written (here a directory stands in its place,
@@ -142,6 +184,46 @@ TEST_F(InTempDir, GoodbyeAndTheUnknownFormatScreen) {
         << Escaped(sent);
     EXPECT_EQ(d.screen.rowText(20).substr(19, 27), "Error writing System File!!");
     EXPECT_FALSE(fp.line.isOpen());
+}
+
+// Every session end leaves one line: who, on which node, how it ended and
+// the minutes used, whichever way it ends.
+TEST_F(InTempDir, EverySessionEndIsLoggedWithHowItEnded) {
+    struct Case {
+        const char* how;
+        void (*end)(doorkit::Door&);
+    } cases[] = {
+        {"left", [](doorkit::Door& d) { doorkit::DoorExit(d, "Y"); }},
+        {"hung up", [](doorkit::Door& d) { doorkit::CarrierLost(d); }},
+        {"ran out of time", [](doorkit::Door& d) {
+             d.session.TimeLeft = 1;
+             std::int32_t last = d.ClockSeconds();
+             doorkit::CheckTime(d, last);
+         }},
+        {"typed nothing for 300 seconds", [](doorkit::Door& d) {
+             d.IdleLimit = 300;
+             std::int32_t last = d.ClockSeconds() - 301;
+             doorkit::CheckTime(d, last);
+         }},
+        {"was sent back by the sysop (F8)", [](doorkit::Door& d) { doorkit::SysopDump(d); }},
+    };
+    for (const auto& c : cases) {
+        FakePlatform fp;
+        auto& d = fp.door;
+        std::vector<std::string> logged;
+        d.dryRun = [&logged](std::string_view l) { logged.emplace_back(l); };
+        d.session.CallerName = "ANN LEE";
+        d.session.NodeNumber = 2;
+        d.session.DropType = dropfiles::kDropDoorSys;
+        d.session.TimeLeft = 50;
+        d.session.DoorStartMinute = 11 * 60 + 48;  // the fake clock reads 12:00
+        EXPECT_EQ(exitCode([&] { c.end(d); }), 0) << c.how;
+        ASSERT_FALSE(logged.empty()) << c.how;
+        EXPECT_EQ(logged.back().rfind(std::string("Galeview: SESSION END, ANN LEE on node 2 ") + c.how +
+                                          ", 12 minutes used ON ", 0),
+                  0u)
+            << logged.back();
+    }
 }
 
 TEST_F(InTempDir, LocalExitSaysReturningToDos) {

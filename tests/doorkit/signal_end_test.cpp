@@ -27,12 +27,13 @@ struct SignalCase {
     int signo;
     int status;            // exit status the BBS sees
     const char* logged;    // the PORTICO.ERR line's start, or "" for none
+    const char* ended;     // how the session-end line says it ended
 };
 const SignalCase kSignals[] = {
-    {SIGHUP, 0, ""},
-    {SIGTERM, 143, "Portico: ERROR #  143  AT LINE  0  ON "},
-    {SIGINT, 130, "Portico: ERROR #  130  AT LINE  0  ON "},
-    {SIGQUIT, 131, "Portico: ERROR #  131  AT LINE  0  ON "},
+    {SIGHUP, 0, "", "hung up (SIGHUP)"},
+    {SIGTERM, 143, "Portico: ERROR #  143  AT LINE  0  ON ", "was ended by signal 15"},
+    {SIGINT, 130, "Portico: ERROR #  130  AT LINE  0  ON ", "was ended by signal 2"},
+    {SIGQUIT, 131, "Portico: ERROR #  131  AT LINE  0  ON ", "was ended by signal 3"},
 };
 
 // What a session is doing when the signal comes, given the door.
@@ -87,11 +88,16 @@ TEST_F(SignalEnd, EverySignalInEveryStateEndsInOrderWithTheDropFileWrittenBack) 
             EXPECT_FALSE(fp.line.isOpen());
             EXPECT_EQ(fp.line.sent().find("Thank you"), std::string::npos);
             const std::string log = errorLog();
-            if (*sig.logged == '\0') {
-                EXPECT_EQ(log, "");
-            } else {
+            if (*sig.logged != '\0') {
                 EXPECT_EQ(log.rfind(sig.logged, 0), 0u) << log;
             }
+            // The session's end, last: who, where, how.
+            const std::string end = std::string("Galeview: SESSION END, JOHN Q CALLER on node 3 ") + sig.ended + ", ";
+            const auto endAt = log.find("Galeview: SESSION END");
+            ASSERT_NE(endAt, std::string::npos) << log;
+            EXPECT_EQ(log.compare(endAt, end.size(), end), 0) << log;
+            EXPECT_EQ(log.find("\r\n", endAt), log.size() - 2) << log;
+            EXPECT_EQ(*sig.logged == '\0', endAt == 0) << log;
             const bool carrierShown = fp.door.screen.rowText(10).find("Carrier lost") != std::string::npos;
             EXPECT_EQ(carrierShown, sig.signo == SIGHUP);
         }
@@ -112,21 +118,23 @@ TEST_F(SignalEnd, BeforeAnyDropFileNothingIsWrittenButTheSignalIsLogged) {
 }
 
 TEST_F(SignalEnd, DuringAnEndUnderWayAStopEndsAtOnceAndAHangUpChangesNothing) {
-    // The error screen waits two seconds for a key; a signal one second in.
-    // A request to stop ends the program there, with the signal's status and
-    // nothing more; a hang-up (the caller gone, which the end copes with)
-    // lets the error's own end finish: its log line, its status.
+    // The error screen waits two seconds for a key on the sysop's terminal;
+    // a signal one second in. A request to stop ends the program there, with
+    // the signal's status and nothing more; a hang-up (the caller gone, which
+    // the end copes with) lets the error's own end finish: its log line, the
+    // caller's one line kept up three seconds, its status.
     struct Case {
         int signo;
         int status;
         std::int64_t endsAfterMs;
         const char* logged;
-    } cases[] = {{SIGTERM, 143, 1000, ""}, {SIGHUP, doorkit::kExitRuntimeError, 2000, "Portico: ERROR #  53  in Line "}};
+    } cases[] = {{SIGTERM, 143, 1000, ""}, {SIGHUP, doorkit::kExitRuntimeError, 3000, "Portico: ERROR #  53  in Line "}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signo);
         fs::remove(dir() / "door.sys");
         fs::remove(dir() / "PORTICO.ERR");
         FakePlatform fp;
+        fp.console.terminal = true;
         startSession(fp);
         const std::string before = slurp(dir() / "door.sys");
         const std::int64_t t0 = fp.clock.monotonicMs();

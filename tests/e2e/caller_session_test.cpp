@@ -222,6 +222,123 @@ TEST(CallerSession, AnEnterAtAPromptCountsAndOneTypedAheadDoesNot) {
     door.kill(SIGTERM);
 }
 
+// A telnet client sends every key in a packet of its own, as a person types:
+// 50 to 150 ms apart, Enter as CR LF. The Enter after a self-completing answer
+// ("12" of the forward speed, a unit letter) is that answer's and leaves the
+// next question waiting; the Enter 200 ms after the menu's H turns the page.
+TEST(CallerSession, KeysInPacketsOfTheirOwnOverTelnet) {
+    DoorDir dir("per-key");
+    dir.write("DOOR32.SYS", "2\r\n3\r\n38400\r\nHarbor Lights BBS v2\r\n12\r\nAnn Lee\r\nannie\r\n30\r\n45\r\n1\r\n4\r\n");
+    RunOptions o = DoorRunIn(dir, {"--dropfile", "DOOR32.SYS"});
+    o.line = RunOptions::Line::Socket;
+    o.loopbackTcp = true;
+    o.telnet = true;
+    o.env = {{"TERM", "xterm"}};
+    BinaryRunner door(o);
+    const auto& t = door.terminal();
+    ASSERT_TRUE(door.waitForScreen("Press (ENTER) to Continue")) << t.dump();
+    ASSERT_NO_FATAL_FAILURE(ReachMenuOverTelnet(door));
+
+    // Each key written alone, then a pause of 50, 100 or 150 ms in turn.
+    int turn = 0;
+    auto type = [&](std::string_view keys) {
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const std::size_t n = keys.compare(i, 2, "\r\n") == 0 ? 2 : 1;  // CR LF goes as one key
+            door.write(keys.substr(i, n));
+            i += n - 1;
+            door.readFor(std::chrono::milliseconds(50 + 50 * (turn++ % 3)));
+        }
+    };
+
+    door.write("h");
+    door.readFor(200ms);
+    door.write("\r\n");
+    // The first page's prompt, then the next page's (or the menu again).
+    ASSERT_TRUE(door.readUntil([&](std::string_view out) { return CountOf(out, "to Continue") >= 2 || shows(door, kMenuPrompt); },
+                               10s))
+        << "the Enter after H was dropped\n" << t.dump();
+    EXPECT_NE(door.output().find("Hurricanes by the month"), std::string::npos);
+    for (int page = 0; page < 6 && !shows(door, kMenuPrompt); ++page) {
+        if (shows(door, "Press (ENTER) to Continue")) door.write("\r\n");
+        door.readUntil([&](std::string_view) { return shows(door, kMenuPrompt); }, 2s);
+    }
+    ASSERT_TRUE(shows(door, kMenuPrompt)) << t.dump();
+
+    door.write("g");
+    ASSERT_TRUE(waitFor(door, "Which Distance Unit")) << t.dump();
+    for (auto [keys, next] : {std::pair{"n\r\n", "Which Pressure Unit"}, {"i\r\n", "Which Speed Unit"},
+                              {"n\r\n", "Radius to Maximum WindSpeed"}, {"20\r\n", "Central Pressure"},
+                              {"28\r\n", "Forward Speed of Hurricane"}}) {
+        type(keys);
+        ASSERT_TRUE(waitFor(door, next)) << "after " << keys << "\n" << t.dump();
+    }
+    type("12\r\n");
+    ASSERT_TRUE(waitFor(door, "Latitude of Hurricane Center (DEGREES)")) << t.dump();
+    door.readFor(1000ms);
+    EXPECT_EQ(door.output().find("LATITUDE OF HURRICANE CENTER"), std::string::npos) << t.dump();
+    type("25\r\n");
+    EXPECT_TRUE(waitFor(door, "LATITUDE OF HURRICANE CENTER")) << t.dump();
+    ASSERT_TRUE(waitFor(door, "Press (ENTER) to Continue")) << t.dump();
+    door.readFor(600ms);
+    door.write("\r\n");
+    ASSERT_TRUE(waitFor(door, kMenuPrompt)) << t.dump();
+
+    // Item C: the direction "12" and its Enter leave the alert screen waiting
+    // for its choice, rather than answering it with the legend.
+    door.write("c");
+    const char* questions[] = {"What is YOUR Longitude", "What is YOUR Latitude", "What is the STORM Longitude",
+                               "What is the STORM Latitude", "What is the NAME or DESIGNATION", "What is the Wind Speed",
+                               "Select the direction the Storm is Travelling"};
+    const char* answers[] = {"80.21\r\n", "25.78\r\n", "80.00\r\n", "25.00\r\n", "Andrew\r\n", "75\r\n"};
+    for (std::size_t i = 0; i < std::size(answers); ++i) {
+        ASSERT_TRUE(waitFor(door, questions[i])) << t.dump();
+        type(answers[i]);
+    }
+    ASSERT_TRUE(waitFor(door, questions[6])) << t.dump();
+    type("12\r\n");
+    ASSERT_TRUE(waitFor(door, "South Of East")) << t.dump();
+    door.readFor(1000ms);
+    EXPECT_EQ(door.output().find("Tropical Wave represented by a"), std::string::npos) << t.dump();
+    door.kill(SIGTERM);
+}
+
+// A BBS that stops reading the door's output the moment the door has exited
+// (WWIV does) still gets every byte of the last screen: the goodbye of a
+// session, and the one line of a start that fails. The door waits until the
+// line has taken what it sent before it ends.
+TEST(CallerSession, AParentThatStopsReadingAtTheExitGetsTheLastScreen) {
+    {
+        DoorDir dir("last-goodbye");
+        dir.copyFixture("dropfiles/doorsys_full.sys", "DOOR.SYS");
+        RunOptions o = DoorRunIn(dir, {"--line", "fd:3", "--dropfile", "DOOR.SYS"});
+        o.line = RunOptions::Line::Socket;
+        o.stopReadingAtExit = true;
+        BinaryRunner door(o);
+        ReachMenu(door);
+        door.write("i");
+        const auto status = door.waitExit(20s);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(status->code, 0);
+        const std::string& out = door.output();
+        const auto reloads = out.find("reloads.");
+        ASSERT_NE(reloads, std::string::npos) << door.terminal().dump();
+        // The goodbye's last piece (the menu's return leaves ANSI off): its
+        // closing blank and line break.
+        EXPECT_EQ(out.substr(reloads), "reloads. \r\n");
+    }
+    {
+        DoorDir dir("last-failure");
+        RunOptions o = DoorRunIn(dir, {"--line", "fd:3", "--dropfile", "DOOR.SYS"});
+        o.line = RunOptions::Line::Socket;
+        o.stopReadingAtExit = true;
+        BinaryRunner door(o);
+        const auto status = door.waitExit(20s);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(status->code, 3);
+        EXPECT_EQ(door.output(), "\r\nThe door cannot start now; the sysop has been told.\r\n");
+    }
+}
+
 // A session that changes nothing gives each drop file back as it was read:
 // every line with its own break, every byte, but the minutes left and used
 // (which a minute of the clock may change) and the stamps of the call.

@@ -88,5 +88,9 @@ TEST(Faults, DiskFullOrReadOnlyAtWriteBackLeavesTheDropFileAndATrace) {
         EXPECT_NE(local.find(c.reason), std::string::npos) << local;
         EXPECT_NE(local.find("the entry was: Portico: ERROR #  " + std::string(c.readOnly ? "70" : "61")), std::string::npos)
             << local;
+        // What failed, in words beside the number.
+        EXPECT_NE(local.find("The drop file door.sys could not be written back (" + std::string(c.reason) + ")"),
+                  std::string::npos)
+            << local;
     }
 }

@@ -749,6 +749,9 @@ TEST_F(LiveStorms, IsaiasForMobileTheForecastsClosestApproachWindsConeAndMarks) 
     // The map: the forecast's strength marks, the cone under them, the legend.
     door.write("1");
     ASSERT_TRUE(door.waitForScreen("Press (ENTER)")) << t.dump();
+    // The legend is read as a caller reads it: an Enter within half a second
+    // of the choice would be the choice's own.
+    door.readFor(std::chrono::milliseconds(700));
     door.write("\r");
     ASSERT_TRUE(door.readUntil([&](std::string_view) { return t.rowText(23).find("Press (ENTER)") != std::string::npos; }))
         << t.dump();

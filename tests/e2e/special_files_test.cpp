@@ -147,6 +147,9 @@ TEST_P(SpecialDataFile, EndsTheSessionThroughTheErrorTrap) {
     EXPECT_EQ(status->code, 1);
     EXPECT_NE(dir.read("PORTICO.ERR").find("ERROR #  75 "), std::string::npos) << dir.read("PORTICO.ERR");
     EXPECT_EQ(dir.read("DOOR.SYS"), drop);  // an error end writes nothing back
+    // The caller is told, in one line, rather than left at a screen that stopped.
+    EXPECT_NE(door.output().find("\r\nThe door has stopped on an error; the sysop has been told.\r\n"), std::string::npos)
+        << door.terminal().dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(Session, SpecialDataFile, ::testing::ValuesIn(kItemCases),

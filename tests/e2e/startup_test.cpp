@@ -12,6 +12,7 @@
 #include "support/binary_runner.h"
 #include "support/caller_steps.h"
 #include "support/door_dir.h"
+#include "support/text_util.h"
 
 using namespace galeview::testing;
 using namespace std::chrono_literals;
@@ -79,7 +80,11 @@ TEST(Startup, TwoNodesAtOnceInOneDoorDirectory) {
         const int left = std::stoi(back[18]), had = std::stoi(nodes[i].minutes);
         EXPECT_TRUE(left == had || left == had - 1) << back[18];
     }
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "PORTICO.ERR"));
+    // No error; one session-end line for each node.
+    const std::string log = dir.read("PORTICO.ERR");
+    EXPECT_EQ(log.find("ERROR #"), std::string::npos) << log;
+    for (const auto& n : nodes)
+        EXPECT_EQ(CountOf(log, " on node " + std::to_string(n.number) + " left, "), 1u) << log;
 }
 
 // A start that cannot go on tells the BBS so: a non-zero status, a line in
@@ -95,6 +100,7 @@ struct FailedStartCase {
     const char* logged;
     const char* sentence;  // the start of the plain line after it
     bool callerTold;
+    bool outside = false;  // run in a folder of the door directory that holds none of its data files
 };
 
 const FailedStartCase kFailedStarts[] = {
@@ -116,6 +122,15 @@ const FailedStartCase kFailedStarts[] = {
      "Galeview cannot start: the configuration file missing.cfg is not there", true},
     {"BadOption", "DOOR.SYS", nullptr, {"--line", "stdio", "--node", "0"}, 2, "ERROR #  5 ",
      "Galeview cannot start: the door's command line is wrong: --node takes", false},
+    {"Door32HandleNoNumber", "DOOR32.SYS", "2\r\nabc\r\n38400\r\nGale BBS\r\n12\r\nAnn Lee\r\nannie\r\n30\r\n45\r\n1\r\n4\r\n",
+     {"--dropfile", "DOOR32.SYS"}, 4, "ERROR #  68 ",
+     "Galeview cannot start: DOOR32.SYS line 2 gives the caller's handle as \"abc\", which is no number", false},
+    {"Door32HandleZero", "DOOR32.SYS", "2\r\n0\r\n38400\r\nGale BBS\r\n12\r\nAnn Lee\r\nannie\r\n30\r\n45\r\n1\r\n4\r\n",
+     {"--dropfile", "DOOR32.SYS"}, 4, "ERROR #  68 ", "Galeview cannot start: DOOR32.SYS line 2 gives the caller's handle as 0", false},
+    {"Door32HandleNotOpen", "DOOR32.SYS", "2\r\n9\r\n38400\r\nGale BBS\r\n12\r\nAnn Lee\r\nannie\r\n30\r\n45\r\n1\r\n4\r\n",
+     {"--dropfile", "DOOR32.SYS"}, 4, "ERROR #  68 ", "Galeview cannot start: the caller's line, descriptor 9, cannot be opened", false},
+    {"OutsideTheDoorDirectory", "DOOR.SYS", "@doorsys_full.sys", {"--line", "stdio", "--dropfile", "../DOOR.SYS"}, 2,
+     "ERROR #  53 ", "Galeview cannot start: none of the door's 10 data files is in ", true, true},
 };
 
 void PrintTo(const FailedStartCase& c, std::ostream* os) { *os << c.name; }
@@ -131,12 +146,17 @@ TEST_P(FailedStart, ExitsNonZeroLogsAndWritesNothing) {
         else dir.write(c.dropName, bytes);
     }
     const std::string before = c.dropBytes ? dir.read(c.dropName) : "";
-    BinaryRunner door(DoorRunIn(dir, c.args));
+    RunOptions o = DoorRunIn(dir, c.args);
+    if (c.outside) {
+        std::filesystem::create_directory(dir.path() / "elsewhere");
+        o.workDir = (dir.path() / "elsewhere").string();
+    }
+    BinaryRunner door(o);
     const auto status = door.waitExit(15s);
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->exited);
     EXPECT_EQ(status->code, c.code);
-    const std::string log = dir.read("PORTICO.ERR");
+    const std::string log = c.outside ? dir.read("elsewhere/PORTICO.ERR") : dir.read("PORTICO.ERR");
     const auto logged = log.find(c.logged);
     ASSERT_NE(logged, std::string::npos) << log;
     // The sentence is the next line, a line of its own.
@@ -154,6 +174,23 @@ TEST_P(FailedStart, ExitsNonZeroLogsAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Startup, FailedStart, ::testing::ValuesIn(kFailedStarts),
                          [](const ::testing::TestParamInfo<FailedStartCase>& p) { return std::string(p.param.name); });
+
+// With the caller on standard input and output, a standard error of its own
+// (the BBS's log) gets the failure's sentence, and the caller only the one
+// line; where standard error is the caller's terminal it gets nothing.
+TEST(Startup, AFailedStartTellsAStandardErrorOfItsOwn) {
+    DoorDir dir("stderr-log");
+    RunOptions o = DoorRunIn(dir, {"--line", "stdio", "--dropfile", "DOOR.SYS"});
+    o.stderrFile = (dir.path() / "bbs.log").string();
+    BinaryRunner door(o);
+    const auto status = door.waitExit(15s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->code, 3);
+    EXPECT_EQ(door.output(), "\r\nThe door cannot start now; the sysop has been told.\r\n");
+    EXPECT_NE(dir.read("bbs.log").find("galeview: Galeview cannot start: the drop file DOOR.SYS is not there"),
+              std::string::npos)
+        << dir.read("bbs.log");
+}
 
 // A terminal that never answers the cursor-position request still gets the
 // session in ANSI when the drop file says the caller has it (DOOR.SYS GR);
@@ -253,13 +290,13 @@ TEST(Startup, Door32TelnetSocketHandedOver) {
 }
 
 // A BBS that runs every door on a terminal of its own and writes DOOR32.SYS
-// with comm type 2 and no handle (-1 or 0) has the caller on that terminal:
+// with comm type 2 and no handle (-1, or an empty line) has the caller on that terminal:
 // with no --line the door takes standard input and output for the caller's
 // line and never draws its local screen there.
 TEST(Startup, Door32WithoutHandleIsTheCallerOnStandardInputAndOutput) {
-    for (const char* handle : {"-1", "0"}) {
+    for (const char* handle : {"-1", ""}) {
         SCOPED_TRACE(handle);
-        DoorDir dir(std::string("door32-stdio") + handle);
+        DoorDir dir(std::string("door32-stdio") + (*handle ? handle : "empty"));
         dir.write("DOOR32.SYS", std::string("2\r\n") + handle +
                                     "\r\n38400\r\nHarbor Lights BBS v2\r\n12\r\nAnn Lee\r\nannie\r\n30\r\n45\r\n1\r\n4\r\n");
         BinaryRunner door(DoorRunIn(dir, {"--dropfile", "DOOR32.SYS"}));
@@ -270,7 +307,7 @@ TEST(Startup, Door32WithoutHandleIsTheCallerOnStandardInputAndOutput) {
         EXPECT_EQ(status->code, 0);
         EXPECT_EQ(door.output().find("Initializing System Set-Up"), std::string::npos);  // the local report stays local
         EXPECT_NE(door.output().find("Thank you for using"), std::string::npos);
-        EXPECT_FALSE(std::filesystem::exists(dir.path() / "PORTICO.ERR")) << dir.read("PORTICO.ERR");
+        EXPECT_EQ(dir.read("PORTICO.ERR").find("ERROR #"), std::string::npos) << dir.read("PORTICO.ERR");
     }
 }
 
@@ -344,7 +381,7 @@ TEST_P(NamedByTheBbs, StartsAsItsFormatOrIsRefusedInWords) {
     const auto status = door.waitExit(10s);
     ASSERT_TRUE(status);
     EXPECT_EQ(status->code, 0);
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "PORTICO.ERR"));
+    EXPECT_EQ(dir.read("PORTICO.ERR").find("ERROR #"), std::string::npos) << dir.read("PORTICO.ERR");
     const std::string after = dir.read(std::string("node1/") + c.as);
     if (after == before) return;
     // Only the time left may have changed, by the minute a slow run may cross.

@@ -13,6 +13,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -150,6 +151,11 @@ BinaryRunner::BinaryRunner(RunOptions options)
     }
     int errPipe[2];
     if (pipe2(errPipe, O_CLOEXEC) != 0) Fail("pipe");
+    int errFile = -1;
+    if (!options_.stderrFile.empty()) {
+        errFile = ::open(options_.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (errFile < 0) Fail("open " + options_.stderrFile);
+    }
 
     long maxFd = sysconf(_SC_OPEN_MAX);
     if (maxFd < 0 || maxFd > 65536) maxFd = 65536;
@@ -167,7 +173,7 @@ BinaryRunner::BinaryRunner(RunOptions options)
         ioctl(stdioSlave, TIOCSCTTY, 0);
         dup2(stdioSlave, 0);
         dup2(stdioSlave, 1);
-        dup2(stdioSlave, 2);
+        dup2(errFile >= 0 ? errFile : stdioSlave, 2);
         int firstToClose = 3;
         if (sock[1] >= 0) {
             if (sock[1] == 3) fcntl(3, F_SETFD, 0);
@@ -190,6 +196,7 @@ BinaryRunner::BinaryRunner(RunOptions options)
     }
 
     close(stdioSlave);
+    if (errFile >= 0) close(errFile);
     if (sock[1] >= 0) close(sock[1]);
     close(errPipe[1]);
     int childErr = 0;
@@ -261,12 +268,22 @@ void BinaryRunner::reap(bool block) {
 
 void BinaryRunner::drain(Channel& ch) {
     char buf[4096];
+    const bool slow = options_.stopReadingAtExit && &ch == &caller_;
+    if (slow && !running()) {
+        ch.open = false;  // the parent has seen the child end: it reads no more
+        return;
+    }
     for (;;) {
-        const ssize_t n = read(ch.fd, buf, sizeof buf);
+        const ssize_t n = read(ch.fd, buf, slow ? 64 : sizeof buf);
         if (n > 0) {
             const std::string_view got(buf, static_cast<std::size_t>(n));
             if (&ch == &caller_) onCallerBytes(got);
             else ch.out.append(got);
+            if (slow) {
+                const timespec pause{0, 5'000'000};
+                nanosleep(&pause, nullptr);
+                return;
+            }
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -333,6 +350,7 @@ bool BinaryRunner::pump(Clock::time_point deadline, bool wantWrite) {
     if (running() && pidfd_ < 0) wait = std::min<long long>(wait, 50);
     const int r = poll(fds, n, static_cast<int>(std::max<long long>(wait, 0)));
     if (r < 0 && errno != EINTR) Fail("poll");
+    if (options_.stopReadingAtExit && running()) reap(false);  // the exit is noticed before any more is read
     for (nfds_t i = 0; i < channels; ++i)
         if (fds[i].revents != 0) drain(*chans[i]);
     if (running()) reap(false);

@@ -60,6 +60,14 @@ struct RunOptions {
     bool loopbackTcp = false;
     // The caller's terminal reads UTF-8 rather than code page 437.
     bool utf8Terminal = false;
+    // A parent like WWIV's: it reads the caller's output slowly (a small
+    // piece at a time, with a pause between) and stops reading the moment it
+    // notices the child has exited; what the child sent but the parent had
+    // not read by then is lost.
+    bool stopReadingAtExit = false;
+    // The child's standard error goes to this file (a BBS's log) rather than
+    // to the terminal of its standard input and output; empty: that terminal.
+    std::string stderrFile;
     // Run the child as this user and group (a test run as root that needs
     // the rights of an ordinary user); -1: as the test runs.
     int runAsUid = -1;

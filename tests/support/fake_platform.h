@@ -74,6 +74,10 @@ public:
         if (charsetUndecided()) decidedUtf8 = utf8;
     }
 
+    // The line is a serial device, which the idle reset closes and opens again.
+    bool device = true;
+    bool isDevice() const override { return device; }
+
     bool open(int port, std::uint16_t& irq, int flow, int fossil) override;
     void close() override { open_ = false; }
     void flushInput() override;

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -252,6 +253,30 @@ bool DescriptorIo::sendAll(std::string_view bytes, std::chrono::milliseconds sta
         }
     }
     return true;
+}
+
+long DescriptorIo::queued() const {
+    int n = 0;
+    // TIOCOUTQ is also a socket's SIOCOUTQ: unread bytes of a local socket,
+    // unacknowledged ones of a TCP connection. FIONREAD on a pipe's writing
+    // end counts what its reader has not read yet.
+    if (writeIsFifo_) return ::ioctl(writeFd_, FIONREAD, &n) == 0 ? n : -1;
+    return ::ioctl(writeFd_, TIOCOUTQ, &n) == 0 ? n : -1;
+}
+
+bool DescriptorIo::drain(std::chrono::milliseconds limit) {
+    if (writeFd_ < 0) return true;
+    const std::int64_t deadline = MonotonicMs() + limit.count();
+    for (;;) {
+        if (lost_) return false;
+        const long n = queued();
+        if (n <= 0) return true;
+        const std::int64_t left = deadline - MonotonicMs();
+        if (left <= 0) return false;
+        // Nothing announces that a queue has emptied: look again shortly.
+        ::poll(nullptr, 0, static_cast<int>(left < 10 ? left : 10));
+        probe();
+    }
 }
 
 // ---- the line -----------------------------------------------------------------

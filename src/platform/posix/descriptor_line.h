@@ -83,9 +83,16 @@ public:
     void probe();
     // Sends all of bytes; false (and lost) when the carrier went.
     bool sendAll(std::string_view bytes, std::chrono::milliseconds stallLimit);
+    // Waits, at most limit, until the bytes written are no longer queued on
+    // this side: read by the other end of a pipe or a local socket,
+    // acknowledged on a TCP connection, sent out of a terminal. True when
+    // they are, or when the descriptor cannot tell.
+    bool drain(std::chrono::milliseconds limit);
 
 private:
     long writeSome(const char* p, std::size_t n);
+    // Bytes written and still queued, or -1 when the descriptor cannot tell.
+    long queued() const;
     int readFd_ = -1, writeFd_ = -1;
     bool readIsSocket_ = false, writeIsSocket_ = false, writeIsFifo_ = false;
     int readFlags_ = -1, writeFlags_ = -1;  // saved O_ flags, -1 = untouched
@@ -115,6 +122,7 @@ public:
     int readChar() override;
     void send(std::string_view bytes) override;
     bool carrierLost() override;
+    bool drain(std::chrono::milliseconds limit) override { return !active_ || io_.drain(limit); }
     // The read descriptor while the line is open and the carrier is there
     // (a hung-up descriptor would wake a waiter at once, forever).
     int pollFd() const override;

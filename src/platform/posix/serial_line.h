@@ -45,6 +45,8 @@ public:
     // EIO or a hang-up count as loss.
     bool carrierLost() override;
     int pollFd() const override;
+    bool drain(std::chrono::milliseconds limit) override { return !active_ || io_.drain(limit); }
+    bool isDevice() const override { return true; }
 
     bool active() const { return active_; }
     const std::string& devicePath() const { return path_; }

@@ -36,6 +36,13 @@ bool SameTerminal(int a, int b) {
     return sa.st_rdev == sb.st_rdev;
 }
 
+bool MaybeSameFile(int a, int b) {
+    struct stat sa {}, sb {};
+    if (a < 0 || b < 0 || ::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return true;
+    if (S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode)) return sa.st_rdev == sb.st_rdev;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 std::filesystem::path ThisProgram(const char* argv0) {
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);

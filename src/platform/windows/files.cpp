@@ -39,11 +39,27 @@ int ErrnoOfLastError() {
         case ERROR_ALREADY_EXISTS: return EEXIST;
         case ERROR_INVALID_NAME:
         case ERROR_BAD_PATHNAME: return EINVAL;
+        case ERROR_DIRECTORY: return ENOTDIR;
         default: return EIO;
     }
 }
 
 bool Exists(const fs::path& p) { return ::GetFileAttributesW(p.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// A path in its full form: drive, folders and name, with backslashes.
+// Wine's ReplaceFileW refuses (ERROR_DIRECTORY) a name with no folder before
+// it in backslashes: a bare name given relative to the working folder, or a
+// path written with forward slashes only, as a BBS on a Unix folder hands
+// over. The full form always has one, on any Windows.
+fs::path FullPath(const fs::path& p) {
+    const DWORD n = ::GetFullPathNameW(p.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return p;
+    std::wstring full(n, L'\0');
+    const DWORD got = ::GetFullPathNameW(p.c_str(), n, full.data(), nullptr);
+    if (got == 0 || got >= n) return p;
+    full.resize(got);
+    return fs::path(full);
+}
 
 int Open(const fs::path& p, int flags, int mode = _S_IREAD | _S_IWRITE) {
     return ::_wopen(p.c_str(), flags | _O_BINARY | _O_NOINHERIT, mode);
@@ -183,8 +199,9 @@ bool RewriteFileInPlace(const fs::path& path, std::string_view bytes, const File
     return true;
 }
 
-bool files_os::ReplaceWhole(const fs::path& path, std::string_view bytes, int* errnoOut, const WriteStep& write,
+bool files_os::ReplaceWhole(const fs::path& given, std::string_view bytes, int* errnoOut, const WriteStep& write,
                             Links links) {
+    const fs::path path = FullPath(given);
     if (RefusedLink(path, links)) {
         SetErr(errnoOut, ELOOP);
         return false;

@@ -281,6 +281,19 @@ bool HandleLine::carrierLost() {
     return lost_;
 }
 
+bool HandleLine::drain(std::chrono::milliseconds limit) {
+    if (!active_ || kind_ != Kind::kComm) return true;
+    const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(limit.count());
+    for (;;) {
+        if (lost_) return false;
+        DWORD errors = 0;
+        COMSTAT st{};
+        if (!::ClearCommError(write_, &errors, &st) || st.cbOutQue == 0) return true;
+        if (::GetTickCount64() >= deadline) return false;
+        ::Sleep(10);
+    }
+}
+
 int HandleLine::pollFd() const {
     if (!active_ || lost_) return -1;
     if (kind_ == Kind::kSocket) return readPending_ ? FdOfHandle(readEvent_.get()) : -1;

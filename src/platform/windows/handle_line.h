@@ -58,6 +58,11 @@ public:
     bool carrierLost() override;
     // The read event while the line is open and the carrier is there.
     int pollFd() const override;
+    // A COM port's output queue emptied, at most limit. Writes on the other
+    // kinds have completed when send returns; what a socket still holds
+    // cannot be asked for.
+    bool drain(std::chrono::milliseconds limit) override;
+    bool isDevice() const override { return kind_ == Kind::kComm; }
 
     // kStream, kComm: what the reader thread shares with the line (held by
     // both, so a thread that cannot be stopped never outlives it).

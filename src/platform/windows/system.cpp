@@ -256,6 +256,17 @@ bool IsTerminal(int fd) { return fd >= 0 && IsConsole(OsHandle(fd)); }
 
 bool SameTerminal(int a, int b) { return IsTerminal(a) && IsTerminal(b); }  // a process has one console
 
+bool MaybeSameFile(int a, int b) {
+    const HANDLE ha = OsHandle(a), hb = OsHandle(b);
+    if (ha == INVALID_HANDLE_VALUE || hb == INVALID_HANDLE_VALUE || ha == hb) return true;
+    if (IsConsole(ha) || IsConsole(hb)) return IsConsole(ha) && IsConsole(hb);
+    // Files tell their identity; pipes and sockets do not, so they may be one.
+    BY_HANDLE_FILE_INFORMATION ia{}, ib{};
+    if (!::GetFileInformationByHandle(ha, &ia) || !::GetFileInformationByHandle(hb, &ib)) return true;
+    return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
+           ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
 std::filesystem::path ThisProgram(const char* argv0) {
     wchar_t buf[32768];
     const DWORD n = ::GetModuleFileNameW(nullptr, buf, sizeof buf / sizeof buf[0]);

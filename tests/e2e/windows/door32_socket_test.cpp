@@ -123,10 +123,16 @@ private:
 
 // How the BBS starts the door: the program itself, or a .cmd file of the
 // sysop's (cmd.exe), through which the socket's handle must pass.
-class WindowsDoor : public ::testing::TestWithParam<bool> {};
+// How the BBS starts the door and names the drop file: its full path; the
+// same through a .cmd file; its bare name in the door's working folder; a
+// path in forward slashes without a drive, as a BBS on a Unix folder under
+// wine writes it. The write-back works for each.
+enum class Start { kDirectly, kThroughCmd, kBareName, kForwardSlashes };
+
+class WindowsDoor : public ::testing::TestWithParam<Start> {};
 
 TEST_P(WindowsDoor, Door32SocketHandleSessionFromMenuToGoodbye) {
-    const bool throughCmd = GetParam();
+    const bool throughCmd = GetParam() == Start::kThroughCmd;
     WSADATA wsa;
     ASSERT_EQ(::WSAStartup(MAKEWORD(2, 2), &wsa), 0);
     // The BBS's listener and the caller's connection, on the loopback.
@@ -159,7 +165,13 @@ TEST_P(WindowsDoor, Door32SocketHandleSessionFromMenuToGoodbye) {
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdInput = si.hStdOutput = si.hStdError = nul;
     const fs::path door = fs::absolute(GALEVIEW_BINARY);
-    const std::wstring dropPath = (dir.path / "DOOR32.SYS").wstring();
+    std::wstring dropPath = (dir.path / "DOOR32.SYS").wstring();
+    if (GetParam() == Start::kBareName) dropPath = L"DOOR32.SYS";
+    if (GetParam() == Start::kForwardSlashes) {
+        dropPath = dropPath.substr(dropPath.find(L':') + 1);
+        for (auto& ch : dropPath)
+            if (ch == L'\\') ch = L'/';
+    }
     const std::wstring doorLine = L"\"" + door.wstring() + L"\" --dropfile \"" + dropPath + L"\"";
     fs::path program = door;
     std::wstring commandLine = doorLine;
@@ -219,7 +231,16 @@ TEST_P(WindowsDoor, Door32SocketHandleSessionFromMenuToGoodbye) {
     EXPECT_EQ(ReadFile(dir.path / "DOOR32.SYS").find('\n'), ReadFile(dir.path / "DOOR32.SYS").find("\r\n") + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Started, WindowsDoor, ::testing::Values(false, true),
-                         [](const auto& p) { return p.param ? "ThroughACmdFile" : "Directly"; });
+INSTANTIATE_TEST_SUITE_P(Started, WindowsDoor,
+                         ::testing::Values(Start::kDirectly, Start::kThroughCmd, Start::kBareName, Start::kForwardSlashes),
+                         [](const auto& p) {
+                             switch (p.param) {
+                                 case Start::kThroughCmd: return "ThroughACmdFile";
+                                 case Start::kBareName: return "DropFileByItsBareName";
+                                 case Start::kForwardSlashes: return "DropFileInForwardSlashes";
+                                 case Start::kDirectly: break;
+                             }
+                             return "Directly";
+                         });
 
 }  // namespace

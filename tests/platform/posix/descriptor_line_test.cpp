@@ -1,5 +1,6 @@
 #include "platform/posix/descriptor_line.h"
 #include "platform/posix/poll_waiter.h"
+#include "platform/system.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -115,6 +116,44 @@ TEST(DescriptorLine, CarriesBytesBothWaysOnEveryKindOfDescriptor) {
         EXPECT_FALSE(line.charsWaiting());
         EXPECT_FALSE(line.carrierLost());
     }
+}
+
+// The drain waits until the other end has read what was sent, on a socket
+// and on a pipe, and gives up at its limit while the other end reads
+// nothing. (A pseudo-terminal cannot tell; its drain never waits.)
+TEST(DescriptorLine, DrainWaitsUntilTheOtherEndHasReadEverything) {
+    for (const Kind& k : {kKinds[0], kKinds[2]}) {
+        SCOPED_TRACE(k.name);
+        Ends e;
+        k.make(e);
+        DescriptorLine line(e.doorRead, e.doorWrite);
+        std::uint16_t irq = 0;
+        ASSERT_TRUE(line.open(1, irq, 3, 0));
+        EXPECT_TRUE(line.drain(0ms));  // nothing sent yet
+        const std::string goodbye(3000, 'g');
+        line.send(goodbye);
+        EXPECT_FALSE(line.drain(30ms));  // unread: still under way
+        std::thread reader([&] { EXPECT_EQ(Receive(e.callerRead, goodbye.size()).size(), goodbye.size()); });
+        EXPECT_TRUE(line.drain(10s));
+        reader.join();
+    }
+}
+
+// Standard error is the caller's screen only when it is the same thing as
+// standard output: a BBS's log pipe beside a caller's pipe or terminal is not.
+TEST(SystemFacts, MaybeSameFileTellsPipesAndTerminalsApart) {
+    int a[2], b[2];
+    ASSERT_EQ(::pipe(a), 0);
+    ASSERT_EQ(::pipe(b), 0);
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const int again = ::dup(a[1]), slaveAgain = ::open(::ttyname(slave), O_RDWR | O_NOCTTY);
+    EXPECT_TRUE(MaybeSameFile(a[1], again));
+    EXPECT_TRUE(MaybeSameFile(slave, slaveAgain));
+    EXPECT_FALSE(MaybeSameFile(a[1], b[1]));
+    EXPECT_FALSE(MaybeSameFile(slave, a[1]));
+    EXPECT_TRUE(MaybeSameFile(a[1], -1));  // cannot be looked at: may be
+    for (int fd : {a[0], a[1], b[0], b[1], master, slave, again, slaveAgain}) ::close(fd);
 }
 
 TEST(DescriptorLine, HangUpIsCarrierLossAndRaisesTheEventOnceArmed) {

@@ -37,6 +37,7 @@ public:
         thread_.join();
     }
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    int port() const { return port_; }
     std::string lastRequest() const { return last_; }
 
 private:
@@ -108,6 +109,22 @@ TEST(WinHttpFeed, GetsConditionallyWithinItsLimits) {
     f = strict.get(server.url("/deck"), -1);
     EXPECT_EQ(f.result, Fetched::Result::Failed);
     EXPECT_EQ(feed.get("ftp://127.0.0.1/deck", -1).result, Fetched::Result::Failed);
+}
+
+// A failure says what happened in words, not as a bare WinHTTP number.
+TEST(WinHttpFeed, FailuresAreTold) {
+    int closedPort = 0;
+    {
+        LoopbackServer gone;  // a port that was open a moment ago, closed now
+        closedPort = gone.port();
+    }
+    ASSERT_NE(closedPort, 0);
+    HttpOptions options;
+    options.retries = 0;
+    HttpFeed feed(options);
+    const Fetched f = feed.get("http://127.0.0.1:" + std::to_string(closedPort) + "/deck", -1);
+    EXPECT_EQ(f.result, Fetched::Result::Failed);
+    EXPECT_NE(f.error.find("no connection to the server could be made"), std::string::npos) << f.error;
 }
 
 }  // namespace
