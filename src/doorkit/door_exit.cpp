@@ -45,8 +45,7 @@ void DoorExit(Door& d, std::string_view mode, int exitStatus) {
             PrintMarkup(d, std::string_view(" "), {.fg = 15, .bg = 0, .newline = 1});
         }
         // The time fields written back are those of this moment.
-        const auto now = d.sys.clock.now();
-        dropfiles::UpdateDerivedTimes(s, now.hour * 60 + now.minute);
+        dropfiles::UpdateDerivedTimes(s, d.SessionMinute());
         // A dry run (galeview --check) writes nothing back.
         switch (d.dryRun ? DropWrite::kNothingToWrite : WriteDropFile(d)) {
             case DropWrite::kWritten:
