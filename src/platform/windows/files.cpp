@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <string>
 
