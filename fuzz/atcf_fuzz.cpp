@@ -21,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (d.name.find('/') != std::string::npos || d.number < 1 || d.number > 99) std::abort();
     }
     const update::DeckResult deck = update::ParseDeck(text);
-    auto storm = update::StormFromBestTrack(deck.lines);
+    if (deck.lines.empty()) return 0;
+    // The deck's name (the listing's) is not in the bytes: its first line stands for it.
+    auto storm = update::StormFromBestTrack(deck.lines.front().number, deck.lines.front().year, deck.lines);
     if (!storm) return 0;
     update::AddOfficialForecast(*storm, deck.lines);
     const update::StormFile file = update::MakeStormFile(*storm, storm->observed.back().time);

@@ -51,11 +51,10 @@ std::string_view WithoutEnd(std::string_view line) {
 
 bool IsRealStormNumber(int number) { return number >= 1 && number <= 79; }
 
-std::optional<LiveStorm> StormFromBestTrack(const std::vector<DeckLine>& lines) {
-    if (lines.empty()) return std::nullopt;
+std::optional<LiveStorm> StormFromBestTrack(int number, int season, const std::vector<DeckLine>& lines) {
     LiveStorm s;
-    s.number = lines.front().number;
-    s.year = lines.front().year;
+    s.number = number;
+    s.year = season;
     std::map<std::int64_t, Position> byTime;
     for (const DeckLine& l : lines) {
         if (l.technique != "BEST" || !l.hasPosition) continue;

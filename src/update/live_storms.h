@@ -33,8 +33,13 @@ using app::UtcText;
 bool IsRealStormNumber(int number);
 
 // The observed track of a b-deck's lines (one position per time: the lines
-// for several wind radii repeat it). Nothing when the deck has no line.
-std::optional<LiveStorm> StormFromBestTrack(const std::vector<DeckLine>& lines);
+// for several wind radii repeat it), for the storm of that number and
+// season. Both come from the deck's name, as the hurricane center names a
+// storm's decks by the season it was numbered in: a storm living on past New
+// Year, or one whose deck keeps the disturbance's fixes from late December,
+// has lines dated in another year than its season. Nothing when the deck
+// has no fix.
+std::optional<LiveStorm> StormFromBestTrack(int number, int season, const std::vector<DeckLine>& lines);
 
 // Adds the latest official forecast of an a-deck's lines (and its hour 0).
 void AddOfficialForecast(LiveStorm& storm, const std::vector<DeckLine>& lines);

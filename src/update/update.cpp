@@ -157,6 +157,27 @@ bool IsActiveStormFile(std::string_view name) {
            u.substr(4) == "ACT.DAT";
 }
 
+// Whether last season's decks are to be read as well as this season's. A
+// storm keeps the season it was numbered in, and its decks that season's
+// name, when it lives on past New Year; a storm that forms after New Year is
+// numbered in the new season. So last season's decks matter for as long as
+// one of its storms is active, and the last good run's LIVE.GVW tells
+// whether one was: they are read when that file lists a storm of last
+// season, and when it cannot tell, because it is missing or unreadable, or
+// was written before this New Year (or after now, by a clock since set
+// back). Once a run of this season has found none of last season's storms
+// active, none can be later, and their decks are no longer fetched.
+bool LastSeasonMayBeActive(const fs::path& dir, std::int64_t now, int season) {
+    const auto bytes =
+        platform::ReadWholeFile(platform::PathFor(dir, app::kLiveDataFile), app::kMaxLiveDataBytes, kNoLinks);
+    const auto last = bytes ? app::ParseLiveData(*bytes) : std::nullopt;
+    if (!last || last->updated < UtcSeconds(season, 1, 1, 0) || last->updated > now) return true;
+    for (const LiveStorm& s : last->storms) {
+        if (s.year == season - 1) return true;
+    }
+    return false;
+}
+
 std::string Plural(std::size_t n, std::string_view one) {
     return std::to_string(n) + " " + std::string(one) + (n == 1 ? "" : "s");
 }
@@ -199,8 +220,9 @@ UpdateOutcome RunUpdate(const UpdateRequest& request, Feed& feed) {
         std::error_code ec;
         if (!fs::is_directory(dir, ec)) throw Failure{kDoorDirUnwritable, dir.string() + " is not a directory"};
 
-        // The current season; just after New Year, the one before it too.
-        std::set<int> seasons{YearOf(request.now), YearOf(request.now - kActiveFor)};
+        const int season = YearOf(request.now);
+        std::set<int> seasons{season};
+        if (LastSeasonMayBeActive(dir, request.now, season)) seasons.insert(season - 1);
         auto wanted = [&](const ListedDeck& d) { return seasons.count(d.year) && IsRealStormNumber(d.number); };
 
         const std::string btk = request.source + "btk/", aid = request.source + "aid_public/";
@@ -211,7 +233,7 @@ UpdateOutcome RunUpdate(const UpdateRequest& request, Feed& feed) {
         std::vector<LiveStorm> active;
         for (const ListedDeck& d : best) {
             if (!wanted(d)) continue;
-            auto storm = StormFromBestTrack(ReadDeck(source, btk + d.name, d));
+            auto storm = StormFromBestTrack(d.number, d.year, ReadDeck(source, btk + d.name, d));
             if (!storm) throw Failure{kFeedUnreadable, btk + d.name + ": holds no track"};
             if (IsActive(*storm, request.now)) active.push_back(std::move(*storm));
         }

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "update/atcf.h"
 #include "update/http_feed.h"
 #include "update/update.h"
 
@@ -19,7 +21,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: galeview --update [--source URL] [--set-sysop-storm] [--timeout SECONDS]\n"
     "                         [--retries N] [--max-size BYTES] [--stale-after HOURS]\n"
-    "                         [--remove-after HOURS] [DOOR-DIR]\n"
+    "                         [--remove-after HOURS] [--now TIME] [DOOR-DIR]\n"
     "Fetches the Atlantic storms the hurricane center tracks now and writes their\n"
     "storm files (ALnnACT.DAT), the \"Active storms\" block of MENU.GVW and, with\n"
     "--set-sysop-storm, the storm lines of sysop.cfg into DOOR-DIR (default: .).\n"
@@ -32,6 +34,8 @@ constexpr const char* kUsage =
     "                        succeeded for this long (default 12)\n"
     "  --remove-after HOURS  callers no longer see the storms after this long\n"
     "                        without a good update (default 72)\n"
+    "  --now TIME         run as at TIME, UTC, written YYYY-MM-DDTHH:MM, in place\n"
+    "                     of the clock (to replay a feed kept from a past storm)\n"
     "Exit status: 0 updated, 2 usage, 3 feed unreachable or refused, 4 feed\n"
     "unreadable, 5 door directory not writable, 6 sysop.cfg unusable.\n";
 
@@ -49,12 +53,31 @@ long Number(const std::string& option, const std::string& text, long lowest, lon
     return v;
 }
 
+// "2006-01-02T13:00" as seconds since 1970 UTC; the date must be a real one.
+std::int64_t UtcTimeOf(const std::string& text) {
+    const Usage bad{"--now needs a UTC time written YYYY-MM-DDTHH:MM"};
+    static constexpr const char* kShape = "dddd-dd-ddTdd:dd";
+    if (text.size() != std::char_traits<char>::length(kShape)) throw bad;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (kShape[i] == 'd' ? !digit : text[i] != kShape[i]) throw bad;
+    }
+    auto field = [&](std::size_t at, std::size_t n) { return std::stoi(text.substr(at, n)); };
+    const int year = field(0, 4), month = field(5, 2), day = field(8, 2), hour = field(11, 2), minute = field(14, 2);
+    if (year < 1970 || month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59) throw bad;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0)) throw bad;
+    return UtcSeconds(year, month, day, hour) + minute * 60;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     UpdateRequest request;
     HttpOptions http;
     bool dirGiven = false;
+    std::optional<std::int64_t> now;
     try {
         const std::vector<std::string> args(argv + 1, argv + argc);
         for (std::size_t i = 0; i < args.size(); ++i) {
@@ -83,6 +106,8 @@ int main(int argc, char** argv) {
                 request.staleAfter = Number(a, value(), 1, 24 * 365) * 3600;
             } else if (a == "--remove-after") {
                 request.removeAfter = Number(a, value(), 1, 24 * 365) * 3600;
+            } else if (a == "--now") {
+                now = UtcTimeOf(value());
             } else if (a.rfind("--", 0) == 0 || dirGiven) {
                 throw Usage{"unknown argument " + a};
             } else {
@@ -100,7 +125,7 @@ int main(int argc, char** argv) {
         return kUpdateUsage;
     }
 
-    request.now = static_cast<std::int64_t>(std::time(nullptr));
+    request.now = now ? *now : static_cast<std::int64_t>(std::time(nullptr));
     UpdateOutcome outcome;
     try {
         HttpFeed feed(http);

@@ -33,7 +33,9 @@ LiveStorm FromDecks(const std::string& bdeck, const std::string& adeck = {}, std
     auto best = update::ParseDeck(Fixture(bdeck));
     EXPECT_TRUE(best.ok()) << best.error;
     std::erase_if(best.lines, [&](const update::DeckLine& l) { return l.time > until; });
-    auto storm = update::StormFromBestTrack(best.lines);
+    // The fixtures' storms lie within one year: their lines' year is their season.
+    const update::DeckLine& first = best.lines.at(0);
+    auto storm = update::StormFromBestTrack(first.number, first.year, best.lines);
     EXPECT_TRUE(storm);
     if (!adeck.empty()) {
         const auto aids = update::ParseDeck(Fixture(adeck));

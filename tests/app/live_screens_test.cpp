@@ -80,7 +80,7 @@ app::LiveStorm IanAt(std::int64_t now, std::int64_t age = 3 * 3600) {
     const std::int64_t fix = update::UtcSeconds(2022, 9, 28, 6);
     std::erase_if(deck.lines, [&](const update::DeckLine& l) { return l.time > fix; });
     for (auto& l : deck.lines) l.time += now - age - fix;
-    return *update::StormFromBestTrack(deck.lines);
+    return *update::StormFromBestTrack(9, 2022, deck.lines);
 }
 
 // LIVE.GVW as the update writes it, its last good run `age` before now.

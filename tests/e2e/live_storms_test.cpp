@@ -1,6 +1,7 @@
 // `galeview --update` against a feed served on 127.0.0.1, and a caller's
 // session reading what it wrote: the storm files, the MENU.GVW block, and
-// the last good files kept through every kind of bad feed.
+// the last good files kept through every kind of bad feed; a storm of last
+// season served on a fixed day after New Year, and a caller of that day.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -12,11 +13,18 @@
 #include <tuple>
 #include <memory>
 
+#include "app/gale.h"
+#include "app/storm_screens.h"
+#include "app/storm_viewer.h"
+#include "doorkit/door.h"
 #include "support/atcf_decks.h"
 #include "support/binary_runner.h"
 #include "support/caller_steps.h"
+#include "support/caller_terminal.h"
 #include "support/door_dir.h"
+#include "support/fake_platform.h"
 #include "support/feed_server.h"
+#include "support/text_util.h"
 
 using namespace galeview::testing;
 using namespace std::chrono_literals;
@@ -34,14 +42,22 @@ protected:
     LiveStorms() : dir_("live-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())) {
         now_ = static_cast<std::int64_t>(std::time(nullptr));
         lastFix_ = (now_ - 3 * 3600) / 3600 * 3600;
-        year_ = std::stoi(Dtg(lastFix_).substr(0, 4));
         fixes_ = HurdatFixes(std::string(GALEVIEW_FIXTURES) + "/feed/milton2024.hurdat2");
+        // The hurricane center names a storm's decks by the season it was
+        // numbered in: the year of the moved track's first fix, which in the
+        // first days of January is last year.
+        year_ = SeasonOf(fixes_.front().time + lastFix_ - fixes_.back().time);
         publish();
     }
 
+    static int SeasonOf(std::int64_t firstFix) { return std::stoi(Dtg(firstFix).substr(0, 4)); }
+
     std::string name(const char* prefix, int number, const char* ext = ".dat") const {
+        return name(prefix, number, year_, ext);
+    }
+    static std::string name(const char* prefix, int number, int season, const char* ext = ".dat") {
         char buf[32];
-        std::snprintf(buf, sizeof buf, "%s%02d%d%s", prefix, number, year_, ext);
+        std::snprintf(buf, sizeof buf, "%s%02d%d%s", prefix, number, season, ext);
         return buf;
     }
 
@@ -52,7 +68,7 @@ protected:
         server_.put("btk/" + name("bal", 14), {bestTrack_});
         server_.put("btk/" + name("bal", 90), {BestTrackDeck(fixes_, 90, lastFix_, "INVEST")});
         server_.put("btk/" + name("bal", 1), {BestTrackDeck(fixes_, 1, lastFix_ - 5 * 86400, "ALBERTO")});
-        server_.put("btk/", {ListingPage({name("bal", 1), name("bal", 14), name("bal", 90), "bal142019.dat"})});
+        server_.put("btk/", {ListingPage({name("bal", 1), name("bal", 14), name("bal", 90), name("bal", 14, year_ - 5)})});
         server_.put("aid_public/" + name("aal", 14, ".dat.gz"), {Gzip(ForecastDeck(14, lastFix_, kForecast, "MILTON"))});
         server_.put("aid_public/", {ListingPage({name("aal", 14, ".dat.gz")})});
     }
@@ -353,8 +369,9 @@ struct AlertAndTrack {
 // typing the same numbers gives.
 TEST_F(LiveStorms, TwoYesAnswersGiveTheAlertScreenAndTrackOfTypedNumbers) {
     const std::int64_t fix = galeview::update::UtcSeconds(2022, 9, 28, 6);
-    server_.put("btk/" + name("bal", 9), {MovedDeck(FixtureText("live/bal092022_landfall.dat"), lastFix_ - fix, fix)});
-    server_.put("btk/", {ListingPage({name("bal", 9)})});
+    const std::string ian = name("bal", 9, SeasonOf(galeview::update::UtcSeconds(2022, 9, 26, 18) + lastFix_ - fix));
+    server_.put("btk/" + ian, {MovedDeck(FixtureText("live/bal092022_landfall.dat"), lastFix_ - fix, fix)});
+    server_.put("btk/", {ListingPage({ian})});
     server_.put("aid_public/", {ListingPage({})});
     auto [status, said] = update();
     ASSERT_EQ(status, 0) << said;
@@ -406,4 +423,72 @@ TEST_F(LiveStorms, TwoYesAnswersGiveTheAlertScreenAndTrackOfTypedNumbers) {
     // Ian 140 mph at 25.2N 82.9W, 194 miles south of west of Tampa: a hurricane warning.
     for (const char* field : {"Hurricane", "IAN", " 194.2757", "South Of West", " 82.18339", "Hurricane Warning"})
         EXPECT_NE(taken.alert.find(field), std::string::npos) << field << "\n" << taken.alert;
+}
+
+// Zeta, numbered in 2005 and a tropical storm until 6 January 2006, served
+// as the feed had it at 13 UTC on 2 January 2006: its decks keep the name of
+// 2005. The update runs as at that time; a caller's session on that day
+// (the door's clock set to it) takes Zeta in item C and sees its forecast on
+// the map, and item E draws its storm file with the forecast in the title.
+TEST_F(LiveStorms, ZetaAcrossNewYearIsShownWithItsForecast) {
+    const std::int64_t fix = galeview::update::UtcSeconds(2006, 1, 2, 12);
+    std::vector<TimedPoint> zeta = HurdatFixes(std::string(GALEVIEW_FIXTURES) + "/feed/zeta2005.hurdat2");
+    std::erase_if(zeta, [&](const TimedPoint& f) { return f.time > fix; });
+    server_.put("btk/bal312005.dat", {BestTrackDeck(zeta, 31, fix, "ZETA")});
+    server_.put("btk/", {ListingPage({"bal312005.dat"})});
+    server_.put("aid_public/aal312005.dat", {FixtureText("live/aal312005_from_hurdat2.dat")});
+    server_.put("aid_public/", {ListingPage({"aal312005.dat"})});
+    auto [status, said] = update({"--now", "2006-01-02T13:00"});
+    ASSERT_EQ(status, 0) << said;
+    const std::string title = "Tropical Storm Zeta, 50 mph at 2 Jan 1200 UTC; forecast to +72 h";
+    EXPECT_EQ(dir_.read("AL31ACT.DAT").substr(0, title.size() + 2), title + "\r\n");
+    EXPECT_NE(dir_.read("MENU.GVW").find("\r\nAL31ACT.DAT   Tropical Storm Zeta, 50 mph at 2 Jan 1200 UTC\r\n"),
+              std::string::npos)
+        << dir_.read("MENU.GVW");
+
+    // The caller's session, in the door's own code on a clock set to 13:30.
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+    auto session = [](const std::vector<std::string>& keys, auto item) {
+        FakePlatform fp;
+        fp.startSessionAt({2006, 1, 2, 13, 30, 0, 0});
+        fp.door.session.City = "Miami, FL";
+        std::int64_t at = 1000;
+        for (const std::string& k : keys) fp.line.type(k, at += 2000);
+        fp.line.dropCarrier(at + 5000);
+        galeview::app::Gale g{fp.door};
+        try {
+            item(g);
+        } catch (const galeview::doorkit::SessionEnd&) {
+        }
+        return fp.line.sent();
+    };
+    // Item C: the offer, then the map (choice 1, past the legend); item E: Zeta's storm file.
+    const std::string itemC = session({"y", "y", "1", "\r"}, galeview::app::TrackHurricane);
+    const std::string itemE = session({"al31act.dat\r"}, galeview::app::SeePreviousStorms);
+    std::filesystem::current_path(cwd);
+    EXPECT_NE(itemC.find("Track TROPICAL STORM ZETA, 50 mph, now 23.8N 40.4W? (Y/N)"), std::string::npos)
+        << PlainText(itemC);
+    for (const std::string* sent : {&itemC, &itemE}) {
+        CallerTerminal t;
+        t.feed(*sent);
+        EXPECT_NE(t.rowText(1).find("TROPICAL STORM ZETA, 50 MPH AT 2 JAN 1200 UTC; FORECAST TO +72 H"),
+                  std::string::npos)
+            << t.dump();
+        EXPECT_EQ(t.cell(17, 60).ch, 15) << t.dump();  // now: 23.8N 40.4W, a tropical storm's sun sign
+        EXPECT_TRUE(t.cell(17, 60).blink);
+        for (auto [row, col] : {std::pair{17, 59}, {18, 58}, {18, 53}, {19, 57}}) {  // the forecast to 21.9N 43.6W
+            EXPECT_EQ(t.cell(row, col).ch, '+') << row << "," << col << "\n" << t.dump();
+            EXPECT_EQ(t.cell(row, col).fg, 14) << row << "," << col;
+        }
+        EXPECT_NE(t.rowText(23).find("+ forecast +72 h"), std::string::npos) << t.dump();
+    }
+    // A time that is not a real one is refused, and nothing is written.
+    const std::string live = dir_.read("LIVE.GVW");
+    for (const char* bad : {"2006-02-29T13:00", "2006-01-02 13:00", "2006-01-02T24:00"}) {
+        std::tie(status, said) = update({"--now", bad});
+        EXPECT_EQ(status, 2) << bad << ": " << said;
+        EXPECT_NE(said.find("--now needs a UTC time"), std::string::npos) << said;
+    }
+    EXPECT_EQ(dir_.read("LIVE.GVW"), live);
 }

@@ -42,7 +42,7 @@ TEST(LiveStorm, ObservedTrackOnePositionPerTimeAndTheLatestOfficialForecast) {
     std::vector<DeckLine> best = {line(kT0 + 6 * 3600, "BEST", 0, 250, -800, 50), line(kT0, "BEST", 0, 240, -790, 40),
                                   line(kT0 + 6 * 3600, "BEST", 0, 250, -800, 50)};
     best[0].name = "ALPHA";
-    auto s = StormFromBestTrack(best);
+    auto s = StormFromBestTrack(7, 2026, best);
     ASSERT_TRUE(s);
     ASSERT_EQ(s->observed.size(), 2u);
     EXPECT_EQ(s->observed[0].time, kT0);
