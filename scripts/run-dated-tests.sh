@@ -9,8 +9,10 @@
 # library and its settings are in the environment, which every program the
 # tests start (the door, the update) inherits. The clock is moved by an
 # offset, not stopped: it runs on from each instant, so waits and time-outs
-# end as they should; the monotonic clock is left alone. Tests on a virtual
-# clock of their own do not read the machine's clock and are unchanged.
+# end as they should; the monotonic clock is left alone, and so are file
+# times (NO_FAKE_STAT: the time a program gives a file is the time it reads
+# back, as without the library). Tests on a virtual clock of their own do not
+# read the machine's clock and are unchanged.
 #
 # FAKETIME_TESTS is a ctest -R pattern choosing the tests (default: all).
 # Every instant is run; a failing one is named, and the script then fails.
@@ -44,7 +46,7 @@ for entry in "${instants[@]}"; do
   offset=$(( $(date -u -d "$when UTC" +%s) - $(date -u +%s) ))
   [ "$offset" -ge 0 ] && offset="+$offset"
   run() {
-    env TZ="$zone" LD_PRELOAD="$lib" FAKETIME="$offset" FAKETIME_DONT_FAKE_MONOTONIC=1 "$@"
+    env TZ="$zone" LD_PRELOAD="$lib" FAKETIME="$offset" FAKETIME_DONT_FAKE_MONOTONIC=1 NO_FAKE_STAT=1 "$@"
   }
   # The library must have taken: the clock reads the instant (give or take
   # the seconds since the offset was taken).
