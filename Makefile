@@ -1,5 +1,6 @@
 # Convenience wrapper around CMake. `make run` starts a local session in data/,
-# `make test` builds everything and runs every test.
+# `make test` builds everything and runs every test (the native ones once
+# more at a few fixed dates, scripts/run-dated-tests.sh).
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -34,6 +35,7 @@ run: build
 
 test: build cross
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS)" scripts/run-dated-tests.sh
 	@set -e; for t in $(CROSS_TARGETS); do \
 	  echo "== $$t"; ctest --test-dir build-$$t --output-on-failure -j $(JOBS); \
 	done
@@ -50,4 +52,4 @@ fuzz: deps
 	@FUZZ_SECONDS=$${FUZZ_SECONDS:-60} FUZZ_SEED=$${FUZZ_SEED:-0} scripts/run-fuzz.sh
 
 clean:
-	rm -rf $(BUILD) $(addprefix build-,$(CROSS_TARGETS)) dist
+	rm -rf $(BUILD) build-dynamic $(addprefix build-,$(CROSS_TARGETS)) dist

@@ -7,7 +7,7 @@ packages=(build-essential cmake pkg-config libncurses-dev libvterm-dev libtelnet
           libgtest-dev libgmock-dev libbenchmark-dev clang tmux ansilove python3
           g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest
           wine wine64 wine32:i386 zip
-          qemu-user faketime
+          qemu-user faketime tzdata
           dpkg-dev lintian systemd adduser)
 # The Linux ARM builds: Debian's cross compiler and the libraries of that
 # architecture (multiarch), for the door, its update and its tests.

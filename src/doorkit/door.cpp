@@ -52,7 +52,25 @@ void Door::sleep(std::chrono::milliseconds duration) {
     sys.waiter.sleep(duration);
 }
 
-std::int32_t Door::ClockSeconds() const { return sys.clock.now().secondsOfDay(); }
+namespace {
+constexpr std::int64_t kDayMs = 86'400'000;
+
+std::int64_t msOfDay(const platform::LocalTime& t) {
+    return static_cast<std::int64_t>(t.secondsOfDay()) * 1000 + t.millisecond;
+}
+}  // namespace
+
+void Door::anchorClock() { anchor_ = ClockAnchor{sys.clock.monotonicMs(), msOfDay(sys.clock.now())}; }
+
+std::int32_t Door::SessionMsOfDay() const {
+    if (!anchor_) return static_cast<std::int32_t>(msOfDay(sys.clock.now()));
+    const std::int64_t ms = (anchor_->msOfDay + (sys.clock.monotonicMs() - anchor_->monotonicMs)) % kDayMs;
+    return static_cast<std::int32_t>(ms < 0 ? ms + kDayMs : ms);
+}
+
+std::int32_t Door::ClockSeconds() const { return SessionMsOfDay() / 1000; }
+
+int Door::SessionMinute() const { return SessionMsOfDay() / 60'000; }
 
 void Door::diagnostic(std::string_view text) const {
     if (dryRun) {

@@ -196,11 +196,28 @@ public:
     // present(), then sleeps the whole duration.
     void sleep(std::chrono::milliseconds duration);
 
-    // Seconds since midnight, from the clock.
+    // The session's time of day, for measuring how long things take (the
+    // idle keyboard, an answer's time-out, the minutes in the door, a chat).
+    // From anchorClock() on it is the time of day the wall clock showed then,
+    // run on by the monotonic clock: a daylight-saving change or the system
+    // clock set an hour back or on moves what the caller is shown, never how
+    // long the caller has been here. Before anchorClock() it is the wall
+    // clock's own time of day.
+    void anchorClock();
+    // Milliseconds since midnight (0..86,399,999) on that clock.
+    std::int32_t SessionMsOfDay() const;
+    // Seconds since midnight on that clock.
     std::int32_t ClockSeconds() const;
+    // The minute of the day (0..1439) on that clock, for the session's time fields.
+    int SessionMinute() const;
 
 private:
     std::string gathered_;  // bytes for the caller not yet sent
+    struct ClockAnchor {
+        std::int64_t monotonicMs;  // the monotonic clock then
+        std::int64_t msOfDay;      // the wall clock's time of day then
+    };
+    std::optional<ClockAnchor> anchor_;
 };
 
 }  // namespace galeview::doorkit

@@ -48,8 +48,7 @@ void DoorExit(Door& d, std::string_view mode, int exitStatus) {
         // screen never waits on the write-back's syncs.
         d.flushRemote();
         // The time fields written back are those of this moment.
-        const auto now = d.sys.clock.now();
-        dropfiles::UpdateDerivedTimes(s, now.hour * 60 + now.minute);
+        dropfiles::UpdateDerivedTimes(s, d.SessionMinute());
         // A dry run (galeview --check) writes nothing back.
         switch (d.dryRun ? DropWrite::kNothingToWrite : WriteDropFile(d)) {
             case DropWrite::kWritten:

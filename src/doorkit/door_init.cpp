@@ -26,8 +26,8 @@ void SetSessionClocks(Door& d) {
     d.con.CrLf = "\r\n";
     d.con.EscChar = "\x1b";
     d.session.TimeAdjust = 0;
-    const auto t = d.sys.clock.now();
-    d.session.DoorStartMinute = static_cast<std::int16_t>(t.hour * 60 + t.minute);
+    d.anchorClock();
+    d.session.DoorStartMinute = static_cast<std::int16_t>(d.SessionMinute());
     d.in.LastKeyTime = d.ClockSeconds();
     d.in.ArrowKeys = 0;
     d.con.CursorRow = 1;

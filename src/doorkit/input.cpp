@@ -177,8 +177,8 @@ std::int32_t secondsSince(std::int32_t from, std::int32_t now) {
 // seconds have gone by since `start`. Every other second would find nothing
 // to do, so the door sleeps through them.
 std::chrono::milliseconds idleWait(const Door& d, std::int32_t start, std::int32_t limit) {
-    const auto t = d.sys.clock.now();
-    const std::int32_t now = t.secondsOfDay();
+    const std::int32_t msOfDay = d.SessionMsOfDay();
+    const std::int32_t now = msOfDay / 1000;
     std::int32_t ahead = 30 - now % 30;  // the next status tick
     auto atMost = [&](std::int32_t seconds) {
         if (seconds >= 1 && seconds < ahead) ahead = seconds;
@@ -191,7 +191,7 @@ std::chrono::milliseconds idleWait(const Door& d, std::int32_t start, std::int32
     }
     if (limit != 0) atMost(limit + 1 - secondsSince(start, now));
 
-    std::int64_t ms = (ahead - 1) * std::int64_t{1000} + (1000 - t.millisecond);
+    std::int64_t ms = (ahead - 1) * std::int64_t{1000} + (1000 - msOfDay % 1000);
     const std::int64_t esc = d.in.CallerKeys.waitMs(d.sys.clock.monotonicMs());
     if (esc >= 0) ms = std::min(ms, esc);
     return std::chrono::milliseconds(std::max<std::int64_t>(ms, 1));

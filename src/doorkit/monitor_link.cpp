@@ -12,9 +12,8 @@
 namespace galeview::doorkit {
 
 monitor::NodeSummary MonitorSummary(const Door& d) {
-    const auto now = d.sys.clock.now();
     dropfiles::Session s = d.session;  // the record itself is the session's to update
-    dropfiles::UpdateDerivedTimes(s, now.hour * 60 + now.minute);
+    dropfiles::UpdateDerivedTimes(s, d.SessionMinute());
     return {s.NodeNumber, s.CallerName, s.TimeLeft, d.activity};
 }
 

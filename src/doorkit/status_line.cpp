@@ -82,7 +82,7 @@ std::string TimesOnText(long long n) {
 void StatusLine(Door& d) {
     const auto now = d.sys.clock.now();
     auto& s = d.session;
-    dropfiles::UpdateDerivedTimes(s, now.hour * 60 + now.minute);
+    dropfiles::UpdateDerivedTimes(s, d.SessionMinute());
     if (!d.localOn()) return;
     d.in.HelpShown = 0;
     beginRows(d);

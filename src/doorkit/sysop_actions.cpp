@@ -45,10 +45,8 @@ void toggle(Door& d, std::int16_t& flag) {
     HelpLine(d);
 }
 
-int minuteOfDay(const Door& d) {
-    const auto now = d.sys.clock.now();
-    return now.hour * 60 + now.minute;
-}
+// The chat's minutes are counted on the session's clock, as its time is.
+int minuteOfDay(const Door& d) { return d.SessionMinute(); }
 
 std::string hoursMinutes(const Door& d) { return platform::timeText(d.sys.clock.now()).substr(0, 5); }
 

@@ -372,8 +372,7 @@ void ReadGtuser(std::string_view bytes, Session& s, DropKept& kept, const DropIn
     // (counted across midnight, so a call begun before it keeps its time).
     double left = base::RoundHalfEven(base::ReadNumber(gtuserField(line, sep, 7)));
     double limit = base::RoundHalfEven(base::ReadNumber(gtuserField(line, sep, 8)));
-    int elapsed = in.now.hour * 60 + in.now.minute - s.LogonMinute;
-    if (elapsed < 0) elapsed += 1440;
+    const int elapsed = MinutesSinceLogon(in.now.hour * 60 + in.now.minute, s.LogonMinute);
     s.MinutesLeft = base::ToInt16Clamped(std::min(left, limit) - elapsed);
     s.LocalDisplay = -1;
     KeepRecordAsRead(s, kept);

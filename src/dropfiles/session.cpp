@@ -13,13 +13,18 @@ std::int16_t MinuteOfDay(const std::string& hhmm) {
     return base::ToInt16Clamped(v);
 }
 
+int MinutesSinceLogon(int nowMinute, int logonMinute) {
+    constexpr int kSkewMinutes = 60;
+    const int ahead = logonMinute - nowMinute;
+    if (ahead > 0 && ahead <= kSkewMinutes) return 0;
+    return ahead > 0 ? 1440 - ahead : -ahead;
+}
+
 void UpdateDerivedTimes(Session& s, int nowMinute) {
     int n = nowMinute;
     if (n < s.DoorStartMinute) n += 1440;  // the door ran past midnight
     s.MinutesInDoor = static_cast<std::int16_t>(n - s.DoorStartMinute);
-    int used = n - s.LogonMinute;
-    if (used < 0) used += 1440;
-    s.MinutesUsed = static_cast<std::int16_t>(used);
+    s.MinutesUsed = static_cast<std::int16_t>(MinutesSinceLogon(nowMinute, s.LogonMinute));
     int left = s.MinutesLeft - s.TimeAdjust - s.MinutesInDoor;
     s.TimeLeft = static_cast<std::int16_t>(left <= 0 ? 0 : (left > 32767 ? 32767 : left));
 }

@@ -150,6 +150,14 @@ struct Session {
 // first two characters times 60 plus the number read from its last two.
 std::int16_t MinuteOfDay(const std::string& hhmm);
 
+// Minutes from a logon at logonMinute to nowMinute (minutes of the day,
+// 0..1439). A logon time before now is today's; one up to an hour after now
+// was taken on a clock that disagrees with this one by that much (a
+// daylight-saving change between the logon and now, a clock set meanwhile, a
+// BBS on another machine): no time has been used. Any other logon time after
+// now was yesterday's, so a call begun before midnight keeps its minutes.
+int MinutesSinceLogon(int nowMinute, int logonMinute);
+
 // Recomputes MinutesInDoor, MinutesUsed and TimeLeft for the current minute
 // of the day (0..1439), counting across midnight.
 void UpdateDerivedTimes(Session& s, int nowMinute);

@@ -36,10 +36,4 @@ std::string dateText(const LocalTime& t) {
     return buf;
 }
 
-// The machine's own time since 1970 UTC: the standard clock's epoch, on
-// every system the door is built for.
-std::int64_t SystemClock::utcSeconds() const {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
 }  // namespace galeview::platform

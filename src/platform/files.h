@@ -133,6 +133,13 @@ std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path, Links 
 bool RewriteFileInPlace(const std::filesystem::path& path, std::string_view bytes, const FileIdentity* expected,
                         int* errnoOut = nullptr);
 
+// A file's modification time in seconds since 1970-01-01 00:00 UTC (through
+// symbolic links); nullopt when it cannot be read. Read and set through the
+// system's own calls, so a time past 2038 is right on a 32-bit system too.
+std::optional<std::int64_t> ModifiedSeconds(const std::filesystem::path& path);
+// Sets it; false when it cannot be set.
+bool SetModifiedSeconds(const std::filesystem::path& path, std::int64_t seconds);
+
 // Appends bytes to a file, creating it; false on failure.
 bool AppendToFile(const std::filesystem::path& path, std::string_view bytes, int* errnoOut = nullptr,
                   Links links = Links::kFollow);

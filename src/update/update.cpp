@@ -28,16 +28,6 @@ struct Failure {
     bool filesKept = true;  // the door's files are as they were before the run
 };
 
-// A cached deck's modification time is the feed's Last-Modified, in seconds since 1970.
-std::int64_t SecondsOf(fs::file_time_type t) {
-    const auto sys = std::chrono::file_clock::to_sys(t);
-    return std::chrono::duration_cast<std::chrono::seconds>(sys.time_since_epoch()).count();
-}
-
-fs::file_time_type FileTimeOf(std::int64_t seconds) {
-    return std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(seconds)));
-}
-
 int YearOf(std::int64_t t) {
     // The year of a time, found from the calendar arithmetic of UtcSeconds.
     int y = 1970 + static_cast<int>(t / 31556952);
@@ -84,9 +74,9 @@ public:
         const fs::path cached = cache_ / deck.name;
         used_.insert(deck.name);
         std::int64_t since = -1;
-        std::error_code ec;
-        const std::int64_t cachedTime = useCache_ ? SecondsOf(fs::last_write_time(cached, ec)) : 0;
-        if (!ec && cachedTime > 0) since = cachedTime;
+        // A cached deck's modification time is the feed's Last-Modified.
+        const std::int64_t cachedTime = useCache_ ? platform::ModifiedSeconds(cached).value_or(0) : 0;
+        if (cachedTime > 0) since = cachedTime;
         Fetched f = feed_.get(url, since);
         std::string raw;
         if (f.result == Fetched::Result::NotModified) {
@@ -98,7 +88,7 @@ public:
         if (f.result == Fetched::Result::Ok) {
             raw = std::move(f.body);
             if (useCache_ && platform::ReplaceFileAtomically(cached, raw, nullptr, kNoLinks)) {
-                fs::last_write_time(cached, FileTimeOf(f.lastModified > 0 ? f.lastModified : 0), ec);
+                platform::SetModifiedSeconds(cached, f.lastModified > 0 ? f.lastModified : 0);
             }
         }
         if (!deck.gzip) return raw;

@@ -75,6 +75,37 @@ TEST_F(DoorSession, DoorSysNamedInLowerCaseIsReadShownAndWrittenBack) {
     EXPECT_FALSE(fp.line.isOpen());
 }
 
+// The time fields written back after twenty minutes in the door are those of
+// twenty minutes, whatever the wall clock did: over New Year, across New
+// York's change back to standard time (01:50 EDT, ten minutes later 01:00
+// EST), or with the system clock set an hour on.
+TEST_F(DoorSession, TimeWrittenBackIsTheSessionsWhateverTheWallClockDid) {
+    struct Case {
+        const char* name;
+        platform::LocalTime start;
+        std::int64_t stepMs;  // ten minutes in
+    } cases[] = {
+        {"over New Year", {2027, 12, 31, 23, 50, 0, 0}, 0},
+        {"New York falls back", {2027, 11, 7, 1, 50, 0, 0}, -3'600'000},
+        {"clock set on an hour", {2028, 2, 29, 23, 30, 0, 0}, 3'600'000},
+    };
+    for (const Case& c : cases) {
+        dropFixture("doorsys_full.sys", "door.sys");
+        config((dir() / "door.sys").string());
+        FakePlatform fp;
+        fp.clock.set(c.start);
+        ASSERT_EQ(start(fp), -1) << c.name;
+        fp.clock.advance(10 * 60'000);
+        fp.clock.step(c.stepMs);
+        fp.clock.advance(10 * 60'000);
+        EXPECT_EQ(finish(fp, "N"), 0) << c.name;
+        const std::string written = slurp(dir() / "door.sys");
+        EXPECT_NE(written.find("\r\n4200\r\n70\r\n"), std::string::npos) << c.name;  // 90 minutes less 20
+        EXPECT_NE(written.find("\r\n14:25\r\n"), std::string::npos) << c.name;        // the logon time as the BBS wrote it
+        fs::remove(dir() / "door.sys");
+    }
+}
+
 TEST_F(DoorSession, DosStyleUpperCaseNameFindsTheLowerCaseFile) {
     dropFixture("dorinfo1.def", "dorinfo1.def");
     config("C:DORINFO1.DEF");

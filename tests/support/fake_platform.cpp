@@ -22,6 +22,12 @@ platform::LocalTime addDays(platform::LocalTime t, int days) {
             if (++t.month > 12) { t.month = 1; ++t.year; }
         }
     }
+    for (int i = 0; i > days; --i) {
+        if (--t.day < 1) {
+            if (--t.month < 1) { t.month = 12; --t.year; }
+            t.day = daysInMonth(t.year, t.month);
+        }
+    }
     return t;
 }
 }  // namespace
@@ -39,7 +45,7 @@ platform::LocalTime VirtualClock::now() const {
     int days = 0;
     while (ms >= kDayMs) { ms -= kDayMs; ++days; }
     while (ms < 0) { ms += kDayMs; --days; }
-    platform::LocalTime t = addDays(start_, days < 0 ? 0 : days);
+    platform::LocalTime t = addDays(start_, days);
     t.hour = static_cast<int>(ms / 3'600'000);
     t.minute = static_cast<int>(ms / 60'000 % 60);
     t.second = static_cast<int>(ms / 1000 % 60);
@@ -198,6 +204,7 @@ FakePlatform::FakePlatform() {
 
 void FakePlatform::startSessionAt(platform::LocalTime t) {
     clock.set(t);
+    door.anchorClock();
     door.session.DoorStartMinute = static_cast<std::int16_t>(t.hour * 60 + t.minute);
     door.session.LogonMinute = door.session.DoorStartMinute;
 }

@@ -27,6 +27,9 @@ public:
     std::int64_t monotonicMs() const override { return elapsedMs_; }
     void advance(std::int64_t ms) { elapsedMs_ += ms; }
     void set(platform::LocalTime t);  // jumps to t (the elapsed count keeps running)
+    // The time of day is set on (ms > 0) or back by ms while the elapsed
+    // count runs on: a daylight-saving change, or the sysop setting the clock.
+    void step(std::int64_t ms) { startOffsetMs_ += ms; }
 
 private:
     platform::LocalTime start_;
@@ -163,7 +166,8 @@ private:
 // Everything together, with a Door built on it. The session starts as a
 // caller session with ANSI and colour on, local display on, node 1, 60
 // minutes left from the clock's start, from a drop file that is never
-// written back. startSessionAt() moves the clock and the session's start.
+// written back. startSessionAt() moves the clock and the session's start,
+// and anchors the session's clock there.
 struct FakePlatform {
     FakePlatform();
     VirtualClock clock;

@@ -469,4 +469,21 @@ bool files_os::ReplaceWhole(const fs::path& path, std::string_view bytes, int* e
     return true;
 }
 
+std::optional<std::int64_t> ModifiedSeconds(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec);
+}
+
+bool SetModifiedSeconds(const fs::path& path, std::int64_t seconds) {
+    if (seconds < std::numeric_limits<time_t>::min() || seconds > std::numeric_limits<time_t>::max()) {
+        errno = EOVERFLOW;
+        return false;
+    }
+    timespec times[2]{};
+    times[0].tv_nsec = UTIME_OMIT;  // the access time stays
+    times[1].tv_sec = static_cast<time_t>(seconds);
+    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
 }  // namespace galeview::platform

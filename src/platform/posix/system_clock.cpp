@@ -16,6 +16,15 @@ LocalTime SystemClock::now() const {
                      tm.tm_sec > 59 ? 59 : tm.tm_sec, static_cast<int>(ts.tv_nsec / 1000000)};
 }
 
+// Read by the system's own call rather than the C++ runtime's clock: a
+// runtime built with a 32-bit time_t (a 32-bit ARM system's) reads no time
+// past 19 January 2038.
+std::int64_t SystemClock::utcSeconds() const {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec);
+}
+
 std::int64_t SystemClock::monotonicMs() const {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <string>
 
@@ -342,6 +343,22 @@ std::optional<std::string> files_os::RefusalText(const fs::path& path, int err) 
         return attrs == INVALID_FILE_ATTRIBUTES ? "is a device, not a regular file" : "is not a regular file";
     }
     return std::nullopt;
+}
+
+// The standard library's file times are 64-bit on Windows.
+std::optional<std::int64_t> ModifiedSeconds(const fs::path& path) {
+    std::error_code ec;
+    const auto t = fs::last_write_time(path, ec);
+    if (ec) return std::nullopt;
+    const auto sys = std::chrono::file_clock::to_sys(t);
+    return std::chrono::duration_cast<std::chrono::seconds>(sys.time_since_epoch()).count();
+}
+
+bool SetModifiedSeconds(const fs::path& path, std::int64_t seconds) {
+    std::error_code ec;
+    fs::last_write_time(path, std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(seconds))),
+                        ec);
+    return !ec;
 }
 
 }  // namespace galeview::platform

@@ -310,6 +310,21 @@ TEST_F(Files, AppendCreatesThenAdds) {
     EXPECT_EQ(err, ENOENT);
 }
 
+// A file time set is the time read back, before 2038 and after it (when a
+// 32-bit count of seconds has run out: the 32-bit ARM build keeps 64-bit
+// times), and before 1970; a file that is not there has none.
+TEST_F(Files, ModifiedSecondsRoundTrip) {
+    put("deck.dat", "x");
+    const fs::path p = dir_ / "deck.dat";
+    for (const std::int64_t t : {std::int64_t{1728518400}, std::int64_t{2147483647}, std::int64_t{2147601600},
+                                 std::int64_t{4102444800}, std::int64_t{-86400}}) {
+        ASSERT_TRUE(SetModifiedSeconds(p, t)) << t;
+        EXPECT_EQ(ModifiedSeconds(p), t);
+    }
+    EXPECT_EQ(ModifiedSeconds(dir_ / "missing"), std::nullopt);
+    EXPECT_FALSE(SetModifiedSeconds(dir_ / "missing", 0));
+}
+
 // The files the door writes are regular files too: a FIFO in the error
 // log's or the lock's place is refused at once instead of holding the door,
 // and a device is never written to.
