@@ -288,9 +288,13 @@ protected:
             d.storms.push_back({i, 2027, "KEPT", {{1'800'000'000, 250, -800, 90, "HU"}}, {}, 0, std::nullopt});
         return app::storms::LiveDataText(d);
     }
+    // The file's time of change is set from the clock the cache reads (an
+    // hour ago, or now), so the test holds whatever the file system's own
+    // clock says, under a moved clock too.
     void write(const std::string& name, const std::string& bytes, bool old = true) const {
         std::ofstream(dir() / name, std::ios::binary) << bytes;
-        if (old) std::filesystem::last_write_time(dir() / name, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+        const auto now = std::filesystem::file_time_type::clock::now();
+        std::filesystem::last_write_time(dir() / name, old ? now - std::chrono::hours(1) : now);
     }
     std::size_t storms(app::storms::LiveDataCache& c) const {
         const auto& d = c.read(dir());
