@@ -99,10 +99,12 @@ void ShowErrorBanner(Door& d) {
     BigText(d, "ERROR!", "#", 8, 20, AttrFromColours(31, 4));
 }
 
+// Escaped as --check prints it: the sentence may carry a drop file's path
+// or a configuration's text, and goes to the sysop's terminal or log.
 std::string ProblemSentence(const StartupProblem& p) {
     std::string s = "Galeview cannot start: " + p.what + ".";
     if (!p.fix.empty()) s += " What to do: " + p.fix + ".";
-    return s;
+    return base::ShownSafely(s);
 }
 
 namespace {

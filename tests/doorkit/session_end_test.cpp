@@ -240,3 +240,13 @@ TEST_F(InTempDir, LocalExitSaysReturningToDos) {
     EXPECT_TRUE(found) << d.screen.dump();
     EXPECT_NE(slurp("PORTICO.ERR").find("Portico: ERROR #  62  AT LINE  20  ON "), std::string::npos);
 }
+
+// A failed start's sentence goes to the sysop's terminal, standard error and
+// PORTICO.ERR: a path or name from a drop file that carries control bytes
+// is shown escaped there, as --check shows it.
+TEST(ProblemSentence, ControlBytesFromOutsideAreShownEscaped) {
+    const doorkit::StartupProblem p{53, 3, "the drop file /bbs/\x1b]0;owned\x07\x1b[2J.SYS is not there", "name it \x9b"};
+    EXPECT_EQ(doorkit::ProblemSentence(p),
+              "Galeview cannot start: the drop file /bbs/\\x1B]0;owned\\x07\\x1B[2J.SYS is not there. "
+              "What to do: name it \\x9B.");
+}
