@@ -81,7 +81,10 @@ for pair in "$@"; do
   root=$stage/$name
   mkdir -p "$root/door" "$root/licenses" "$root/docs"
 
-  for program in galeview galeview-update; do
+  shipped=(galeview galeview-update)
+  # Linux: also the update linked with no shared library, for older systems.
+  [ -z "$exe" ] && shipped+=(galeview-update-static)
+  for program in "${shipped[@]}"; do
     file=$build/src/app/$program$exe
     [ -x "$file" ] || { echo "make-dist: $file is not built" >&2; exit 1; }
     # Without the debugging sections: a sixth of the size, the same code.
@@ -93,7 +96,8 @@ for pair in "$@"; do
   if [ -d docs/screens ]; then cp -r docs/screens "$root/docs/screens"; fi
   cp data/CREDITS.txt "$root/CREDITS.txt"
   cp data/src/SOURCES.txt "$root/SOURCES.txt"
-  programs=("$root/galeview$exe" "$root/galeview-update$exe")
+  programs=()
+  for program in "${shipped[@]}"; do programs+=("$root/$program$exe"); done
   if [ -n "$exe" ]; then
     cp scripts/windows/galeview-door.cmd scripts/windows/install.cmd "$root/"
     # Windows reads these with CR LF line ends.
@@ -134,11 +138,12 @@ licence in the file of its name here (Debian's copyright file of the package
 it was built from): the GNU C library (libc6), the GNU C++ runtime
 (libstdc++6, libgcc-s1), ncurses (libncurses6), libtelnet (libtelnet2) and
 zlib (zlib1g). galeview-update also loads libcurl (libcurl4) from the
-machine it runs on. The licence texts those files name as
+machine it runs on; galeview-update-static loads no library and runs the
+machine's own curl program. The licence texts those files name as
 /usr/share/common-licenses/NAME are in common-licenses/NAME. The data files'
 sources and their terms are in CREDITS.txt.
 
-The GNU C library in galeview is linked statically; the GNU Lesser General
+The GNU C library in galeview and galeview-update-static is linked statically; the GNU Lesser General
 Public License (common-licenses/LGPL-2.1) lets you relink it with a changed
 library. The complete source of these programs is $source_name.tar.gz,
 published beside this archive: unpack it and run \`make build\` (it links the
