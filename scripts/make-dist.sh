@@ -2,7 +2,8 @@
 # Packs the release archives: scripts/make-dist.sh TARGET=BUILD_DIR ...
 # (make dist calls it for every target). Each archive, dist/galeview-VERSION-TARGET
 # with .tar.gz (or .zip for a Windows target), unpacks into one folder of the
-# same name holding the two programs, the shipped door directory (door/: the
+# same name holding the programs (on Linux also galeview-update-static, the
+# update for older systems), the shipped door directory (door/: the
 # files of data/ without data/src/), the installer (install.sh on Linux,
 # install.cmd and the door's .cmd on Windows), the README with the docs/ it
 # links to, the credits with the SOURCES.txt they name, the licences of what
