@@ -165,7 +165,9 @@ Fetched HttpFeed::once(const std::string& url, std::int64_t ifModifiedSince, boo
     std::vector<std::string> args = {
         "curl",
         "-q",  // first: no .curlrc changes what is fetched or how
-        "--silent", "--show-error", "--fail",
+        // No --fail: the answer's status is read from its headers, which
+        // older curl programs (7.74) do not write with --fail.
+        "--silent", "--show-error",
         "--proto", protocols, "--proto-redir", protocols,
         "--location", "--max-redirs", "3",
         "--max-time", std::to_string(options_.timeoutSeconds),
@@ -279,12 +281,14 @@ Fetched HttpFeed::once(const std::string& url, std::int64_t ifModifiedSince, boo
         return f;
     }
     const int code = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    if (code == 63) {  // the announced length is past the cap
-        f.error = TooLargeError(url, options_.maxBytes);
+    // An answer other than 200 (304, 404, 5xx ...) is settled by its status,
+    // even when its page was past the cap (curl's status 63).
+    if (head.status != 0 && head.status != 200 && (code == 0 || code == 63)) {
+        SettledByStatus(f, url, mayRetry);
         return f;
     }
-    if (code == 22 && head.status != 0) {  // --fail: an answer of 400 or more
-        SettledByStatus(f, url, mayRetry);
+    if (code == 63) {  // the announced length is past the cap
+        f.error = TooLargeError(url, options_.maxBytes);
         return f;
     }
     if (code != 0) {
