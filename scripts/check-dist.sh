@@ -259,7 +259,7 @@ check_upgrade_archive() {  # ARCHIVE NEXT_ARCHIVE
   "$t"/n/*/install.sh --prefix "$prefix" >/dev/null
   start_script "$prefix/stdio-door.sh" "$prefix/galeview" "$door" "$t/bbs"
   sed '2s/.*/Storm Harbor BBS/' data/galeview.cfg > "$prefix/galeview.cfg"
-  url=$(start_feed "$t/feed")
+  start_feed "$t/feed" > "$t/feed.url" && url=$(cat "$t/feed.url")  # in this shell, so stop_feed ends it
   if ! out=$(sysop_work "$prefix/galeview" "$door" "$url"); then
     fail "upgrade: the sysop's work on version N failed: $out"; stop_feed; rm -rf "$t"; return
   fi
@@ -308,7 +308,7 @@ check_upgrade_deb() {  # DEB NEXT_DEB
   out=$(verify_units /lib/systemd/system/galeview-update.service /lib/systemd/system/galeview-update.timer) ||
     fail "package: systemd-analyze verify of the installed units:"$'\n'"$out"
   start_script "$t/deb-door.sh" /usr/bin/galeview "$door" "$t/bbs"
-  url=$(start_feed "$t/feed")
+  start_feed "$t/feed" > "$t/feed.url" && url=$(cat "$t/feed.url")  # in this shell, so stop_feed ends it
   out=$(sysop_work /usr/bin/galeview "$door" "$url" galeview) || fail "package: the sysop's work on version N failed: $out"
   out=$(run_session 'InstalledDoor.*' GALEVIEW_DOOR_COMMAND="$t/deb-door.sh" GALEVIEW_DOOR_DROPFILE="$t/bbs/node1/door.sys") ||
     fail "package: the door runs no session:"$'\n'"$out"
