@@ -165,6 +165,25 @@ check_archive() {  # ARCHIVE NAME
       else
         fail "$file: no whole caller session from the unpacked folder:"$'\n'"$out"
       fi
+      # The update for older systems: a program the loader never reads (no
+      # interpreter, no dynamic section), which updates a copy of the door
+      # directory from a feed on 127.0.0.1 through the system's curl.
+      local static=$home/galeview-update-static url
+      if [ ! -f "$static" ]; then
+        fail "$file: no galeview-update-static"
+      elif readelf -lW "$static" | grep -q -e INTERP -e DYNAMIC; then
+        fail "$file: galeview-update-static needs the system's loader:"$'\n'"$(readelf -lW "$static" | grep -e INTERP -e DYNAMIC)"
+      else
+        start_feed "$top/feed" > "$top/feed.url" && url=$(cat "$top/feed.url")
+        cp -R "$home/door" "$top/door-static"
+        if out=$("${run[@]}" "$static" --update --source "$url" --retries 0 --timeout 10 "$top/door-static" 2>&1) &&
+           [ -f "$top/door-static/LIVE.GVW" ]; then
+          echo "check-dist: $file: galeview-update-static loads no library and updates the door from a feed through curl"
+        else
+          fail "$file: galeview-update-static did not update the door:"$'\n'"$out"
+        fi
+        stop_feed
+      fi
       ;;
     *-windows-*)
       # install.cmd into another folder (twice: the second is a re-install),
@@ -201,7 +220,7 @@ check_deb() {  # DEB
   if ! out=$(dpkg-deb --info "$deb" >/dev/null && dpkg-deb --contents "$deb"); then
     fail "$file: not a package dpkg-deb can read"; return
   fi
-  for path in ./usr/bin/galeview ./usr/bin/galeview-update ./usr/share/galeview/door/city.dat \
+  for path in ./usr/bin/galeview ./usr/bin/galeview-update ./usr/bin/galeview-update-static ./usr/share/galeview/door/city.dat \
               ./lib/systemd/system/galeview-update.timer ./usr/share/doc/galeview/copyright; do
     grep -q " $path\$" <<<"$out" || fail "$file: no $path"
   done
@@ -240,7 +259,7 @@ check_upgrade_archive() {  # ARCHIVE NEXT_ARCHIVE
   "$t"/n/*/install.sh --prefix "$prefix" >/dev/null
   start_script "$prefix/stdio-door.sh" "$prefix/galeview" "$door" "$t/bbs"
   sed '2s/.*/Storm Harbor BBS/' data/galeview.cfg > "$prefix/galeview.cfg"
-  url=$(start_feed "$t/feed")
+  start_feed "$t/feed" > "$t/feed.url" && url=$(cat "$t/feed.url")  # in this shell, so stop_feed ends it
   if ! out=$(sysop_work "$prefix/galeview" "$door" "$url"); then
     fail "upgrade: the sysop's work on version N failed: $out"; stop_feed; rm -rf "$t"; return
   fi
@@ -289,7 +308,7 @@ check_upgrade_deb() {  # DEB NEXT_DEB
   out=$(verify_units /lib/systemd/system/galeview-update.service /lib/systemd/system/galeview-update.timer) ||
     fail "package: systemd-analyze verify of the installed units:"$'\n'"$out"
   start_script "$t/deb-door.sh" /usr/bin/galeview "$door" "$t/bbs"
-  url=$(start_feed "$t/feed")
+  start_feed "$t/feed" > "$t/feed.url" && url=$(cat "$t/feed.url")  # in this shell, so stop_feed ends it
   out=$(sysop_work /usr/bin/galeview "$door" "$url" galeview) || fail "package: the sysop's work on version N failed: $out"
   out=$(run_session 'InstalledDoor.*' GALEVIEW_DOOR_COMMAND="$t/deb-door.sh" GALEVIEW_DOOR_DROPFILE="$t/bbs/node1/door.sys") ||
     fail "package: the door runs no session:"$'\n'"$out"

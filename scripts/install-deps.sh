@@ -3,12 +3,12 @@
 # Does nothing when they are all present; uses sudo when not run as root.
 set -euo pipefail
 packages=(build-essential cmake pkg-config libncurses-dev libvterm-dev libtelnet-dev
-          libcurl4-openssl-dev zlib1g-dev ca-certificates
+          libcurl4-openssl-dev curl zlib1g-dev ca-certificates
           libgtest-dev libgmock-dev libbenchmark-dev clang tmux ansilove python3
           g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest
           wine wine64 wine32:i386 zip
           qemu-user faketime tzdata
-          dpkg-dev lintian systemd adduser)
+          dpkg-dev lintian systemd adduser debootstrap)
 # The Linux ARM builds: Debian's cross compiler and the libraries of that
 # architecture (multiarch), for the door, its update and its tests.
 for arch in arm64 armhf; do

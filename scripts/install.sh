@@ -48,7 +48,7 @@ put() {  # put SOURCE TARGET
   chmod "$( [ -x "$1" ] && echo 755 || echo 644)" "$2.new-$$"
   mv -f "$2.new-$$" "$2"
 }
-for f in galeview galeview-update README.md CREDITS.txt SOURCES.txt; do
+for f in galeview galeview-update galeview-update-static README.md CREDITS.txt SOURCES.txt; do
   put "$here/$f" "$prefix/$f"
 done
 for d in docs licenses; do

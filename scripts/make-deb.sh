@@ -5,6 +5,7 @@
 #
 # What the package installs:
 #   /usr/bin/galeview, /usr/bin/galeview-update   the programs
+#   /usr/bin/galeview-update-static                the update for older systems
 #   /usr/share/galeview/door/                      the shipped door directory
 #   /usr/share/doc/galeview/                       README, guide, credits, licences
 #   /lib/systemd/system/galeview-update.{service,timer}
@@ -33,7 +34,7 @@ case "$arch" in
   armhf) strip=arm-linux-gnueabihf-strip ;;
   *) echo "make-deb: unknown architecture $arch" >&2; exit 1 ;;
 esac
-for program in galeview galeview-update; do
+for program in galeview galeview-update galeview-update-static; do
   "$strip" --strip-unneeded --remove-section=.comment --remove-section=.note -o "$pkg/usr/bin/$program" "$release/$program"
   chmod 755 "$pkg/usr/bin/$program"
 done
@@ -53,9 +54,10 @@ Galeview, a hurricane-tracking BBS door.
 Copyright (C) $(date -u -d "@$SOURCE_DATE_EPOCH" +%Y) the Galeview authors; the terms of its
 own code are those its source release states.
 
-The programs are linked with the GNU C library (statically in galeview),
-the GNU C++ runtime, ncurses, libtelnet and zlib, and galeview-update loads
-libcurl. Debian's copyright file of each of those packages is in
+The programs are linked with the GNU C library (statically in galeview
+and galeview-update-static), the GNU C++ runtime, ncurses, libtelnet and
+zlib, and galeview-update loads libcurl (galeview-update-static runs the
+system's curl program instead). Debian's copyright file of each of those packages is in
 /usr/share/doc/galeview/licenses/, with the licence texts they name (in
 licenses/common-licenses/, and in /usr/share/common-licenses/ on Debian);
 licenses/README.txt says how to relink galeview with another C library and
@@ -82,6 +84,7 @@ Architecture: $arch
 Maintainer: Galeview <galeview@example.org>
 Installed-Size: $size
 Depends: $depends, adduser, init-system-helpers (>= 1.50)
+Suggests: curl
 Section: net
 Priority: optional
 Description: hurricane-tracking door program for bulletin board systems

@@ -2,7 +2,8 @@
 # Packs the release archives: scripts/make-dist.sh TARGET=BUILD_DIR ...
 # (make dist calls it for every target). Each archive, dist/galeview-VERSION-TARGET
 # with .tar.gz (or .zip for a Windows target), unpacks into one folder of the
-# same name holding the two programs, the shipped door directory (door/: the
+# same name holding the programs (on Linux also galeview-update-static, the
+# update for older systems), the shipped door directory (door/: the
 # files of data/ without data/src/), the installer (install.sh on Linux,
 # install.cmd and the door's .cmd on Windows), the README with the docs/ it
 # links to, the credits with the SOURCES.txt they name, the licences of what
@@ -81,7 +82,10 @@ for pair in "$@"; do
   root=$stage/$name
   mkdir -p "$root/door" "$root/licenses" "$root/docs"
 
-  for program in galeview galeview-update; do
+  shipped=(galeview galeview-update)
+  # Linux: also the update linked with no shared library, for older systems.
+  [ -z "$exe" ] && shipped+=(galeview-update-static)
+  for program in "${shipped[@]}"; do
     file=$build/src/app/$program$exe
     [ -x "$file" ] || { echo "make-dist: $file is not built" >&2; exit 1; }
     # Without the debugging sections: a sixth of the size, the same code.
@@ -93,7 +97,8 @@ for pair in "$@"; do
   if [ -d docs/screens ]; then cp -r docs/screens "$root/docs/screens"; fi
   cp data/CREDITS.txt "$root/CREDITS.txt"
   cp data/src/SOURCES.txt "$root/SOURCES.txt"
-  programs=("$root/galeview$exe" "$root/galeview-update$exe")
+  programs=()
+  for program in "${shipped[@]}"; do programs+=("$root/$program$exe"); done
   if [ -n "$exe" ]; then
     cp scripts/windows/galeview-door.cmd scripts/windows/install.cmd "$root/"
     # Windows reads these with CR LF line ends.
@@ -134,11 +139,12 @@ licence in the file of its name here (Debian's copyright file of the package
 it was built from): the GNU C library (libc6), the GNU C++ runtime
 (libstdc++6, libgcc-s1), ncurses (libncurses6), libtelnet (libtelnet2) and
 zlib (zlib1g). galeview-update also loads libcurl (libcurl4) from the
-machine it runs on. The licence texts those files name as
+machine it runs on; galeview-update-static loads no library and runs the
+machine's own curl program. The licence texts those files name as
 /usr/share/common-licenses/NAME are in common-licenses/NAME. The data files'
 sources and their terms are in CREDITS.txt.
 
-The GNU C library in galeview is linked statically; the GNU Lesser General
+The GNU C library in galeview and galeview-update-static is linked statically; the GNU Lesser General
 Public License (common-licenses/LGPL-2.1) lets you relink it with a changed
 library. The complete source of these programs is $source_name.tar.gz,
 published beside this archive: unpack it and run \`make build\` (it links the

@@ -65,15 +65,29 @@ std::unique_ptr<screen::SysopConsole> makeConsole(const doorkit::CommandLine& cl
 // `galeview --update ...`: the live-storm update is a program of its own,
 // galeview-update beside this one, so that its HTTP and TLS libraries never
 // load into a caller's session. It gets the same arguments.
-// When the system's loader refuses that program, the run ends with its own
-// status, a sentence and the line in the door directory's UPDATE.LOG that
-// every run leaves.
+// When the system's loader refuses that program (a C library older than the
+// build's, or no libcurl), galeview-update-static beside it runs in its
+// place: the same update linked with no shared library, fetching through the
+// system's curl program. When that one is not there either, the run ends with
+// its own status, a sentence and the line in the door directory's UPDATE.LOG
+// that every run leaves.
 int RunUpdateProgram(int argc, char** argv) {
-    const std::filesystem::path program = platform::ThisProgram(argv[0]).parent_path() / "galeview-update";
+    const std::filesystem::path here = platform::ThisProgram(argv[0]).parent_path();
+    const std::filesystem::path program = here / "galeview-update";
     const int err = platform::RunInstead(program, argv);
     if (err != platform::kRefusedByLoader) {
         std::fprintf(stderr, "galeview: cannot run %s: %s\n", program.string().c_str(), std::strerror(err));
         return 127;
+    }
+    const std::filesystem::path standalone = here / "galeview-update-static";
+    std::error_code ec;
+    const bool hasStandalone = std::filesystem::is_regular_file(standalone, ec);
+    if (hasStandalone) {
+        std::fprintf(stderr, "galeview --update: the system's loader refused %s; running %s in its place\n",
+                     program.string().c_str(), standalone.string().c_str());
+        const int again = platform::RunInstead(standalone, argv);
+        if (again != platform::kRefusedByLoader)
+            std::fprintf(stderr, "galeview: cannot run %s: %s\n", standalone.string().c_str(), std::strerror(again));
     }
     std::filesystem::path doorDir = ".";
     try {
@@ -85,8 +99,11 @@ int RunUpdateProgram(int argc, char** argv) {
         update::kUpdateNotLoaded,
         "this system cannot run " + program.string() +
             ": its loader refused the program (a library it needs is missing or older than it was built for; "
-            "the loader's message is above). Nothing was fetched. What to do: install libcurl4 "
-            "(sudo apt-get install libcurl4), or see \"The update on an older system\" in the guide"};
+            "the loader's message is above)" +
+            (hasStandalone ? ", nor " + standalone.string() : std::string()) +
+            ". Nothing was fetched. What to do: install libcurl4 (sudo apt-get install libcurl4), or put "
+            "galeview-update-static from the release beside galeview and install curl "
+            "(sudo apt-get install curl); see \"The update on an older system\" in the guide"};
     update::LogOutcome(doorDir, outcome, platform::SystemClock().utcSeconds());
     std::fprintf(stderr, "galeview --update: %s\n", outcome.message.c_str());
     return outcome.status;

@@ -70,6 +70,11 @@ void FeedServer::put(const std::string& path, File file) {
     files_[path] = std::move(file);
 }
 
+void FeedServer::redirect(const std::string& path, const std::string& to) {
+    std::lock_guard lock(mutex_);
+    redirects_[path] = to;
+}
+
 void FeedServer::remove(const std::string& path) {
     std::lock_guard lock(mutex_);
     files_.erase(path);
@@ -124,12 +129,18 @@ void FeedServer::answer(int fd) {
 
     File file;
     bool found;
+    std::string redirectTo;
     {
         std::lock_guard lock(mutex_);
         ++requests_[path];
         auto it = files_.find(path);
         found = it != files_.end();
         if (found) file = it->second;
+        if (auto r = redirects_.find(path); r != redirects_.end()) redirectTo = r->second;
+    }
+    if (!redirectTo.empty()) {
+        SendAll(fd, "HTTP/1.1 302 Found\r\nLocation: " + redirectTo + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        return;
     }
     if (file.delayMillis > 0) {
         // Wait without answering (or until the server stops).

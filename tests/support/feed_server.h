@@ -1,7 +1,7 @@
 // A small HTTP server on 127.0.0.1 for the live-storm tests: it serves the
 // files a test puts at paths, and can answer slowly, with an error status,
 // with a body cut short of its Content-Length, or "not modified" to an
-// If-Modified-Since no older than the file. One connection at a time, each
+// If-Modified-Since no older than the file; or redirect a path elsewhere. One connection at a time, each
 // closed after its answer; it runs on a thread of its own and waits in poll.
 #pragma once
 
@@ -34,6 +34,8 @@ public:
     std::string root() const;
     void put(const std::string& path, File file);  // path without the leading "/"
     void remove(const std::string& path);
+    // Answers path with a 302 whose Location is `to`.
+    void redirect(const std::string& path, const std::string& to);
     // Requests for path so far, and how many were answered "not modified".
     int requests(const std::string& path) const;
     int notModified(const std::string& path) const;
@@ -47,6 +49,7 @@ private:
     int port_ = 0;
     mutable std::mutex mutex_;
     std::map<std::string, File> files_;
+    std::map<std::string, std::string> redirects_;
     std::map<std::string, int> requests_, notModified_;
     std::thread thread_;
 };
