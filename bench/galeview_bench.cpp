@@ -2,10 +2,16 @@
 // measured earlier with the same kind of harness (fixed numbers, printed for
 // comparison; lower is better for every figure, so a ratio below 1 is ahead).
 //
-// Usage: galeview_bench [--idle SECONDS] [--sessions N,N,...] [--quick]
+// Usage: galeview_bench [--idle SECONDS] [--sessions N,N,...] [--quick] [--tour-only]
 //   --idle      seconds of each idle measurement (default 30)
 //   --sessions  concurrent-session counts (default 100,500,2000)
 //   --quick     5-second idle spells and 100 sessions only
+//   --tour-only one session on each line (socket with the sysop's terminal,
+//               pty without): the menu, the tour A-H and its peak memory,
+//               the end.
+//               With GALEVIEW_BENCH_WRAP set, each door runs under that
+//               program (scripts/order-hot-code.sh records the code a
+//               session runs this way).
 //
 // Figures are read from /proc: CPU time from /proc/PID/schedstat (ns),
 // wake-ups from voluntary_ctxt_switches, memory from VmHWM/VmRSS and the
@@ -141,6 +147,7 @@ struct Door {
         o.args.push_back("door.cfg");
         if (qemm) o.args.push_back("/QEMM");
         o.env = {{"TERM", "xterm"}};
+        if (const char* wrap = std::getenv("GALEVIEW_BENCH_WRAP")) o.emulator = wrap;
         return o;
     }
     std::string monitorDir() const { return dir.str() + "/mon"; }
@@ -574,11 +581,27 @@ double silentStartMs(const Door& how, std::vector<std::string> extra) {
     return ms;
 }
 
+// One session on each line: the menu, the tour, the item I that ends it.
+int tourSessions(std::initializer_list<Door> doors) {
+    for (const Door& how : doors) {
+        std::fprintf(stderr, "%s:\n", how.name().c_str());
+        std::unique_ptr<BinaryRunner> door;
+        if (reachMenu(door, how).menuMs < 0 || !tour(*door, nullptr)) return 1;
+        std::fprintf(stderr, "  peak resident memory after the tour: %lld KiB\n", sample(door->pid()).hwmKiB);
+        if (std::getenv("GALEVIEW_BENCH_SMAPS"))
+            std::fprintf(stderr, "%s\n", slurp("/proc/" + std::to_string(door->pid()) + "/smaps").c_str());
+        door->write("i");
+        if (!door->waitExit(60s)) return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int idleSeconds = 30;
     std::vector<int> counts = {100, 500, 2000};
+    bool tourOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--idle" && i + 1 < argc) {
@@ -590,8 +613,11 @@ int main(int argc, char** argv) {
         } else if (a == "--quick") {
             idleSeconds = 5;
             counts = {100};
+        } else if (a == "--tour-only") {
+            tourOnly = true;
         } else {
-            std::fprintf(stderr, "usage: %s [--idle SECONDS] [--sessions N,N,...] [--quick]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--idle SECONDS] [--sessions N,N,...] [--quick] [--tour-only]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -605,6 +631,7 @@ int main(int argc, char** argv) {
     dir.configure("DOOR.SYS");
     const Door socketSysop{dir, RunOptions::Line::Socket, true};
     const Door ptyPlain{dir, RunOptions::Line::Pty, false};
+    if (tourOnly) return tourSessions({socketSysop, ptyPlain});
 
     // Start-up, idle, echo and the city search on each line.
     for (const Door& how : {socketSysop, ptyPlain}) {
