@@ -9,6 +9,7 @@
 //   --tour-only one session on each line (socket with the sysop's terminal,
 //               pty without): the menu, the tour A-H and its peak memory,
 //               the end.
+//   --starts-only the start-up figures only (exec to first byte and to menu)
 //               With GALEVIEW_BENCH_WRAP set, each door runs under that
 //               program (scripts/order-hot-code.sh records the code a
 //               session runs this way).
@@ -76,6 +77,7 @@ struct Sample {
     long long wakeups = 0;  // voluntary context switches: each is a sleep that ended
     long long hwmKiB = 0, rssKiB = 0, pssKiB = 0, anonKiB = 0;
     long long writeCalls = 0;
+    long long minorFaults = 0;  // page faults served from memory (a page of the program mapped, heap)
 };
 
 Sample sample(pid_t pid) {
@@ -89,6 +91,16 @@ Sample sample(pid_t pid) {
     s.anonKiB = field(status, "RssAnon:");
     s.pssKiB = field(slurp(p + "/smaps_rollup"), "Pss:");
     s.writeCalls = field(slurp(p + "/io"), "syscw:");
+    // /proc/PID/stat: the tenth field after the command's closing parenthesis.
+    const std::string stat = slurp(p + "/stat");
+    const auto close = stat.rfind(')');
+    if (close != std::string::npos) {
+        std::stringstream rest(stat.substr(close + 2));
+        std::string f;
+        for (int i = 0; i < 7 && rest >> f; ++i) {
+        }
+        rest >> s.minorFaults;
+    }
     return s;
 }
 
@@ -161,6 +173,8 @@ struct Start {
     double firstByteMs = -1, menuMs = -1;
 };
 
+double median(std::vector<double> v) { return percentile(std::move(v), 0.5); }
+
 // Starts the door and presses Enter on each opening screen until the menu.
 Start reachMenu(std::unique_ptr<BinaryRunner>& door, const Door& how) {
     Start s;
@@ -174,6 +188,53 @@ Start reachMenu(std::unique_ptr<BinaryRunner>& door, const Door& how) {
     door->write("\r");
     if (door->waitForScreen(kMenuPrompt)) s.menuMs = msSince(t0);
     return s;
+}
+
+// Several starts to the menu, each door ended at the menu: the medians of
+// exec to first byte and to menu, and of the door's own CPU and page faults
+// until the menu.
+struct Starts {
+    Start median;
+    double cpuMs = -1;
+    double faults = -1;
+};
+
+Starts startsToMenu(const Door& how, int runs) {
+    std::vector<double> first, menu, cpu, faults;
+    for (int i = 0; i < runs; ++i) {
+        std::unique_ptr<BinaryRunner> door;
+        const Start st = reachMenu(door, how);
+        if (st.menuMs < 0) return {};
+        const Sample at = sample(door->pid());
+        first.push_back(st.firstByteMs);
+        menu.push_back(st.menuMs);
+        cpu.push_back(at.cpuMs);
+        faults.push_back(static_cast<double>(at.minorFaults));
+        door->kill(SIGTERM);
+        door->waitExit(5s);
+    }
+    return {{median(first), median(menu)}, median(cpu), median(faults)};
+}
+
+// The floor of a start on the same line: /bin/sh writing one byte, exec to
+// that byte, timed the same way.
+double bareFirstByteMs(const Door& how, int runs) {
+    std::vector<double> t;
+    for (int i = 0; i < runs; ++i) {
+        RunOptions o;
+        o.program = "/bin/sh";
+        o.emulator = "";
+        o.line = how.line;
+        o.args = {"-c", how.line == RunOptions::Line::Socket ? "printf x >&3; head -c1 <&3 >/dev/null"
+                                                             : "printf x; head -c1 >/dev/null"};
+        const auto t0 = Clock::now();
+        BinaryRunner bare(o);
+        if (!bare.readUntil([](std::string_view out) { return !out.empty(); })) return -1;
+        t.push_back(msSince(t0));
+        bare.write("i");
+        bare.waitExit(10s);
+    }
+    return median(t);
 }
 
 struct Idle {
@@ -475,45 +536,45 @@ constexpr double kPeerExitMs = 0.55;
 constexpr double kPeerPeakKiB = 1946;
 constexpr double kPeerMenuMs = 4.5;
 
-double median(std::vector<double> v) { return percentile(std::move(v), 0.5); }
 
 // The last key (I, return to the BBS) to the process's end, over several
-// sessions, each from a fresh copy of the drop file.
-double exitMs(DoorDir& dir, const Door& how, int runs) {
-    std::vector<double> t;
-    for (int i = 0; i < runs; ++i) {
-        dir.copyFixture("dropfiles/doorsys_full.sys", "door.sys");
-        std::unique_ptr<BinaryRunner> door;
-        if (reachMenu(door, how).menuMs < 0) return -1;
-        settle(*door);
-        const auto t0 = Clock::now();
-        door->write("i");
-        if (!door->waitExit(10s)) return -1;
-        t.push_back(msSince(t0));
-    }
-    return median(t);
+// sessions, each from a fresh copy of the drop file; and the bare loop, a
+// program that reads one byte from the same kind of line and ends, timed the
+// same way. The two take turns, so both meet the same load of the machine.
+struct Exits {
+    double doorMs = -1, bareMs = -1;
+};
+
+double bareExitOnceMs(const Door& how) {
+    RunOptions o;
+    o.program = "/bin/sh";
+    o.emulator = "";
+    o.line = how.line;
+    o.args = {"-c", how.line == RunOptions::Line::Socket ? "printf x >&3; head -c1 <&3 >/dev/null"
+                                                         : "printf x; head -c1 >/dev/null"};
+    BinaryRunner bare(o);
+    bare.readUntil([](std::string_view out) { return !out.empty(); });
+    bare.readFor(50ms);
+    const auto t0 = Clock::now();
+    bare.write("i");
+    if (!bare.waitExit(10s)) return -1;
+    return msSince(t0);
 }
 
-// The bare loop: a program that reads one byte from the same kind of line
-// and ends, timed the same way.
-double bareExitMs(const Door& how, int runs) {
-    std::vector<double> t;
+Exits exitMs(DoorDir& dir, const Door& how, int runs) {
+    std::vector<double> door, bare;
     for (int i = 0; i < runs; ++i) {
-        RunOptions o;
-        o.program = "/bin/sh";
-        o.emulator = "";
-        o.line = how.line;
-        o.args = {"-c", how.line == RunOptions::Line::Socket ? "printf x >&3; head -c1 <&3 >/dev/null"
-                                                             : "printf x; head -c1 >/dev/null"};
-        BinaryRunner bare(o);
-        bare.readUntil([](std::string_view out) { return !out.empty(); });
-        bare.readFor(50ms);
+        dir.copyFixture("dropfiles/doorsys_full.sys", "door.sys");
+        std::unique_ptr<BinaryRunner> runner;
+        if (reachMenu(runner, how).menuMs < 0) return {};
+        settle(*runner);
         const auto t0 = Clock::now();
-        bare.write("i");
-        if (!bare.waitExit(10s)) return -1;
-        t.push_back(msSince(t0));
+        runner->write("i");
+        if (!runner->waitExit(10s)) return {};
+        door.push_back(msSince(t0));
+        bare.push_back(bareExitOnceMs(how));
     }
-    return median(t);
+    return {median(door), median(bare)};
 }
 
 // A LIVE.GVW at the session's bound: 40 storms of 400 fixes each, with
@@ -601,7 +662,7 @@ int tourSessions(std::initializer_list<Door> doors) {
 int main(int argc, char** argv) {
     int idleSeconds = 30;
     std::vector<int> counts = {100, 500, 2000};
-    bool tourOnly = false;
+    bool tourOnly = false, startsOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--idle" && i + 1 < argc) {
@@ -615,8 +676,10 @@ int main(int argc, char** argv) {
             counts = {100};
         } else if (a == "--tour-only") {
             tourOnly = true;
+        } else if (a == "--starts-only") {
+            startsOnly = true;
         } else {
-            std::fprintf(stderr, "usage: %s [--idle SECONDS] [--sessions N,N,...] [--quick] [--tour-only]\n",
+            std::fprintf(stderr, "usage: %s [--idle SECONDS] [--sessions N,N,...] [--quick] [--tour-only] [--starts-only]\n",
                          argv[0]);
             return 2;
         }
@@ -637,12 +700,20 @@ int main(int argc, char** argv) {
     for (const Door& how : {socketSysop, ptyPlain}) {
         std::fprintf(stderr, "%s:\n", how.name().c_str());
         const bool socket = how.line == RunOptions::Line::Socket;
+        const Starts starts = startsToMenu(how, 9);
+        const double bareStart = bareFirstByteMs(how, 9);
+        row("exec to first byte, /QEMM, median of 9 (" + how.name() + ")",
+            fmt("%.1f ms", starts.median.firstByteMs) + fmt(" (bare start %.1f ms)", bareStart), "", "3.9 ms",
+            starts.median.firstByteMs, 3.9);
+        row("exec to menu, /QEMM, median of 9 (" + how.name() + ")",
+            fmt("%.1f ms", starts.median.menuMs) +
+                fmt(" (%.1f ms over the bare start)", starts.median.menuMs - bareStart),
+            "<= 0.8x the reference", fmt("%.1f ms", kPeerMenuMs), starts.median.menuMs, kPeerMenuMs);
+        row("the door's own CPU and page faults until the menu (" + how.name() + ")",
+            fmt("%.2f ms", starts.cpuMs) + fmt(", %.0f faults", starts.faults));
+        if (startsOnly) continue;
         std::unique_ptr<BinaryRunner> door;
         const Start st = reachMenu(door, how);
-        row("exec to first byte, /QEMM (" + how.name() + ")", fmt("%.1f ms", st.firstByteMs), "", "3.9 ms",
-            st.firstByteMs, 3.9);
-        row("exec to menu, /QEMM (" + how.name() + ")", fmt("%.1f ms", st.menuMs), "<= 0.8x the reference",
-            fmt("%.1f ms", kPeerMenuMs), st.menuMs, kPeerMenuMs);
         if (st.menuMs < 0) return 1;
         const Sample atMenu = sample(door->pid());
         row("resident memory at the menu, before anything else (" + how.name() + ")",
@@ -738,14 +809,19 @@ int main(int argc, char** argv) {
         row("carrier loss to exit (" + how.name() + ")", status ? fmt("%.1f ms", msSince(t0)) : "did not exit");
     }
 
+    if (startsOnly) {
+        printTable();
+        return 0;
+    }
+
     // The end of a session: the last key to the process's end, against the bare loop.
     for (const Door& how : {socketSysop, ptyPlain}) {
         std::fprintf(stderr, "exit (%s):\n", how.name().c_str());
-        const double ours = exitMs(dir, how, 7);
-        const double bare = bareExitMs(how, 7);
-        row("exit, last key to process end, median of 7 (" + how.name() + ")",
-            fmt("%.2f ms", ours) + fmt(" (bare loop %.2f ms)", bare), "<= 1.0x the reference",
-            fmt("%.2f ms", kPeerExitMs), ours, kPeerExitMs);
+        const Exits e = exitMs(dir, how, 15);
+        row("exit, last key to process end, median of 15 (" + how.name() + ")",
+            fmt("%.2f ms", e.doorMs) + fmt(" (bare loop %.2f ms", e.bareMs) +
+                fmt(", door over bare %.2f)", e.bareMs > 0 ? e.doorMs / e.bareMs : -1),
+            "<= 1.0x the reference", fmt("%.2f ms", kPeerExitMs), e.doorMs, kPeerExitMs);
     }
     dir.copyFixture("dropfiles/doorsys_full.sys", "door.sys");
 
