@@ -191,8 +191,9 @@ Start reachMenu(std::unique_ptr<BinaryRunner>& door, const Door& how) {
 }
 
 // Several starts to the menu, each door ended at the menu: the medians of
-// exec to first byte and to menu, and of the door's own CPU and page faults
-// until the menu.
+// exec to first byte and to menu, and of the process's CPU and page faults
+// until the menu (counted from the fork, so the harness's closing of every
+// descriptor before exec is in them).
 struct Starts {
     Start median;
     double cpuMs = -1;
@@ -709,7 +710,8 @@ int main(int argc, char** argv) {
             fmt("%.1f ms", starts.median.menuMs) +
                 fmt(" (%.1f ms over the bare start)", starts.median.menuMs - bareStart),
             "<= 0.8x the reference", fmt("%.1f ms", kPeerMenuMs), starts.median.menuMs, kPeerMenuMs);
-        row("the door's own CPU and page faults until the menu (" + how.name() + ")",
+        row("CPU and page faults of the started process until the menu, the harness's work between fork and "
+            "exec included (" + how.name() + ")",
             fmt("%.2f ms", starts.cpuMs) + fmt(", %.0f faults", starts.faults));
         if (startsOnly) continue;
         std::unique_ptr<BinaryRunner> door;
