@@ -2,10 +2,17 @@
 // measured earlier with the same kind of harness (fixed numbers, printed for
 // comparison; lower is better for every figure, so a ratio below 1 is ahead).
 //
-// Usage: galeview_bench [--idle SECONDS] [--sessions N,N,...] [--quick]
+// Usage: galeview_bench [--idle SECONDS] [--sessions N,N,...] [--quick] [--tour-only]
 //   --idle      seconds of each idle measurement (default 30)
 //   --sessions  concurrent-session counts (default 100,500,2000)
 //   --quick     5-second idle spells and 100 sessions only
+//   --tour-only one session on each line (socket with the sysop's terminal,
+//               pty without): the menu, the tour A-H and its peak memory,
+//               the end.
+//   --starts-only the start-up figures only (exec to first byte and to menu)
+//               With GALEVIEW_BENCH_WRAP set, each door runs under that
+//               program (scripts/order-hot-code.sh records the code a
+//               session runs this way).
 //
 // Figures are read from /proc: CPU time from /proc/PID/schedstat (ns),
 // wake-ups from voluntary_ctxt_switches, memory from VmHWM/VmRSS and the
@@ -70,6 +77,7 @@ struct Sample {
     long long wakeups = 0;  // voluntary context switches: each is a sleep that ended
     long long hwmKiB = 0, rssKiB = 0, pssKiB = 0, anonKiB = 0;
     long long writeCalls = 0;
+    long long minorFaults = 0;  // page faults served from memory (a page of the program mapped, heap)
 };
 
 Sample sample(pid_t pid) {
@@ -83,6 +91,16 @@ Sample sample(pid_t pid) {
     s.anonKiB = field(status, "RssAnon:");
     s.pssKiB = field(slurp(p + "/smaps_rollup"), "Pss:");
     s.writeCalls = field(slurp(p + "/io"), "syscw:");
+    // /proc/PID/stat: the tenth field after the command's closing parenthesis.
+    const std::string stat = slurp(p + "/stat");
+    const auto close = stat.rfind(')');
+    if (close != std::string::npos) {
+        std::stringstream rest(stat.substr(close + 2));
+        std::string f;
+        for (int i = 0; i < 7 && rest >> f; ++i) {
+        }
+        rest >> s.minorFaults;
+    }
     return s;
 }
 
@@ -141,6 +159,7 @@ struct Door {
         o.args.push_back("door.cfg");
         if (qemm) o.args.push_back("/QEMM");
         o.env = {{"TERM", "xterm"}};
+        if (const char* wrap = std::getenv("GALEVIEW_BENCH_WRAP")) o.emulator = wrap;
         return o;
     }
     std::string monitorDir() const { return dir.str() + "/mon"; }
@@ -153,6 +172,8 @@ struct Door {
 struct Start {
     double firstByteMs = -1, menuMs = -1;
 };
+
+double median(std::vector<double> v) { return percentile(std::move(v), 0.5); }
 
 // Starts the door and presses Enter on each opening screen until the menu.
 Start reachMenu(std::unique_ptr<BinaryRunner>& door, const Door& how) {
@@ -167,6 +188,54 @@ Start reachMenu(std::unique_ptr<BinaryRunner>& door, const Door& how) {
     door->write("\r");
     if (door->waitForScreen(kMenuPrompt)) s.menuMs = msSince(t0);
     return s;
+}
+
+// Several starts to the menu, each door ended at the menu: the medians of
+// exec to first byte and to menu, and of the process's CPU and page faults
+// until the menu (counted from the fork, so the harness's closing of every
+// descriptor before exec is in them).
+struct Starts {
+    Start median;
+    double cpuMs = -1;
+    double faults = -1;
+};
+
+Starts startsToMenu(const Door& how, int runs) {
+    std::vector<double> first, menu, cpu, faults;
+    for (int i = 0; i < runs; ++i) {
+        std::unique_ptr<BinaryRunner> door;
+        const Start st = reachMenu(door, how);
+        if (st.menuMs < 0) return {};
+        const Sample at = sample(door->pid());
+        first.push_back(st.firstByteMs);
+        menu.push_back(st.menuMs);
+        cpu.push_back(at.cpuMs);
+        faults.push_back(static_cast<double>(at.minorFaults));
+        door->kill(SIGTERM);
+        door->waitExit(5s);
+    }
+    return {{median(first), median(menu)}, median(cpu), median(faults)};
+}
+
+// The floor of a start on the same line: /bin/sh writing one byte, exec to
+// that byte, timed the same way.
+double bareFirstByteMs(const Door& how, int runs) {
+    std::vector<double> t;
+    for (int i = 0; i < runs; ++i) {
+        RunOptions o;
+        o.program = "/bin/sh";
+        o.emulator = "";
+        o.line = how.line;
+        o.args = {"-c", how.line == RunOptions::Line::Socket ? "printf x >&3; head -c1 <&3 >/dev/null"
+                                                             : "printf x; head -c1 >/dev/null"};
+        const auto t0 = Clock::now();
+        BinaryRunner bare(o);
+        if (!bare.readUntil([](std::string_view out) { return !out.empty(); })) return -1;
+        t.push_back(msSince(t0));
+        bare.write("i");
+        bare.waitExit(10s);
+    }
+    return median(t);
 }
 
 struct Idle {
@@ -468,45 +537,45 @@ constexpr double kPeerExitMs = 0.55;
 constexpr double kPeerPeakKiB = 1946;
 constexpr double kPeerMenuMs = 4.5;
 
-double median(std::vector<double> v) { return percentile(std::move(v), 0.5); }
 
 // The last key (I, return to the BBS) to the process's end, over several
-// sessions, each from a fresh copy of the drop file.
-double exitMs(DoorDir& dir, const Door& how, int runs) {
-    std::vector<double> t;
-    for (int i = 0; i < runs; ++i) {
-        dir.copyFixture("dropfiles/doorsys_full.sys", "door.sys");
-        std::unique_ptr<BinaryRunner> door;
-        if (reachMenu(door, how).menuMs < 0) return -1;
-        settle(*door);
-        const auto t0 = Clock::now();
-        door->write("i");
-        if (!door->waitExit(10s)) return -1;
-        t.push_back(msSince(t0));
-    }
-    return median(t);
+// sessions, each from a fresh copy of the drop file; and the bare loop, a
+// program that reads one byte from the same kind of line and ends, timed the
+// same way. The two take turns, so both meet the same load of the machine.
+struct Exits {
+    double doorMs = -1, bareMs = -1;
+};
+
+double bareExitOnceMs(const Door& how) {
+    RunOptions o;
+    o.program = "/bin/sh";
+    o.emulator = "";
+    o.line = how.line;
+    o.args = {"-c", how.line == RunOptions::Line::Socket ? "printf x >&3; head -c1 <&3 >/dev/null"
+                                                         : "printf x; head -c1 >/dev/null"};
+    BinaryRunner bare(o);
+    bare.readUntil([](std::string_view out) { return !out.empty(); });
+    bare.readFor(50ms);
+    const auto t0 = Clock::now();
+    bare.write("i");
+    if (!bare.waitExit(10s)) return -1;
+    return msSince(t0);
 }
 
-// The bare loop: a program that reads one byte from the same kind of line
-// and ends, timed the same way.
-double bareExitMs(const Door& how, int runs) {
-    std::vector<double> t;
+Exits exitMs(DoorDir& dir, const Door& how, int runs) {
+    std::vector<double> door, bare;
     for (int i = 0; i < runs; ++i) {
-        RunOptions o;
-        o.program = "/bin/sh";
-        o.emulator = "";
-        o.line = how.line;
-        o.args = {"-c", how.line == RunOptions::Line::Socket ? "printf x >&3; head -c1 <&3 >/dev/null"
-                                                             : "printf x; head -c1 >/dev/null"};
-        BinaryRunner bare(o);
-        bare.readUntil([](std::string_view out) { return !out.empty(); });
-        bare.readFor(50ms);
+        dir.copyFixture("dropfiles/doorsys_full.sys", "door.sys");
+        std::unique_ptr<BinaryRunner> runner;
+        if (reachMenu(runner, how).menuMs < 0) return {};
+        settle(*runner);
         const auto t0 = Clock::now();
-        bare.write("i");
-        if (!bare.waitExit(10s)) return -1;
-        t.push_back(msSince(t0));
+        runner->write("i");
+        if (!runner->waitExit(10s)) return {};
+        door.push_back(msSince(t0));
+        bare.push_back(bareExitOnceMs(how));
     }
-    return median(t);
+    return {median(door), median(bare)};
 }
 
 // A LIVE.GVW at the session's bound: 40 storms of 400 fixes each, with
@@ -574,11 +643,27 @@ double silentStartMs(const Door& how, std::vector<std::string> extra) {
     return ms;
 }
 
+// One session on each line: the menu, the tour, the item I that ends it.
+int tourSessions(std::initializer_list<Door> doors) {
+    for (const Door& how : doors) {
+        std::fprintf(stderr, "%s:\n", how.name().c_str());
+        std::unique_ptr<BinaryRunner> door;
+        if (reachMenu(door, how).menuMs < 0 || !tour(*door, nullptr)) return 1;
+        std::fprintf(stderr, "  peak resident memory after the tour: %lld KiB\n", sample(door->pid()).hwmKiB);
+        if (std::getenv("GALEVIEW_BENCH_SMAPS"))
+            std::fprintf(stderr, "%s\n", slurp("/proc/" + std::to_string(door->pid()) + "/smaps").c_str());
+        door->write("i");
+        if (!door->waitExit(60s)) return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int idleSeconds = 30;
     std::vector<int> counts = {100, 500, 2000};
+    bool tourOnly = false, startsOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--idle" && i + 1 < argc) {
@@ -590,8 +675,13 @@ int main(int argc, char** argv) {
         } else if (a == "--quick") {
             idleSeconds = 5;
             counts = {100};
+        } else if (a == "--tour-only") {
+            tourOnly = true;
+        } else if (a == "--starts-only") {
+            startsOnly = true;
         } else {
-            std::fprintf(stderr, "usage: %s [--idle SECONDS] [--sessions N,N,...] [--quick]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--idle SECONDS] [--sessions N,N,...] [--quick] [--tour-only] [--starts-only]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -605,17 +695,27 @@ int main(int argc, char** argv) {
     dir.configure("DOOR.SYS");
     const Door socketSysop{dir, RunOptions::Line::Socket, true};
     const Door ptyPlain{dir, RunOptions::Line::Pty, false};
+    if (tourOnly) return tourSessions({socketSysop, ptyPlain});
 
     // Start-up, idle, echo and the city search on each line.
     for (const Door& how : {socketSysop, ptyPlain}) {
         std::fprintf(stderr, "%s:\n", how.name().c_str());
         const bool socket = how.line == RunOptions::Line::Socket;
+        const Starts starts = startsToMenu(how, 9);
+        const double bareStart = bareFirstByteMs(how, 9);
+        row("exec to first byte, /QEMM, median of 9 (" + how.name() + ")",
+            fmt("%.1f ms", starts.median.firstByteMs) + fmt(" (bare start %.1f ms)", bareStart), "", "3.9 ms",
+            starts.median.firstByteMs, 3.9);
+        row("exec to menu, /QEMM, median of 9 (" + how.name() + ")",
+            fmt("%.1f ms", starts.median.menuMs) +
+                fmt(" (%.1f ms over the bare start)", starts.median.menuMs - bareStart),
+            "<= 0.8x the reference", fmt("%.1f ms", kPeerMenuMs), starts.median.menuMs, kPeerMenuMs);
+        row("CPU and page faults of the started process until the menu, the harness's work between fork and "
+            "exec included (" + how.name() + ")",
+            fmt("%.2f ms", starts.cpuMs) + fmt(", %.0f faults", starts.faults));
+        if (startsOnly) continue;
         std::unique_ptr<BinaryRunner> door;
         const Start st = reachMenu(door, how);
-        row("exec to first byte, /QEMM (" + how.name() + ")", fmt("%.1f ms", st.firstByteMs), "", "3.9 ms",
-            st.firstByteMs, 3.9);
-        row("exec to menu, /QEMM (" + how.name() + ")", fmt("%.1f ms", st.menuMs), "<= 0.8x the reference",
-            fmt("%.1f ms", kPeerMenuMs), st.menuMs, kPeerMenuMs);
         if (st.menuMs < 0) return 1;
         const Sample atMenu = sample(door->pid());
         row("resident memory at the menu, before anything else (" + how.name() + ")",
@@ -711,14 +811,19 @@ int main(int argc, char** argv) {
         row("carrier loss to exit (" + how.name() + ")", status ? fmt("%.1f ms", msSince(t0)) : "did not exit");
     }
 
+    if (startsOnly) {
+        printTable();
+        return 0;
+    }
+
     // The end of a session: the last key to the process's end, against the bare loop.
     for (const Door& how : {socketSysop, ptyPlain}) {
         std::fprintf(stderr, "exit (%s):\n", how.name().c_str());
-        const double ours = exitMs(dir, how, 7);
-        const double bare = bareExitMs(how, 7);
-        row("exit, last key to process end, median of 7 (" + how.name() + ")",
-            fmt("%.2f ms", ours) + fmt(" (bare loop %.2f ms)", bare), "<= 1.0x the reference",
-            fmt("%.2f ms", kPeerExitMs), ours, kPeerExitMs);
+        const Exits e = exitMs(dir, how, 15);
+        row("exit, last key to process end, median of 15 (" + how.name() + ")",
+            fmt("%.2f ms", e.doorMs) + fmt(" (bare loop %.2f ms", e.bareMs) +
+                fmt(", door over bare %.2f)", e.bareMs > 0 ? e.doorMs / e.bareMs : -1),
+            "<= 1.0x the reference", fmt("%.2f ms", kPeerExitMs), e.doorMs, kPeerExitMs);
     }
     dir.copyFixture("dropfiles/doorsys_full.sys", "door.sys");
 

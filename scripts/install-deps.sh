@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(build-essential cmake pkg-config libncurses-dev libvterm-dev libtelnet-dev
           libcurl4-openssl-dev curl zlib1g-dev ca-certificates
-          libgtest-dev libgmock-dev libbenchmark-dev clang tmux ansilove python3
+          libgtest-dev libgmock-dev libbenchmark-dev clang lld tmux ansilove python3
           g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest
           wine wine64 wine32:i386 zip
           qemu-user faketime tzdata

@@ -95,6 +95,11 @@ void CursesConsole::Impl::open(std::FILE* input, std::FILE* output, const char* 
     typeahead(-1);  // finish every update even while keys wait, since present() skips unchanged screens
     set_escdelay(kEscDelayMs);
     setUpColours();
+    // Until the screen has been left once, the terminal library counts it as
+    // not yet set up and sends its output after every cursor movement (a
+    // write per line of each update). Leaving it here, before anything is
+    // drawn, ends that: the first update comes back to it and draws it all.
+    endwin();
 }
 
 void CursesConsole::Impl::close() {
