@@ -5,7 +5,7 @@
 #   sudo ./install.sh [--prefix DIR] [--door DIR] [--user USER]
 #
 # The project's files go into the prefix (default /opt/galeview), each one
-# replaced whole: the two programs, README.md, CREDITS.txt, SOURCES.txt,
+# replaced whole: the programs, README.md, CREDITS.txt, SOURCES.txt,
 # docs/, licenses/, defaults/ (a copy of the shipped door directory, for
 # reference) and SHA256SUMS (of those files). Nothing else in the prefix is
 # touched, so a start script or galeview.cfg beside the programs stays.

@@ -66,28 +66,31 @@ std::unique_ptr<screen::SysopConsole> makeConsole(const doorkit::CommandLine& cl
 // galeview-update beside this one, so that its HTTP and TLS libraries never
 // load into a caller's session. It gets the same arguments.
 // When the system's loader refuses that program (a C library older than the
-// build's, or no libcurl), galeview-update-static beside it runs in its
-// place: the same update linked with no shared library, fetching through the
-// system's curl program. When that one is not there either, the run ends with
-// its own status, a sentence and the line in the door directory's UPDATE.LOG
-// that every run leaves.
+// build's, or no libcurl), or it is not there (a sysop who copied only the
+// static one), galeview-update-static beside it runs in its place: the same
+// update linked with no shared library, fetching through the system's curl
+// program. When the loader refused galeview-update and there is no static
+// one (or the loader refuses that too), the run ends with its own status, a
+// sentence and the line in the door directory's UPDATE.LOG that every run
+// leaves; any other failure to start a program is status 127.
 int RunUpdateProgram(int argc, char** argv) {
     const std::filesystem::path here = platform::ThisProgram(argv[0]).parent_path();
     const std::filesystem::path program = here / "galeview-update";
-    const int err = platform::RunInstead(program, argv);
-    if (err != platform::kRefusedByLoader) {
-        std::fprintf(stderr, "galeview: cannot run %s: %s\n", program.string().c_str(), std::strerror(err));
-        return 127;
-    }
     const std::filesystem::path standalone = here / "galeview-update-static";
     std::error_code ec;
     const bool hasStandalone = std::filesystem::is_regular_file(standalone, ec);
+    auto cannotRun = [](const std::filesystem::path& p, int e) {
+        std::fprintf(stderr, "galeview: cannot run %s: %s\n", p.string().c_str(), std::strerror(e));
+        return 127;
+    };
+    const int err = platform::RunInstead(program, argv);
+    const bool refused = err == platform::kRefusedByLoader;
+    if (!refused && !(err == ENOENT && hasStandalone)) return cannotRun(program, err);
     if (hasStandalone) {
-        std::fprintf(stderr, "galeview --update: the system's loader refused %s; running %s in its place\n",
-                     program.string().c_str(), standalone.string().c_str());
+        std::fprintf(stderr, "galeview --update: %s %s; running %s in its place\n", program.string().c_str(),
+                     refused ? "was refused by the system's loader" : "is not there", standalone.string().c_str());
         const int again = platform::RunInstead(standalone, argv);
-        if (again != platform::kRefusedByLoader)
-            std::fprintf(stderr, "galeview: cannot run %s: %s\n", standalone.string().c_str(), std::strerror(again));
+        if (again != platform::kRefusedByLoader) return cannotRun(standalone, again);
     }
     std::filesystem::path doorDir = ".";
     try {

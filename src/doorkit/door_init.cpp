@@ -169,7 +169,8 @@ void namesFromDropFile(dropfiles::Session& s) {
 
 // DOOR32.SYS names the caller's line itself: comm type 2 is a telnet
 // socket the BBS handed over, 1 a serial line, both by their handle; a
-// handle of 0 or less is a door on standard input and output (the terminal
+// handle of -1 (or none) is a door on standard input and output, 0 being
+// refused before this by CallerLineProblem (the terminal
 // there is then the caller's, never the sysop's). A line named on the
 // command line always wins. The line the session will have goes into
 // *chosen. Returns false when the line cannot be told apart from the

@@ -226,42 +226,45 @@ TEST_F(LiveStorms, AnUpdateProgramThatCannotStartEndsWithItsOwnStatus) {
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "LIVE.GVW"));
 }
 
-// Where the loader refuses galeview-update, `galeview --update` runs
-// galeview-update-static beside it: the same update through the system's
-// curl program, which writes the same storm file and the same menu block as
-// galeview-update does, and its own log line.
+// Where the loader refuses galeview-update, or it is not there, `galeview
+// --update` runs galeview-update-static beside it: the same update through
+// the system's curl program, which writes the same storm file and the same
+// menu block as galeview-update does, and its own log line.
 TEST_F(LiveStorms, TheStaticUpdateRunsWhereTheLoaderRefusesTheUpdate) {
     auto [status, said] = update();
     ASSERT_EQ(status, 0) << said;
     const std::string storm = dir_.read("AL14ACT.DAT");
     const std::string menu = dir_.read("MENU.GVW");
     const std::string block = menu.substr(0, menu.find("AL14ACT.DAT"));
-    std::filesystem::remove(dir_.path() / "AL14ACT.DAT");
-    std::filesystem::remove(dir_.path() / "LIVE.GVW");
-    std::filesystem::remove(dir_.path() / "UPDATE.LOG");
+    for (const bool refusedOne : {true, false}) {
+        SCOPED_TRACE(refusedOne ? "galeview-update refused by the loader" : "no galeview-update");
+        std::filesystem::remove(dir_.path() / "AL14ACT.DAT");
+        std::filesystem::remove(dir_.path() / "LIVE.GVW");
+        std::filesystem::remove(dir_.path() / "UPDATE.LOG");
 
-    const std::filesystem::path bin = dir_.path() / "bin-old-system";
-    std::filesystem::create_directories(bin);
-    std::filesystem::copy_file(GALEVIEW_BINARY, bin / "galeview");
-    std::filesystem::copy_file(REFUSED_BY_LOADER, bin / "galeview-update");
-    std::filesystem::copy_file(GALEVIEW_UPDATE_STATIC, bin / "galeview-update-static");
-    RunOptions o;
-    o.program = (bin / "galeview").string();
-    o.args = {"--update", "--source", server_.root(), "--retries", "0", "--timeout", "5", dir_.str()};
-    BinaryRunner run(o);
-    const auto ended = run.waitExit(30s);
-    ASSERT_TRUE(ended && ended->exited);
-    run.readFor(0ms);
-    EXPECT_EQ(ended->code, 0) << run.output();
-    EXPECT_NE(run.output().find("running " + (bin / "galeview-update-static").string() + " in its place"),
-              std::string::npos)
-        << run.output();
-    EXPECT_EQ(dir_.read("AL14ACT.DAT"), storm);
-    const std::string again = dir_.read("MENU.GVW");
-    EXPECT_EQ(again.substr(0, again.find("AL14ACT.DAT")), block);
-    EXPECT_NE(again.find("AL14ACT.DAT   Hurricane Milton (Cat 4), 155 mph at "), std::string::npos) << again;
-    EXPECT_TRUE(std::filesystem::exists(dir_.path() / "LIVE.GVW"));
-    EXPECT_EQ(dir_.read("UPDATE.LOG").find(" status 0: "), 23u) << dir_.read("UPDATE.LOG");
+        const std::filesystem::path bin = dir_.path() / (refusedOne ? "bin-old-system" : "bin-static-only");
+        std::filesystem::create_directories(bin);
+        std::filesystem::copy_file(GALEVIEW_BINARY, bin / "galeview");
+        if (refusedOne) std::filesystem::copy_file(REFUSED_BY_LOADER, bin / "galeview-update");
+        std::filesystem::copy_file(GALEVIEW_UPDATE_STATIC, bin / "galeview-update-static");
+        RunOptions o;
+        o.program = (bin / "galeview").string();
+        o.args = {"--update", "--source", server_.root(), "--retries", "0", "--timeout", "5", dir_.str()};
+        BinaryRunner run(o);
+        const auto ended = run.waitExit(30s);
+        ASSERT_TRUE(ended && ended->exited);
+        run.readFor(0ms);
+        EXPECT_EQ(ended->code, 0) << run.output();
+        EXPECT_NE(run.output().find("running " + (bin / "galeview-update-static").string() + " in its place"),
+                  std::string::npos)
+            << run.output();
+        EXPECT_EQ(dir_.read("AL14ACT.DAT"), storm);
+        const std::string again = dir_.read("MENU.GVW");
+        EXPECT_EQ(again.substr(0, again.find("AL14ACT.DAT")), block);
+        EXPECT_NE(again.find("AL14ACT.DAT   Hurricane Milton (Cat 4), 155 mph at "), std::string::npos) << again;
+        EXPECT_TRUE(std::filesystem::exists(dir_.path() / "LIVE.GVW"));
+        EXPECT_EQ(dir_.read("UPDATE.LOG").find(" status 0: "), 23u) << dir_.read("UPDATE.LOG");
+    }
 }
 
 TEST_F(LiveStorms, BadFeedsKeepTheLastGoodFiles) {
