@@ -256,9 +256,7 @@ std::string StrengthWords(int knots, std::string_view level) {
 }
 
 std::string_view CompassPointOf(double course) {
-    static constexpr std::array<std::string_view, 16> kPoints{"N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE",
-                                                              "S", "SSW", "SW", "WSW", "W", "WNW", "NW", "NNW"};
-    return kPoints[static_cast<std::size_t>(std::lround(course / 22.5)) % 16];
+    return kCompassAbbreviations[static_cast<std::size_t>(std::lround(course / 22.5)) % 16];
 }
 
 std::vector<std::string> PlaceForecastLines(const LiveStorm& storm, const ConeTable& table, GeoPoint place) {
@@ -319,10 +317,6 @@ std::string LocalClockText(std::int64_t utcSeconds) {
     if (!z.empty()) out += " " + z;
     return out;
 }
-
-}  // namespace galeview::app::storms
-
-namespace galeview::app::storms {
 
 std::string LocalClockLabel(std::int64_t utcSeconds) {
     // "Thu 8 PM EDT" -> "Thu 8PM"

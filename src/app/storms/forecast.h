@@ -140,14 +140,19 @@ std::vector<std::string> PlaceForecastLines(const LiveStorm& storm, const ConeTa
 // The line under the alert level for a live storm.
 inline constexpr std::string_view kAlertScaleNote = "Door's distance scale; official watches/warnings: the hurricane center.";
 
-// "NNE": the sixteen compass points, by a course in degrees from north.
-std::string_view CompassPointOf(double course);
+// The sixteen compass points, clockwise from north ("N", "NNE", ...): the
+// order of the direction menu's points too.
+inline constexpr std::array<std::string_view, 16> kCompassAbbreviations{
+    "N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE", "S", "SSW", "SW", "WSW", "W", "WNW", "NW", "NNW"};
 
-// The same without the zone, for a label on the map: "Thu 8PM", "Fri 2:30AM".
-std::string LocalClockLabel(std::int64_t utcSeconds);
+// "NNE": the compass point of a course in degrees from north.
+std::string_view CompassPointOf(double course);
 
 // A time in the sysop's local time and zone (from TZ or the system): "Thu 8 PM EDT",
 // "Fri 2:30 AM CST" when not on the hour.
 std::string LocalClockText(std::int64_t utcSeconds);
+
+// The same without the zone, for a label on the map: "Thu 8PM", "Fri 2:30AM".
+std::string LocalClockLabel(std::int64_t utcSeconds);
 
 }  // namespace galeview::app::storms

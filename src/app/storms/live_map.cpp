@@ -21,12 +21,11 @@ MapMark MarkAt(const MapCell& c, std::string_view text, int fg, int bg, bool bli
     return {c.row, c.col, std::string(text), fg, bg, blink};
 }
 
-// "NNE" for "NORTHNORTHEAST": the sixteen points in the direction menu's order.
+// "NNE" for "NORTHNORTHEAST": the direction menu lists the points in the
+// compass's order.
 std::string_view CompassAbbreviation(std::string_view compassPoint) {
-    static constexpr std::array<std::string_view, 16> kShort{"N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE",
-                                                             "S", "SSW", "SW", "WSW", "W", "WNW", "NW", "NNW"};
     for (std::size_t i = 0; i < kDirections.size(); ++i)
-        if (kDirections[i].compassPoint == compassPoint) return kShort[i];
+        if (kDirections[i].compassPoint == compassPoint) return kCompassAbbreviations[i];
     return {};
 }
 
