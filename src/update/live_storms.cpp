@@ -45,8 +45,12 @@ std::string_view WithoutEnd(std::string_view line) {
     return line;
 }
 
-// A deck line's radii into the position's row for its radius wind.
-void AddRadii(Position& p, const DeckLine& l) {
+// A deck line into the position of its time. The lines of one time differ
+// only in their radius wind: each puts its radii into that wind's row, and
+// the rows the others filled stay.
+void TakeLine(Position& p, const DeckLine& l, std::int64_t time) {
+    const app::storms::WindRadii radii = p.radii;
+    p = {time, l.latitudeTenths, l.longitudeTenths, l.windKnots, l.level, l.pressure, radii};
     for (std::size_t w = 0; w < app::storms::kRadiusWinds.size(); ++w) {
         if (app::storms::kRadiusWinds[w] != l.radiusKnots) continue;
         for (std::size_t q = 0; q < 4; ++q) p.radii[w][q] = static_cast<std::uint16_t>(l.radii[q]);
@@ -64,11 +68,7 @@ std::optional<LiveStorm> StormFromBestTrack(int number, int season, const std::v
     std::map<std::int64_t, Position> byTime;
     for (const DeckLine& l : lines) {
         if (l.technique != "BEST" || !l.hasPosition) continue;
-        Position& p = byTime[l.time];
-        // The lines of one time differ only in their radius wind: the radii gather.
-        const app::storms::WindRadii radii = p.radii;
-        p = {l.time, l.latitudeTenths, l.longitudeTenths, l.windKnots, l.level, l.pressure, radii};
-        AddRadii(p, l);
+        TakeLine(byTime[l.time], l, l.time);
         if (!l.name.empty()) s.name = l.name;  // the latest name given (a depression is named later)
     }
     if (byTime.empty()) return std::nullopt;
@@ -91,20 +91,13 @@ void AddOfficialForecast(LiveStorm& storm, const std::vector<DeckLine>& lines) {
     std::map<int, Position> byTau;
     for (const DeckLine& l : lines) {
         if (l.technique != "OFCL" || !l.hasPosition || l.tau <= 0 || l.time != latest) continue;
-        Position& p = byTau[l.tau];
-        const app::storms::WindRadii radii = p.radii;
-        p = {l.time + l.tau * 3600LL, l.latitudeTenths, l.longitudeTenths, l.windKnots, l.level, l.pressure, radii};
-        AddRadii(p, l);
+        TakeLine(byTau[l.tau], l, l.time + l.tau * 3600LL);
     }
     // Hour 0: where the forecast starts from, for the storm's motion.
-    storm.forecastStart.reset();
     for (const DeckLine& l : lines) {
-        if (l.technique == "OFCL" && l.hasPosition && l.tau == 0 && l.time == latest) {
-            const app::storms::WindRadii radii = storm.forecastStart ? storm.forecastStart->radii : app::storms::WindRadii{};
-            storm.forecastStart =
-                Position{l.time, l.latitudeTenths, l.longitudeTenths, l.windKnots, l.level, l.pressure, radii};
-            AddRadii(*storm.forecastStart, l);
-        }
+        if (l.technique != "OFCL" || !l.hasPosition || l.tau != 0 || l.time != latest) continue;
+        if (!storm.forecastStart) storm.forecastStart.emplace();
+        TakeLine(*storm.forecastStart, l, l.time);
     }
     for (auto& [tau, p] : byTau) storm.forecast.push_back(p);
     storm.forecastTime = latest;
