@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <set>
@@ -228,9 +227,7 @@ bool IsActiveStormFile(std::string_view name) {
 // back). Once a run of this season has found none of last season's storms
 // active, none can be later, and their decks are no longer fetched.
 bool LastSeasonMayBeActive(const fs::path& dir, std::int64_t now, int season) {
-    const auto bytes =
-        platform::ReadWholeFile(platform::PathFor(dir, app::storms::kLiveDataFile), app::storms::kMaxLiveDataBytes, kNoLinks);
-    const auto last = bytes ? app::storms::ParseLiveData(*bytes) : std::nullopt;
+    const auto last = app::storms::ReadLiveData(dir);
     if (!last || last->updated < UtcSeconds(season, 1, 1, 0) || last->updated > now) return true;
     for (const LiveStorm& s : last->storms) {
         if (s.year == season - 1) return true;
