@@ -47,8 +47,11 @@ void DoorExit(Door& d, std::string_view mode, int exitStatus) {
         // The goodbye leaves before the disk work below, so the caller's last
         // screen never waits on the write-back's syncs.
         d.flushRemote();
-        // The time fields written back are those of this moment.
-        dropfiles::UpdateDerivedTimes(s, d.SessionMinute());
+    }
+    // The time fields written back, and the minutes the log line gives, are
+    // those of this moment on the session's clock.
+    dropfiles::UpdateDerivedTimes(s, d.SessionMinute());
+    if (!d.commandLineLocal) {
         // A dry run (galeview --check) writes nothing back.
         switch (d.dryRun ? DropWrite::kNothingToWrite : WriteDropFile(d)) {
             case DropWrite::kWritten:
@@ -69,13 +72,8 @@ void DoorExit(Door& d, std::string_view mode, int exitStatus) {
         AppendErrorLog(d, DoorExitLogLine(d.pendingErrorNumber, d.pendingErrorLine, d.sys.clock.now()));
     // One line for every session that ran, so the sysop can tell a caller
     // who left from one who hung up or ran out of time.
-    if (s.DropType != dropfiles::kDropNone || d.commandLineLocal) {
-        if (d.commandLineLocal) {
-            const auto now = d.sys.clock.now();
-            dropfiles::UpdateDerivedTimes(s, now.hour * 60 + now.minute);
-        }
+    if (s.DropType != dropfiles::kDropNone || d.commandLineLocal)
         AppendErrorLog(d, SessionEndLogLine(s, d.endedHow, d.sys.clock.now()));
-    }
     d.present();
     if (s.LocalMode == 0) {
         // A BBS may stop reading the line the moment the door has ended:
