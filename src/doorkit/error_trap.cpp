@@ -113,6 +113,15 @@ namespace {
 // line or by the drop file, unless the drop file describes a local logon.
 bool callerLineKnown(const Door& d) { return d.lineNamed && d.session.LocalMode != 1; }
 
+// The caller's one line about a failure, after what was already on its
+// way: waited on until it has left, and its time kept for the hold.
+void sendCallersLine(Door& d, std::string_view text) {
+    d.flushRemote();
+    d.sys.line.send(std::string(d.con.CrLf) + std::string(text) + d.con.CrLf);
+    d.sys.line.drain(kDrainLimit);
+    d.callerToldAtMs = d.sys.clock.monotonicMs();
+}
+
 // The caller's one line, once, on a line that may not be open yet. Failing
 // to open it (the problem itself, perhaps) is no reason for more trouble.
 void tellCaller(Door& d) {
@@ -120,11 +129,8 @@ void tellCaller(Door& d) {
     auto& line = d.sys.line;
     std::uint16_t irq = 0;
     if (!line.open(d.session.ComPort > 0 ? d.session.ComPort : 1, irq, 3, 0)) return;
-    d.flushRemote();
-    line.send(std::string(d.con.CrLf) + kCannotStartText + d.con.CrLf);
-    line.drain(kDrainLimit);
+    sendCallersLine(d, kCannotStartText);
     line.close();
-    d.callerToldAtMs = d.sys.clock.monotonicMs();
 }
 
 // Keeps the caller's one line up until kFailureHoldMs have passed since it
@@ -175,10 +181,7 @@ void ErrorTrap(Door& d, int number, int line, int exitStatus) {
     } else if (d.remoteOn() && !d.callerToldAtMs) {
         // The caller is told at once, in one line, rather than left looking
         // at a screen that stopped; the error screen stays the sysop's.
-        d.flushRemote();
-        d.sys.line.send(std::string(d.con.CrLf) + kRuntimeErrorText + d.con.CrLf);
-        d.sys.line.drain(kDrainLimit);
-        d.callerToldAtMs = d.sys.clock.monotonicMs();
+        sendCallersLine(d, kRuntimeErrorText);
     }
     if (!d.startupProblem)
         d.diagnostic("the session ended on run-time error " + std::to_string(number) + " (" + ErrorText(number) +
