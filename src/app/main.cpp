@@ -14,6 +14,7 @@
 #include "app/check.h"
 #include "doorkit/command_line.h"
 #include "doorkit/door.h"
+#include "doorkit/door_init.h"
 #include "doorkit/error_trap.h"
 #include "doorkit/exit_status.h"
 #include "doorkit/monitor_link.h"
@@ -197,18 +198,14 @@ int main(int argc, char** argv) {
     door.sys.chooseLine = [&line](const line::LineChoice& c) { line->choose(c); };
     // With the caller on standard input and output, standard error may be
     // the caller's screen too: the door's own diagnostics must not go there.
-    // A standard error of its own (a BBS's log pipe) gets them.
-    const auto stderrIsCaller = [](line::LineKind k) {
-        return k == line::LineKind::Stdio && platform::MaybeSameFile(platform::kStandardError, platform::kStandardOutput);
-    };
-    door.stderrIsCaller = stderrIsCaller(cl.line.kind);
+    door.stderrIsCaller = doorkit::StderrIsCallersScreen(cl.line.kind);
     if (waiting) {
         // Until the line is known, standard error may be the caller's screen.
         door.stderrIsCaller = true;
-        door.sys.settleConsole = [&door, waiting, &cl, stderrIsCaller](const line::LineChoice& c) {
+        door.sys.settleConsole = [&door, waiting, &cl](const line::LineChoice& c) {
             const int lineFd = c.kind == line::LineKind::Fd ? c.fd : -1;
             waiting->settle(consoleFor(doorkit::DecideSysopTerminal(cl.sysopTerminal, c.kind, doorkit::StartingTerminal(), lineFd)));
-            door.stderrIsCaller = stderrIsCaller(c.kind);
+            door.stderrIsCaller = doorkit::StderrIsCallersScreen(c.kind);
         };
     }
     // A signal is input like any other: the door notices it whenever it

@@ -192,7 +192,7 @@ bool lineFromDoor32(Door& d, const doorkit::CommandLine& cl, line::LineChoice* c
     } else {
         if (d.sys.console.interactive()) return false;
         c.kind = LineKind::Stdio;
-        d.stderrIsCaller = platform::MaybeSameFile(platform::kStandardError, platform::kStandardOutput);
+        d.stderrIsCaller = StderrIsCallersScreen(LineKind::Stdio);
     }
     d.sys.chooseLine(c);
     d.lineNamed = true;
@@ -211,6 +211,10 @@ std::string inQuotes(std::string_view text) {
 }
 
 }  // namespace
+
+bool StderrIsCallersScreen(line::LineKind kind) {
+    return kind == line::LineKind::Stdio && platform::MaybeSameFile(platform::kStandardError, platform::kStandardOutput);
+}
 
 std::optional<StartupProblem> CallerLineProblem(const Door& d, const CommandLine& cl) {
     const auto& s = d.session;

@@ -24,6 +24,12 @@ namespace galeview::doorkit {
 // output. DoorInit ends the start with this problem; --check reports it.
 std::optional<StartupProblem> CallerLineProblem(const Door& d, const CommandLine& cl);
 
+// Whether standard error is the caller's screen on a line of this kind: the
+// caller on standard input and output, with standard error the same file as
+// standard output. A standard error of its own (a BBS's log pipe) is not,
+// and gets the door's diagnostics.
+bool StderrIsCallersScreen(line::LineKind kind);
+
 void DoorInit(Door& d, const doorkit::CommandLine& cl, const EnvLookup& env);
 
 // Sets the constants and clocks of a new session: CrLf, EscChar, TimeAdjust,
