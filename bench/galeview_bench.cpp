@@ -217,19 +217,25 @@ Starts startsToMenu(const Door& how, int runs) {
     return {{median(first), median(menu)}, median(cpu), median(faults)};
 }
 
-// The floor of a start on the same line: /bin/sh writing one byte, exec to
-// that byte, timed the same way.
+// The bare program on the same line as the door: /bin/sh writing one byte,
+// then reading one and ending. The floor both of a start and of an exit.
+RunOptions BareProgram(const Door& how) {
+    RunOptions o;
+    o.program = "/bin/sh";
+    o.emulator = "";
+    o.line = how.line;
+    o.args = {"-c", how.line == RunOptions::Line::Socket ? "printf x >&3; head -c1 <&3 >/dev/null"
+                                                         : "printf x; head -c1 >/dev/null"};
+    return o;
+}
+
+// The floor of a start on the same line: exec to the bare program's byte,
+// timed the same way.
 double bareFirstByteMs(const Door& how, int runs) {
     std::vector<double> t;
     for (int i = 0; i < runs; ++i) {
-        RunOptions o;
-        o.program = "/bin/sh";
-        o.emulator = "";
-        o.line = how.line;
-        o.args = {"-c", how.line == RunOptions::Line::Socket ? "printf x >&3; head -c1 <&3 >/dev/null"
-                                                             : "printf x; head -c1 >/dev/null"};
         const auto t0 = Clock::now();
-        BinaryRunner bare(o);
+        BinaryRunner bare(BareProgram(how));
         if (!bare.readUntil([](std::string_view out) { return !out.empty(); })) return -1;
         t.push_back(msSince(t0));
         bare.write("i");
@@ -547,13 +553,7 @@ struct Exits {
 };
 
 double bareExitOnceMs(const Door& how) {
-    RunOptions o;
-    o.program = "/bin/sh";
-    o.emulator = "";
-    o.line = how.line;
-    o.args = {"-c", how.line == RunOptions::Line::Socket ? "printf x >&3; head -c1 <&3 >/dev/null"
-                                                         : "printf x; head -c1 >/dev/null"};
-    BinaryRunner bare(o);
+    BinaryRunner bare(BareProgram(how));
     bare.readUntil([](std::string_view out) { return !out.empty(); });
     bare.readFor(50ms);
     const auto t0 = Clock::now();
