@@ -228,13 +228,7 @@ TEST(CallerSession, AnEnterAtAPromptCountsAndOneTypedAheadDoesNot) {
 // next question waiting; the Enter 200 ms after the menu's H turns the page.
 TEST(CallerSession, KeysInPacketsOfTheirOwnOverTelnet) {
     DoorDir dir("per-key");
-    dir.write("DOOR32.SYS", "2\r\n3\r\n38400\r\nHarbor Lights BBS v2\r\n12\r\nAnn Lee\r\nannie\r\n30\r\n45\r\n1\r\n4\r\n");
-    RunOptions o = DoorRunIn(dir, {"--dropfile", "DOOR32.SYS"});
-    o.line = RunOptions::Line::Socket;
-    o.loopbackTcp = true;
-    o.telnet = true;
-    o.env = {{"TERM", "xterm"}};
-    BinaryRunner door(o);
+    BinaryRunner door(Door32TelnetCallerIn(dir));
     const auto& t = door.terminal();
     ASSERT_TRUE(door.waitForScreen("Press (ENTER) to Continue")) << t.dump();
     ASSERT_NO_FATAL_FAILURE(ReachMenuOverTelnet(door));

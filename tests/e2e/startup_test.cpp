@@ -245,14 +245,8 @@ TEST(Startup, ShortSfdoorsSessionReachesTheMenuWithItsMinutes) {
 TEST(Startup, Door32TelnetSocketHandedOver) {
     using namespace std::string_literals;
     DoorDir dir("door32");
-    dir.write("DOOR32.SYS", "2\r\n3\r\n38400\r\nHarbor Lights BBS v2\r\n12\r\nAnn Lee\r\nannie\r\n30\r\n45\r\n1\r\n4\r\n");
     dir.write("openg.ans", "<\xff>" + dir.read("openg.ans"));  // a byte 255 in what the door sends
-    RunOptions o = DoorRunIn(dir, {"--dropfile", "DOOR32.SYS"});
-    o.line = RunOptions::Line::Socket;
-    o.loopbackTcp = true;
-    o.telnet = true;
-    o.env = {{"TERM", "xterm"}};
-    BinaryRunner door(o);
+    BinaryRunner door(Door32TelnetCallerIn(dir));
     const auto& t = door.terminal();
     ASSERT_TRUE(door.waitForScreen("Press (ENTER) to Continue")) << t.dump();
     EXPECT_TRUE(door.telnet()->negotiations().empty());  // the BBS negotiated: the door offers nothing

@@ -23,6 +23,19 @@ inline RunOptions DoorRunIn(const DoorDir& dir, std::vector<std::string> args) {
     return o;
 }
 
+// A BBS of today handing the caller over as a telnet socket it has
+// negotiated already: a DOOR32.SYS of comm type 2 naming handle 3, where the
+// runner puts the loopback connection of a telnet caller.
+inline RunOptions Door32TelnetCallerIn(DoorDir& dir) {
+    dir.write("DOOR32.SYS", "2\r\n3\r\n38400\r\nHarbor Lights BBS v2\r\n12\r\nAnn Lee\r\nannie\r\n30\r\n45\r\n1\r\n4\r\n");
+    RunOptions o = DoorRunIn(dir, {"--dropfile", "DOOR32.SYS"});
+    o.line = RunOptions::Line::Socket;
+    o.loopbackTcp = true;
+    o.telnet = true;
+    o.env = {{"TERM", "xterm"}};
+    return o;
+}
+
 // The fixture DOOR.SYS names MIAMI, FL, which city.dat holds, so item C
 // first offers it; a caller who types the worked example refuses it.
 inline constexpr const char* kMiamiOffer = "Use MIAMI, FL (80.21W 25.78N)? (Y/N)";
