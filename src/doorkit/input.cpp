@@ -136,12 +136,18 @@ const char* cursorWord(CallerKey::Kind k) {
 }
 
 // The caller's next key, if one is complete. A FOSSIL driver's "*" never
-// reaches an answer.
-std::optional<CallerKey> readCallerKey(Door& d) {
+// reaches an answer. lineEmpty tells whether the read stopped because the
+// line had nothing more.
+std::optional<CallerKey> readCallerKey(Door& d, bool& lineEmpty) {
     auto& line = d.sys.line;
     auto& keys = d.in.CallerKeys;
     keys.expire(d.sys.clock.monotonicMs());
-    for (int n = 0; n < kBytesPerPass && line.charsWaiting(); ++n) {
+    lineEmpty = false;
+    for (int n = 0; n < kBytesPerPass; ++n) {
+        if (!line.charsWaiting()) {
+            lineEmpty = true;
+            break;
+        }
         const auto b = static_cast<unsigned char>(line.readChar());
         auto k = keys.feed(b, d.sys.clock.monotonicMs());
         if (!k) continue;
@@ -288,7 +294,8 @@ void InputField(Door& d, const InputArgs& a) {
         // wait on the line for the next pass, so neither typist loses a key.
         const std::string loc = d.sys.console.readKey();
         std::optional<CallerKey> rem;
-        if (loc.empty() && d.remoteOn()) rem = readCallerKey(d);
+        bool lineEmpty = false;
+        if (loc.empty() && d.remoteOn()) rem = readCallerKey(d, lineEmpty);
 
         if (rem && rem->kind != CallerKey::kByte) {
             if (in.ArrowKeys == 1) {
@@ -405,8 +412,12 @@ void InputField(Door& d, const InputArgs& a) {
             }
         }
 
-        const bool busy = !loc.empty() || rem.has_value() || (d.remoteOn() && d.sys.line.charsWaiting());
+        // A line this pass found empty is not asked again before the wait: a
+        // byte arriving meanwhile wakes it at once. A hang-up that read found
+        // ends the session now, not after the wait.
+        const bool busy = !loc.empty() || rem.has_value() || (d.remoteOn() && !lineEmpty);
         if (!busy) {
+            if (d.sys.line.takeCarrierEvent()) CarrierLost(d);
             d.waitForInput(idleWait(d, start, limit));
             promptOut = true;
         }

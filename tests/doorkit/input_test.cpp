@@ -101,6 +101,18 @@ TEST(InputField, TimeOutIsNotRestartedByTypingAndWaitsCostNoPasses) {
     EXPECT_LE(fp.waiter.waits(), 20);
 }
 
+// A caller whose terminal sends each key in a packet of its own: between
+// two waits the door finds the empty line once, not once for each question
+// it has about the line.
+TEST(InputField, EachKeyCostsOneLookAtTheEmptyLine) {
+    FakePlatform fp;
+    const std::string keys = "Tampa\b\r";
+    for (std::size_t i = 0; i < keys.size(); ++i) fp.line.type(keys.substr(i, 1), 1000 + 120 * static_cast<int>(i));
+    InputField(fp.door, {.prompt = "City?"});
+    EXPECT_EQ(fp.door.in.LastKey, "Tamp");
+    EXPECT_LE(fp.line.emptyLooks(), fp.waiter.waits());
+}
+
 TEST(InputField, TimeOutCountsAcrossMidnight) {
     FakePlatform fp;
     fp.startSessionAt({2026, 12, 31, 23, 59, 0, 0});

@@ -98,6 +98,7 @@ void ScriptedLine::flushInput() {
 bool ScriptedLine::charsWaiting() {
     if (carrierLost()) raiseCarrierEvent();
     deliver();
+    if (ready_.empty()) ++emptyLooks_;
     return !ready_.empty();
 }
 

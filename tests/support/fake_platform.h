@@ -62,6 +62,8 @@ public:
     std::function<void()> beforeLook;
     // How many sends (writes to the line) the door made.
     int sends() const { return sends_; }
+    // How many times the door asked for a byte and found none.
+    int emptyLooks() const { return emptyLooks_; }
     void dropCarrier(std::int64_t atMs = -1) { carrierDropMs_ = atMs < 0 ? clock_.monotonicMs() : atMs; }
     bool isOpen() const { return open_; }
     int opens() const { return opens_; }
@@ -101,6 +103,7 @@ private:
     bool active_ = false;
     int opens_ = 0;
     int sends_ = 0;
+    int emptyLooks_ = 0;
 };
 
 // The sysop's keyboard: scripted keys (in the PC form: one byte, or NUL and scan code).

@@ -98,6 +98,7 @@ bool DescriptorIo::attach(int readFd, int writeFd) {
     readIsSocket_ = IsSocket(readFd);
     writeIsSocket_ = IsSocket(writeFd);
     writeIsFifo_ = IsFifo(writeFd);
+    writeApart_ = writeFd != readFd && !MaybeSameFile(readFd, writeFd);
     if (writeIsSocket_) {
         // Echoes and prompts are small writes: on a TCP socket they must not
         // wait for the caller's delayed acknowledgement. Sockets of other
@@ -336,7 +337,11 @@ void DescriptorLine::send(std::string_view bytes) {
 
 bool DescriptorLine::carrierLost() {
     if (!active_) return false;
-    if (!io_.byteWaiting()) io_.probe();
+    // A hang-up of the line shows in its next read (end of file, EIO, a
+    // reset), which charsWaiting makes and raises as the carrier event, so
+    // nothing is read here. Only a write side of its own can be gone with
+    // nothing to read: that one is looked at.
+    if (io_.writeApart()) io_.probe();
     return io_.lost();
 }
 

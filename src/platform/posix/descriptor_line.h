@@ -70,6 +70,9 @@ public:
 
     bool lost() const { return lost_; }
     void markLost() { lost_ = true; }
+    // True when the write descriptor is another file than the read one
+    // (two pipes, say), so it can fail on its own.
+    bool writeApart() const { return writeApart_; }
 
     // Takes in whatever has arrived (never waits); notices carrier loss.
     void fill();
@@ -94,7 +97,7 @@ private:
     // Bytes written and still queued, or -1 when the descriptor cannot tell.
     long queued() const;
     int readFd_ = -1, writeFd_ = -1;
-    bool readIsSocket_ = false, writeIsSocket_ = false, writeIsFifo_ = false;
+    bool readIsSocket_ = false, writeIsSocket_ = false, writeIsFifo_ = false, writeApart_ = false;
     int readFlags_ = -1, writeFlags_ = -1;  // saved O_ flags, -1 = untouched
     bool lost_ = false;
     std::string buffer_;
