@@ -578,6 +578,19 @@ Exits exitMs(DoorDir& dir, const Door& how, int runs) {
     return {median(door), median(bare)};
 }
 
+// The end of a session on each line: the last key to the process's end,
+// against the bare loop.
+void exitRows(DoorDir& dir, std::initializer_list<Door> doors) {
+    for (const Door& how : doors) {
+        std::fprintf(stderr, "exit (%s):\n", how.name().c_str());
+        const Exits e = exitMs(dir, how, 15);
+        row("exit, last key to process end, median of 15 (" + how.name() + ")",
+            fmt("%.2f ms", e.doorMs) + fmt(" (bare loop %.2f ms", e.bareMs) +
+                fmt(", door over bare %.2f)", e.bareMs > 0 ? e.doorMs / e.bareMs : -1),
+            "<= 1.0x the reference", fmt("%.2f ms", kPeerExitMs), e.doorMs, kPeerExitMs);
+    }
+}
+
 // A LIVE.GVW at the session's bound: 40 storms of 400 fixes each, with
 // forecast points up to just under 1 MiB, all fresh and on the map.
 std::string liveAtBound() {
@@ -663,7 +676,7 @@ int tourSessions(std::initializer_list<Door> doors) {
 int main(int argc, char** argv) {
     int idleSeconds = 30;
     std::vector<int> counts = {100, 500, 2000};
-    bool tourOnly = false, startsOnly = false;
+    bool tourOnly = false, startsOnly = false, exitsOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--idle" && i + 1 < argc) {
@@ -679,8 +692,11 @@ int main(int argc, char** argv) {
             tourOnly = true;
         } else if (a == "--starts-only") {
             startsOnly = true;
+        } else if (a == "--exits-only") {
+            exitsOnly = true;
         } else {
-            std::fprintf(stderr, "usage: %s [--idle SECONDS] [--sessions N,N,...] [--quick] [--tour-only] [--starts-only]\n",
+            std::fprintf(stderr, "usage: %s [--idle SECONDS] [--sessions N,N,...] [--quick] [--tour-only] [--starts-only] "
+                         "[--exits-only]\n",
                          argv[0]);
             return 2;
         }
@@ -699,6 +715,7 @@ int main(int argc, char** argv) {
 
     // Start-up, idle, echo and the city search on each line.
     for (const Door& how : {socketSysop, ptyPlain}) {
+        if (exitsOnly) break;
         std::fprintf(stderr, "%s:\n", how.name().c_str());
         const bool socket = how.line == RunOptions::Line::Socket;
         const Starts starts = startsToMenu(how, 9);
@@ -811,20 +828,13 @@ int main(int argc, char** argv) {
         row("carrier loss to exit (" + how.name() + ")", status ? fmt("%.1f ms", msSince(t0)) : "did not exit");
     }
 
-    if (startsOnly) {
+    if (startsOnly || exitsOnly) {
+        if (exitsOnly) exitRows(dir, {socketSysop, ptyPlain});
         printTable();
         return 0;
     }
 
-    // The end of a session: the last key to the process's end, against the bare loop.
-    for (const Door& how : {socketSysop, ptyPlain}) {
-        std::fprintf(stderr, "exit (%s):\n", how.name().c_str());
-        const Exits e = exitMs(dir, how, 15);
-        row("exit, last key to process end, median of 15 (" + how.name() + ")",
-            fmt("%.2f ms", e.doorMs) + fmt(" (bare loop %.2f ms", e.bareMs) +
-                fmt(", door over bare %.2f)", e.bareMs > 0 ? e.doorMs / e.bareMs : -1),
-            "<= 1.0x the reference", fmt("%.2f ms", kPeerExitMs), e.doorMs, kPeerExitMs);
-    }
+    exitRows(dir, {socketSysop, ptyPlain});
     dir.copyFixture("dropfiles/doorsys_full.sys", "door.sys");
 
     // The menu with LIVE.GVW at its bound: what a draw costs over one without it.
