@@ -160,6 +160,8 @@ struct Door {
         if (qemm) o.args.push_back("/QEMM");
         o.env = {{"TERM", "xterm"}};
         if (const char* wrap = std::getenv("GALEVIEW_BENCH_WRAP")) o.emulator = wrap;
+        // Another build of the door in the same harness, to set two builds side by side.
+        if (const char* door = std::getenv("GALEVIEW_BENCH_DOOR")) o.program = door;
         return o;
     }
     std::string monitorDir() const { return dir.str() + "/mon"; }
@@ -519,18 +521,26 @@ void concurrent(const std::string& dir, int count, int idleSeconds) {
         row(label + ": reached the menu", std::to_string(atMenu) + " of " + std::to_string(count) +
                                               fmt(" in %.0f s", startSeconds));
 
-    for (auto& s : all) close(s.fd);  // a hang-up each: they end on their own
-    const auto deadline = Clock::now() + 30s;
+    // Every caller hangs up at once: the time until the last door has ended.
+    const auto drop = Clock::now();
+    for (auto& s : all) close(s.fd);
+    const auto deadline = drop + 30s;
+    bool allEnded = true;
     for (auto& s : all) {
         while (waitpid(s.pid, nullptr, WNOHANG) == 0) {
             if (Clock::now() > deadline) {
                 kill(s.pid, SIGKILL);
                 waitpid(s.pid, nullptr, 0);
+                allEnded = false;
                 break;
             }
-            std::this_thread::sleep_for(5ms);
+            std::this_thread::sleep_for(1ms);
         }
     }
+    const double goneMs = msSince(drop);
+    row(std::to_string(count) + " callers hanging up at once, on 2 cores: the last door ended after",
+        allEnded ? fmt("%.0f ms", goneMs) : "some did not end within 30 s", "", count == 500 ? "36 ms" : "",
+        allEnded ? goneMs : -1, count == 500 ? 36 : -1);
 }
 
 

@@ -239,21 +239,31 @@ std::optional<LiveData> ParseLiveData(std::string_view text) {
     return d;
 }
 
-std::optional<LiveData> ReadLiveData(const std::filesystem::path& dir) {
-    const auto path = platform::ResolveCaseInsensitive(dir, kLiveDataFile);
+namespace {
+
+// LIVE.GVW at a path already found. The update writes it as a plain file;
+// anything else (a link, a FIFO, one past the bound) is not its file and
+// shows no live storms.
+std::optional<LiveData> readLiveFile(const std::filesystem::path& path) {
     std::error_code ec;
-    if (!path || !std::filesystem::is_regular_file(*path, ec)) return std::nullopt;
-    // The update writes it as a plain file; anything else (a link, a FIFO,
-    // one past the bound) is not its file and shows no live storms.
-    const auto text = platform::ReadWholeFile(*path, kMaxLiveDataBytes, platform::Links::kRefuse);
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    const auto text = platform::ReadWholeFile(path, kMaxLiveDataBytes, platform::Links::kRefuse);
     if (!text) return std::nullopt;
     return ParseLiveData(*text);
+}
+
+}  // namespace
+
+std::optional<LiveData> ReadLiveData(const std::filesystem::path& dir) {
+    const auto path = platform::ResolveCaseInsensitive(dir, kLiveDataFile);
+    return path ? readLiveFile(*path) : std::nullopt;
 }
 
 const std::optional<LiveData>& LiveDataCache::read(const std::filesystem::path& dir) {
     namespace fs = std::filesystem;
     std::optional<Stamp> now;
-    if (const auto path = platform::ResolveCaseInsensitive(dir, kLiveDataFile)) {
+    const auto path = platform::ResolveCaseInsensitive(dir, kLiveDataFile);
+    if (path) {
         std::error_code ec, sizeEc, timeEc;
         const auto id = platform::IdentityOf(*path);
         const bool plain = fs::symlink_status(*path, ec).type() == fs::file_type::regular;
@@ -264,7 +274,7 @@ const std::optional<LiveData>& LiveDataCache::read(const std::filesystem::path& 
     // What is kept still stands for the file now there (or for there being none).
     if (kept_ && now == stamp_) return data_;
     ++reads_;
-    data_ = ReadLiveData(dir);
+    data_ = path ? readLiveFile(*path) : std::nullopt;
     stamp_ = now;
     kept_ = !now || fs::file_time_type::clock::now() - now->changed >= std::chrono::seconds(2);
     return data_;
