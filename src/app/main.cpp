@@ -25,6 +25,7 @@
 #include "platform/system.h"
 #include "platform/system_log.h"
 #include "screen/chosen_console.h"
+#include "screen/deferred_console.h"
 #include "update/update.h"
 
 using namespace galeview;
@@ -43,16 +44,21 @@ std::unique_ptr<line::ChosenLine> makeLine(const doorkit::CommandLine& cl) {
 }
 
 // The sysop's view on the terminal the door was started from, when the
-// decision says so; otherwise the local screen lives in memory.
-std::unique_ptr<screen::SysopConsole> consoleFor(const doorkit::SysopTerminalDecision& decision) {
-    if (decision.use) {
+// decision says so; otherwise the local screen lives in memory. A session's
+// terminal is set up when the screen is first shown, after the caller's
+// first bytes; the editor, which has nothing without it, sets it up at once.
+std::unique_ptr<screen::SysopConsole> consoleFor(const doorkit::SysopTerminalDecision& decision, bool deferred) {
+    if (!decision.use) return std::make_unique<screen::HeadlessConsole>();
+    auto open = []() -> std::unique_ptr<screen::SysopConsole> {
         try {
             return platform::OpenSysopTerminal();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "galeview: the sysop's terminal cannot be used (%s); running without it\n", e.what());
         }
-    }
-    return std::make_unique<screen::HeadlessConsole>();
+        return std::make_unique<screen::HeadlessConsole>();
+    };
+    if (deferred) return std::make_unique<screen::DeferredConsole>(open);
+    return open();
 }
 
 // The sysop's console decided now, from the command line alone.
@@ -60,7 +66,8 @@ std::unique_ptr<screen::SysopConsole> makeConsole(const doorkit::CommandLine& cl
     using line::LineKind;
     const LineKind kind = doorkit::SysopTerminalLineKind(cl);
     return consoleFor(doorkit::DecideSysopTerminal(cl.sysopTerminal, kind, doorkit::StartingTerminal(),
-                                                    kind == LineKind::Fd ? cl.line.fd : line.pollFd()));
+                                                    kind == LineKind::Fd ? cl.line.fd : line.pollFd()),
+                      !cl.editor);
 }
 
 // `galeview --update ...`: the live-storm update is a program of its own,
@@ -204,7 +211,8 @@ int main(int argc, char** argv) {
         door.stderrIsCaller = true;
         door.sys.settleConsole = [&door, waiting, &cl](const line::LineChoice& c) {
             const int lineFd = c.kind == line::LineKind::Fd ? c.fd : -1;
-            waiting->settle(consoleFor(doorkit::DecideSysopTerminal(cl.sysopTerminal, c.kind, doorkit::StartingTerminal(), lineFd)));
+            waiting->settle(consoleFor(doorkit::DecideSysopTerminal(cl.sysopTerminal, c.kind, doorkit::StartingTerminal(), lineFd),
+                                       !cl.editor));
             door.stderrIsCaller = doorkit::StderrIsCallersScreen(c.kind);
         };
     }
