@@ -3,6 +3,7 @@
 // comparison; lower is better for every figure, so a ratio below 1 is ahead).
 //
 // Usage: galeview_bench [--idle SECONDS] [--sessions N,N,...] [--quick] [--tour-only]
+//                       [--starts-only] [--exits-only]
 //   --idle      seconds of each idle measurement (default 30)
 //   --sessions  concurrent-session counts (default 100,500,2000)
 //   --quick     5-second idle spells and 100 sessions only
@@ -10,9 +11,13 @@
 //               pty without): the menu, the tour A-H and its peak memory,
 //               the end.
 //   --starts-only the start-up figures only (exec to first byte and to menu)
+//   --exits-only  the end of a session only (last key to process end)
 //               With GALEVIEW_BENCH_WRAP set, each door runs under that
-//               program (scripts/order-hot-code.sh records the code a
-//               session runs this way).
+//               program (scripts/order-hot-code.py records the code a
+//               session runs this way). With GALEVIEW_BENCH_DOOR set, that
+//               build of the door runs in place of this one (but not in the
+//               many-session spells), so that two builds can be set side by
+//               side in the same harness.
 //
 // Figures are read from /proc: CPU time from /proc/PID/schedstat (ns),
 // wake-ups from voluntary_ctxt_switches, memory from VmHWM/VmRSS and the
@@ -381,6 +386,8 @@ struct Light {
 Light spawnLight(const std::string& dir, const std::string& monitorDir) {
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) throw std::runtime_error("socketpair");
+    const char* other = std::getenv("GALEVIEW_BENCH_DOOR");
+    const char* door = other != nullptr ? other : GALEVIEW_BINARY;
     const pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork");
     if (pid == 0) {
@@ -395,7 +402,7 @@ Light spawnLight(const std::string& dir, const std::string& monitorDir) {
         dup2(null, 1);
         dup2(null, 2);
         if (chdir(dir.c_str()) != 0) _exit(127);
-        execl(GALEVIEW_BINARY, "galeview", "--line", "fd:3", "--sysop-terminal", "off", "--monitor-dir",
+        execl(door, "galeview", "--line", "fd:3", "--sysop-terminal", "off", "--monitor-dir",
               monitorDir.c_str(), "door.cfg", "/QEMM",
               static_cast<char*>(nullptr));
         _exit(127);
