@@ -5,8 +5,10 @@
 // put in place) takes about a quarter of a millisecond. The first show comes
 // right after the door's first bytes have gone to the caller, so that time
 // is spent while the caller's terminal answers them instead of before them.
-// Until then no key can come from the terminal and nothing polls it; the
-// console counts as the real terminal it is about to be.
+// Until then no key can come from the terminal and nothing polls it. Asking
+// whether a real terminal shows the screen sets it up there and then, so
+// that a terminal that cannot be had is known before anything depends on it
+// (a caller's session on /QEMM does not ask before its first show).
 #pragma once
 
 #include <functional>
@@ -29,7 +31,7 @@ public:
     int pollFd() const override { return real_ ? real_->pollFd() : -1; }
     void suspend() override { real().suspend(); }
     void resume() override { real().resume(); }
-    bool interactive() const override { return !real_ || real_->interactive(); }
+    bool interactive() const override { return real().interactive(); }
     std::optional<ShellResult> runShellElsewhere() override {
         return real_ ? real_->runShellElsewhere() : std::nullopt;
     }
@@ -37,7 +39,7 @@ public:
     bool madeYet() const { return real_ != nullptr; }
 
 private:
-    SysopConsole& real() {
+    SysopConsole& real() const {
         if (!real_) {
             real_ = make_();
             if (!real_) real_ = std::make_unique<HeadlessConsole>();
@@ -45,7 +47,7 @@ private:
         return *real_;
     }
     std::function<std::unique_ptr<SysopConsole>()> make_;
-    std::unique_ptr<SysopConsole> real_;
+    mutable std::unique_ptr<SysopConsole> real_;
 };
 
 }  // namespace galeview::screen

@@ -34,8 +34,7 @@ TEST(DeferredConsole, IsSetUpAtTheFirstShowAndNotBefore) {
         log.push_back("made");
         return std::make_unique<LoggingConsole>(log);
     });
-    // Start-up asks about the terminal and for keys before anything is shown.
-    EXPECT_TRUE(console.interactive());
+    // Start-up looks for keys before anything is shown.
     EXPECT_EQ(console.readKey(), "");
     EXPECT_EQ(console.pollFd(), -1);
     EXPECT_EQ(made, 0);
@@ -45,8 +44,21 @@ TEST(DeferredConsole, IsSetUpAtTheFirstShowAndNotBefore) {
     console.present(screen);
     EXPECT_EQ(console.readKey(), "k");
     EXPECT_EQ(console.pollFd(), 7);
+    EXPECT_TRUE(console.interactive());
     EXPECT_EQ(made, 1);
     EXPECT_EQ(log, (std::vector<std::string>{"made", "present", "present"}));
+}
+
+// Whether a real terminal shows the screen is the terminal's own answer,
+// so one that cannot be had is known before a local logon relies on it.
+TEST(DeferredConsole, AskingWhetherItIsATerminalSetsItUp) {
+    int made = 0;
+    DeferredConsole console([&] {
+        ++made;
+        return std::unique_ptr<SysopConsole>();
+    });
+    EXPECT_FALSE(console.interactive());
+    EXPECT_EQ(made, 1);
 }
 
 TEST(DeferredConsole, HandingTheTerminalAwaySetsItUpFirst) {
