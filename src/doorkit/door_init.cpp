@@ -304,13 +304,13 @@ void DoorInit(Door& d, const doorkit::CommandLine& cl, const EnvLookup& env) {
                 LocalLine(d, line, 0x07);
             StartupPause(d, 3);
             if (!found)
-                EndStartup(d, {53, kExitDropFile, "the drop file " + base::ShownSafely(file) + " is not there",
+                EndStartup(d, {53, kExitDropFile, "the drop file " + file + " is not there",
                                "check that the BBS writes this node's drop file there (--dropfile, or line 1 of the "
                                "configuration file, must name it); where the BBS names one file and writes another, "
                                "name the one it writes (for example %nDOOR.SYS)"});
             // The sentence (standard error too) names every format read.
             EndStartup(d, {kErrUnknownFormat, kExitDropFile,
-                           "the drop file " + base::ShownSafely(file) + " is of no format the door can tell by its name or by what it holds",
+                           "the drop file " + file + " is of no format the door can tell by its name or by what it holds",
                            "name the file by its format (" + dropfiles::DropFormatList() +
                                ", in any letter case), or name its format with --dropfile-format NAME"});
         }

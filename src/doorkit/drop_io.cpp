@@ -144,7 +144,7 @@ void checkTimeLeft(Door& d, dropfiles::DropFormat format, const std::string& nam
     LocalLine(d, "The drop file gives no number for the caller's time left.", 0x07);
     EndStartup(d, {13, kExitDropFile,
                    "the drop file " + named + " gives the caller's time left on line " + std::to_string(line) + " as " +
-                       (held.empty() ? std::string("nothing") : "\"" + base::ShownSafely(held) + "\"") +
+                       (held.empty() ? std::string("nothing") : "\"" + held + "\"") +
                        ", which is not a number",
                    "check that the BBS writes the drop-file type " + dropfiles::DropFormatName(format) +
                        " for this door, and writes it whole before the door starts"});

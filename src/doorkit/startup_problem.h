@@ -9,7 +9,10 @@ namespace galeview::doorkit {
 struct StartupProblem {
     int number = 0;      // the error number of the error log's line
     int exitStatus = 0;  // what the BBS sees
-    std::string what;    // what is wrong, e.g. "the drop file /bbs/node1/DOOR.SYS is not there"
+    // What is wrong, e.g. "the drop file /bbs/node1/DOOR.SYS is not there".
+    // Names in it are given as they are: the sentence made of it is escaped
+    // whole where it is written out (ProblemSentence, --check).
+    std::string what;
     std::string fix;     // what to do, e.g. "check the path the BBS writes it to"
 };
 

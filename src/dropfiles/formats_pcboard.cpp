@@ -260,8 +260,9 @@ std::string WritePcboardSys(const Session& s, const DropKept& kept) {
     // Seconds read, seconds written: less 60 for each minute the session took.
     if (kept.asRead && pcboardTimeInSeconds(kept.pcboardSys)) {
         const std::string was = RecordOf(kept.pcboardSys, kPcboardSysSize);
-        const long long left = std::clamp<long long>(int16At(was, 109) - 60LL * MinutesTakenBySession(s, kept), 0, 32767);
-        record.replace(109, 2, MinutesTakenBySession(s, kept) == 0 ? was.substr(109, 2) : LittleEndianBytes(left, 2));
+        const int taken = MinutesTakenBySession(s, kept);
+        const long long left = std::clamp<long long>(int16At(was, 109) - 60LL * taken, 0, 32767);
+        record.replace(109, 2, taken == 0 ? was.substr(109, 2) : LittleEndianBytes(left, 2));
     }
     return withTail(std::move(record), kept.pcboardSys);
 }

@@ -27,6 +27,11 @@ std::optional<std::filesystem::path> ResolveCaseInsensitive(const std::filesyste
 // as spelt when there is none (for creating it).
 std::filesystem::path PathFor(const std::filesystem::path& dir, std::string_view name);
 
+// How long after a file or directory changed its time of change may still
+// hide a later change (the file system's clock step, with a margin): what
+// is kept by that time is looked at again until this has passed.
+inline constexpr int kFileClockStepSeconds = 2;
+
 // What a reader or writer does with a symbolic link where the file should
 // be: goes through it to the file it names, or refuses it (errno ELOOP) and
 // touches nothing. A program that writes the door's files for the sysop
@@ -116,11 +121,10 @@ bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view b
 bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes, int* errnoOut, Links links);
 
 // The identity of the file at path (through symbolic links); nullopt when
-// there is none, errno saying why (ENOENT: no file there).
-std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path);
-// With Links::kRefuse, the identity of the entry itself: a symbolic link's
-// own, never the file it names.
-std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path, Links links);
+// there is none, errno saying why (ENOENT: no file there). With
+// Links::kRefuse, the identity of the entry itself: a symbolic link's own,
+// never the file it names.
+std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path, Links links = Links::kFollow);
 
 // Rewrites an existing file in place, for one whose directory cannot be
 // written (so no file can be put beside it): opens it for writing, never

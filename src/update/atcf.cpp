@@ -44,12 +44,6 @@ std::optional<int> Tenths(std::string_view s, char positive, char negative, int 
     return h == positive ? *v : -*v;
 }
 
-int DaysInMonth(int year, int month) {
-    static constexpr std::array<int, 12> kDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : kDays[static_cast<std::size_t>(month - 1)];
-}
-
 // A storm's name: capitals, digits and hyphens only, so it can never carry
 // colour markup or control bytes into a title. Lower case is taken as capitals.
 std::string CleanName(std::string_view s) {
@@ -66,6 +60,12 @@ std::string CleanName(std::string_view s) {
 LineResult Refuse(std::string why) { return {std::nullopt, std::move(why)}; }
 
 }  // namespace
+
+int DaysInMonth(int year, int month) {
+    static constexpr std::array<int, 12> kDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[static_cast<std::size_t>(month - 1)];
+}
 
 std::int64_t UtcSeconds(int year, int month, int day, int hour) {
     // Days from the civil calendar (proleptic Gregorian), 1970-01-01 = 0.

@@ -34,6 +34,8 @@ inline constexpr std::size_t kMaxFields = 64;
 
 // Seconds since 1970-01-01 00:00 UTC of a calendar date and hour.
 std::int64_t UtcSeconds(int year, int month, int day, int hour);
+// The days of a month (1-12) of the Gregorian calendar.
+int DaysInMonth(int year, int month);
 
 struct DeckLine {
     std::string basin;        // two capital letters

@@ -76,11 +76,7 @@ Fetched HttpFeed::once(const std::string& url, std::int64_t ifModifiedSince, boo
             return f;
         }
         f.error = url + ": " + (errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(rc)));
-        // No answer, a time-out or a cut-off transfer may pass; a refused
-        // certificate or a bad URL will not.
-        mayRetry = rc == CURLE_OPERATION_TIMEDOUT || rc == CURLE_COULDNT_CONNECT || rc == CURLE_PARTIAL_FILE ||
-                   rc == CURLE_RECV_ERROR || rc == CURLE_SEND_ERROR || rc == CURLE_GOT_NOTHING ||
-                   rc == CURLE_COULDNT_RESOLVE_HOST;
+        mayRetry = CurlFailureMayPass(static_cast<int>(rc));
         return f;
     }
     long unmet = 0;

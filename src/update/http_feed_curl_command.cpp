@@ -107,7 +107,7 @@ Head LastHead(const std::string& headers) {
 // curl's exit status in words, and whether the failure may pass on a later
 // try (no answer, a time-out, a cut-off transfer), as the libcurl feed has it.
 std::string CurlFailure(int code, bool& mayRetry) {
-    mayRetry = code == 6 || code == 7 || code == 18 || code == 28 || code == 52 || code == 55 || code == 56;
+    mayRetry = CurlFailureMayPass(code);
     switch (code) {
         case 1: return "the address is not one this source may be fetched or redirected to";
         case 3: return "the address is not a well-formed URL";

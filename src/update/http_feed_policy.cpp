@@ -35,4 +35,10 @@ Fetched HttpFeed::get(const std::string& url, std::int64_t ifModifiedSince) {
     }
 }
 
+bool CurlFailureMayPass(int code) {
+    // Name not resolved (6), no connection (7), cut off (18), time-out (28),
+    // nothing received (52), sending or receiving failed (55, 56).
+    return code == 6 || code == 7 || code == 18 || code == 28 || code == 52 || code == 55 || code == 56;
+}
+
 }  // namespace galeview::update

@@ -18,4 +18,10 @@ std::string TooLargeError(const std::string& url, std::size_t maxBytes);
 // false for a 200 whose body is still to be read.
 bool SettledByStatus(Fetched& f, const std::string& url, bool& mayRetry);
 
+// Whether a transfer that failed with code may pass on a later try (no
+// answer, a time-out, a cut-off transfer); a refused certificate or a bad
+// address will not. code is libcurl's result, which the curl program also
+// gives as its exit status.
+bool CurlFailureMayPass(int code);
+
 }  // namespace galeview::update

@@ -53,9 +53,7 @@ std::int64_t UtcTimeOf(const std::string& text) {
     auto field = [&](std::size_t at, std::size_t n) { return std::stoi(text.substr(at, n)); };
     const int year = field(0, 4), month = field(5, 2), day = field(8, 2), hour = field(11, 2), minute = field(14, 2);
     if (year < 1970 || month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59) throw bad;
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0)) throw bad;
+    if (day > DaysInMonth(year, month)) throw bad;
     return UtcSeconds(year, month, day, hour) + minute * 60;
 }
 

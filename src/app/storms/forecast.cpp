@@ -256,7 +256,7 @@ std::string StrengthWords(int knots, std::string_view level) {
 }
 
 std::string_view CompassPointOf(double course) {
-    return kCompassAbbreviations[static_cast<std::size_t>(std::lround(course / 22.5)) % 16];
+    return kCompassAbbreviations[CompassSector(course)];
 }
 
 std::vector<std::string> PlaceForecastLines(const LiveStorm& storm, const ConeTable& table, GeoPoint place) {

@@ -276,7 +276,7 @@ const std::optional<LiveData>& LiveDataCache::read(const std::filesystem::path& 
     ++reads_;
     data_ = path ? readLiveFile(*path) : std::nullopt;
     stamp_ = now;
-    kept_ = !now || fs::file_time_type::clock::now() - now->changed >= std::chrono::seconds(2);
+    kept_ = !now || fs::file_time_type::clock::now() - now->changed >= std::chrono::seconds(platform::kFileClockStepSeconds);
     return data_;
 }
 
@@ -578,9 +578,8 @@ std::optional<Motion> MotionOf(const LiveStorm& storm) {
     if (degrees == 0) return std::nullopt;
     double course = std::atan2(east, north) * 180 / std::numbers::pi;  // clockwise from north
     if (course < 0) course += 360;
-    const auto sector = static_cast<std::size_t>(std::lround(course / 22.5)) % 16;
     const double hours = static_cast<double>(to->time - from->time) / 3600;
-    return Motion{kDirections[sector].compassPoint, static_cast<int>(std::lround(degrees * 69.05 / hours))};
+    return Motion{kDirections[CompassSector(course)].compassPoint, static_cast<int>(std::lround(degrees * 69.05 / hours))};
 }
 
 }  // namespace galeview::app::storms

@@ -149,7 +149,7 @@ std::optional<std::vector<MapMark>> StraightPastForecast(const LiveStorm& storm,
     s.CallerCell = city;
     s.StormCell = CellOf(last);
     s.WindSpeed = static_cast<std::int16_t>(MilesPerHour(last.windKnots));
-    s.CompassPoint = std::string(kDirections[static_cast<std::size_t>(std::lround(course / 22.5)) % 16].compassPoint);
+    s.CompassPoint = std::string(kDirections[CompassSector(course)].compassPoint);
     auto marks = TrackProjection(s);
     if (!marks || marks->size() < 2) return std::nullopt;
     marks->erase(marks->begin(), marks->begin() + 2);

@@ -80,6 +80,8 @@ const std::array<DirectionRow, 16> kDirections = {{
     {"16", "[{16{] NORTH NORTH WEST", "NORTHNORTHWEST"},
 }};
 
+std::size_t CompassSector(double course) { return static_cast<std::size_t>(std::lround(course / 22.5)) % 16; }
+
 DirectionAnswer CheckDirectionAnswer(std::string_view answer) {
     if (answer.empty()) return {AnswerVerdict::kBackToMenu, {}};
     for (const auto& row : kDirections)
@@ -116,7 +118,7 @@ std::string_view RelativePositionByBearing(float callerLongitude, float callerLa
         kDueNorth,    kNorthOfEast, kNorthOfEast, kNorthOfEast, kDueEast,     kSouthOfEast, kSouthOfEast, kSouthOfEast,
         kDueSouth,    kSouthOfWest, kSouthOfWest, kSouthOfWest, kDueWest,     kNorthOfWest, kNorthOfWest, kNorthOfWest,
     };
-    return kBySector[static_cast<std::size_t>(std::lround(course / 22.5)) % 16];
+    return kBySector[CompassSector(course)];
 }
 
 DistanceBearing DistanceAndBearing(float callerLongitude, float callerLatitude, float stormLongitude,

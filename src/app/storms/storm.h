@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -128,6 +129,9 @@ struct DirectionRow {
     std::string_view compassPoint;  // stored in the tracked storm
 };
 extern const std::array<DirectionRow, 16> kDirections;
+// Which of the sixteen compass points (0 north, then clockwise, each 22.5
+// degrees wide) a course in degrees clockwise from north falls in.
+std::size_t CompassSector(double course);
 
 struct DirectionAnswer {
     AnswerVerdict verdict = AnswerVerdict::kAskAgain;

@@ -144,16 +144,21 @@ void Refuse(Gale& g, std::string_view text) {
     doorkit::PressEnter(g.door);
 }
 
-// A file of the door's directory, or nothing when there is none. One that
-// is there but is no file to read (a FIFO, a device, one far too long) is
-// a run-time error for the sysop to mend.
+// After a read of path that gave nothing: a file that is there but is no
+// file to read (a FIFO, a device, one far too long) is a run-time error for
+// the sysop to mend.
+void RefuseUnreadable(const fs::path& path) {
+    if (errno == base::kNotRegularFile || errno == base::kOverCap)
+        throw base::RuntimeError{base::ErrorNumberForErrno(errno),
+                                     path.filename().string() + " " + platform::ReadFailureText(path, errno, kStormFileCap)};
+}
+
+// A file of the door's directory, or nothing when there is none.
 std::optional<std::string> ReadDoorFile(const fs::path& dir, std::string_view name) {
     const auto path = DoorFileNamed(dir, name);
     if (!path) return std::nullopt;
     auto bytes = platform::ReadWholeFile(*path, kStormFileCap);
-    if (!bytes && (errno == base::kNotRegularFile || errno == base::kOverCap))
-        throw base::RuntimeError{base::ErrorNumberForErrno(errno),
-                                     path->filename().string() + " " + platform::ReadFailureText(*path, errno, kStormFileCap)};
+    if (!bytes) RefuseUnreadable(*path);
     return bytes;
 }
 
@@ -168,9 +173,7 @@ std::optional<std::string> ReadStormFile(const fs::path& dir, std::string_view n
     if (!path) return std::nullopt;
     auto bytes = platform::ReadWholeFileIf(*path, kStormFileCap,
                                            [&](const platform::FileIdentity& id) { return ids.takes(id); });
-    if (!bytes && (errno == base::kNotRegularFile || errno == base::kOverCap))
-        throw base::RuntimeError{base::ErrorNumberForErrno(errno),
-                                     path->filename().string() + " " + platform::ReadFailureText(*path, errno, kStormFileCap)};
+    if (!bytes) RefuseUnreadable(*path);
     if (bytes && dropfiles::RecogniseDropContent(*bytes) != dropfiles::kDropNone) return std::nullopt;
     return bytes;
 }

@@ -28,11 +28,6 @@ std::int64_t MonotonicMs() {
     return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-bool IsSocket(int fd) {
-    struct stat st {};
-    return ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
-}
-
 bool IsFifo(int fd) {
     struct stat st {};
     return ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
@@ -95,8 +90,8 @@ bool DescriptorIo::attach(int readFd, int writeFd) {
     if (readFd < 0 || writeFd < 0 || ::fcntl(readFd, F_GETFL) < 0 || ::fcntl(writeFd, F_GETFL) < 0) return false;
     readFd_ = readFd;
     writeFd_ = writeFd;
-    readIsSocket_ = IsSocket(readFd);
-    writeIsSocket_ = IsSocket(writeFd);
+    readIsSocket_ = DescriptorIsSocket(readFd);
+    writeIsSocket_ = DescriptorIsSocket(writeFd);
     writeIsFifo_ = IsFifo(writeFd);
     writeApart_ = writeFd != readFd && !MaybeSameFile(readFd, writeFd);
     if (writeIsSocket_) {

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,7 +62,7 @@ public:
               std::optional<std::string> found) {
         timespec now{};
         ::clock_gettime(CLOCK_REALTIME, &now);
-        if (now.tv_sec - st.st_mtim.tv_sec < 2) return;
+        if (now.tv_sec - st.st_mtim.tv_sec < kFileClockStepSeconds) return;
         for (Entry& e : entries_) {
             if (e.dir == dir && e.component == component) {
                 e = {dir, component, st.st_dev, st.st_ino, st.st_mtim, std::move(found)};
@@ -95,8 +94,6 @@ ListedNames& Listed() {
     return names;
 }
 
-std::mutex listedLock;
-
 // The entry of dir named like component: the exact spelling when it exists,
 // else the entry that matches ignoring case. Should several match, the
 // first by byte order is taken, so the answer does not depend on the order
@@ -110,10 +107,7 @@ std::optional<fs::path> ResolveComponent(const fs::path& dir, const std::string&
     const bool listable = ::stat(base.c_str(), &dirStat) == 0;
     std::optional<std::string> best;
     std::optional<std::optional<std::string>> kept;
-    if (listable) {
-        const std::lock_guard hold(listedLock);
-        kept = Listed().find(base.string(), component, dirStat);
-    }
+    if (listable) kept = Listed().find(base.string(), component, dirStat);
     if (kept) {
         best = *kept;
     } else {
@@ -122,10 +116,7 @@ std::optional<fs::path> ResolveComponent(const fs::path& dir, const std::string&
             const std::string name = it->path().filename().string();
             if (SameIgnoringCase(name, component) && (!best || name < *best)) best = name;
         }
-        if (listable && !ec) {
-            const std::lock_guard hold(listedLock);
-            Listed().keep(base.string(), component, dirStat, best);
-        }
+        if (listable && !ec) Listed().keep(base.string(), component, dirStat, best);
     }
     if (!best) return std::nullopt;
     return dir.empty() ? fs::path(*best) : dir / *best;
@@ -339,8 +330,6 @@ std::optional<std::string> files_os::RefusalText(const fs::path& path, int err) 
     const char* kind = ::stat(path.c_str(), &st) == 0 ? KindOf(st.st_mode) : "";
     return std::string("is ") + (*kind ? kind : "not a regular file") + ", not a regular file";
 }
-
-std::optional<FileIdentity> IdentityOf(const fs::path& path) { return IdentityOf(path, Links::kFollow); }
 
 std::optional<FileIdentity> IdentityOf(const fs::path& path, Links links) {
     struct stat st {};

@@ -149,8 +149,6 @@ std::optional<FileIdentity> IdentityOfHandle(HANDLE h) {
 
 }  // namespace
 
-std::optional<FileIdentity> IdentityOf(const fs::path& path) { return IdentityOf(path, Links::kFollow); }
-
 std::optional<FileIdentity> files_os::IdentityOfOpen(int fd) { return IdentityOfHandle(OsHandle(fd)); }
 
 std::optional<FileIdentity> IdentityOf(const fs::path& path, Links links) {

@@ -419,7 +419,7 @@ bool FileWritable(const std::string& path) {
 }
 
 bool DescriptorIsSocket(int fd) {
-    const auto h = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    const HANDLE h = OsHandle(fd);
     return h != INVALID_HANDLE_VALUE && ::GetFileType(h) == FILE_TYPE_PIPE;
 }
 
