@@ -11,27 +11,17 @@
 #
 # Sets GALEVIEW_HOT_CODE_OPTIONS (link options; empty when lld is not there
 # or a test program linked with it does not run).
-include(CheckCXXSourceRuns)
+include(${CMAKE_CURRENT_LIST_DIR}/static_link_probe.cmake)
 
 set(GALEVIEW_HOT_CODE_OPTIONS "")
 set(_list "${PROJECT_SOURCE_DIR}/cmake/hot-code.txt")
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_SYSTEM_NAME STREQUAL "Linux"
-   AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND NOT CMAKE_CROSSCOMPILING
-   AND EXISTS "${_list}")
+if(GALEVIEW_STATIC_LINK_PROBE_HERE AND EXISTS "${_list}")
   find_program(GALEVIEW_LLD ld.lld)
   if(GALEVIEW_LLD)
     set(_options -fuse-ld=lld -Wl,--symbol-ordering-file=${_list} -Wl,--no-warn-symbol-ordering)
-    set(CMAKE_REQUIRED_LINK_OPTIONS -static ${_options} ${GALEVIEW_STATIC_UNWIND_OPTIONS})
-    set(CMAKE_REQUIRED_LIBRARIES ${GALEVIEW_STATIC_UNWIND_END})
-    check_cxx_source_runs([[
-      #include <stdexcept>
-      static int depth(int n) { if (n == 0) throw std::runtime_error("end"); return depth(n - 1) + 1; }
-      int main(int argc, char**) {
-        try { return depth(argc + 3); } catch (const std::runtime_error&) { return 0; }
-      }
-    ]] GALEVIEW_HOT_CODE_LINK_WORKS)
-    unset(CMAKE_REQUIRED_LINK_OPTIONS)
-    unset(CMAKE_REQUIRED_LIBRARIES)
+    galeview_static_link_probe(GALEVIEW_HOT_CODE_LINK_WORKS
+                               OPTIONS ${_options} ${GALEVIEW_STATIC_UNWIND_OPTIONS}
+                               LIBRARIES ${GALEVIEW_STATIC_UNWIND_END})
     if(GALEVIEW_HOT_CODE_LINK_WORKS)
       set(GALEVIEW_HOT_CODE_OPTIONS ${_options})
     endif()

@@ -7,16 +7,16 @@
 # registers nothing: with it, and with the sorted search table the linker
 # writes (--eh-frame-hdr), the unwinder finds each frame through the C
 # library's _dl_find_object by a binary search. Used only where a test
-# program, linked the same way, shows an exception thrown and caught.
+# program, linked the same way, shows an exception thrown and caught
+# (static_link_probe.cmake).
 #
 # Sets GALEVIEW_STATIC_UNWIND_OPTIONS (before the objects) and
 # GALEVIEW_STATIC_UNWIND_END (the last inputs); both empty when not used.
-include(CheckCXXSourceRuns)
+include(${CMAKE_CURRENT_LIST_DIR}/static_link_probe.cmake)
 
 set(GALEVIEW_STATIC_UNWIND_OPTIONS "")
 set(GALEVIEW_STATIC_UNWIND_END "")
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_SYSTEM_NAME STREQUAL "Linux"
-   AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND NOT CMAKE_CROSSCOMPILING)
+if(GALEVIEW_STATIC_LINK_PROBE_HERE)
   set(_files "")
   foreach(_name crt1.o crti.o crtbegin.o crtend.o crtn.o)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${_name}
@@ -34,17 +34,9 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_SYSTEM_NAME STREQUAL "Linux"
     list(GET _files 2 _crtbegin)
     list(GET _files 3 _crtend)
     list(GET _files 4 _crtn)
-    set(CMAKE_REQUIRED_LINK_OPTIONS -static -nostartfiles -Wl,--eh-frame-hdr ${_crt1} ${_crti} ${_crtbegin})
-    set(CMAKE_REQUIRED_LIBRARIES ${_crtend} ${_crtn})
-    check_cxx_source_runs([[
-      #include <stdexcept>
-      static int depth(int n) { if (n == 0) throw std::runtime_error("end"); return depth(n - 1) + 1; }
-      int main(int argc, char**) {
-        try { return depth(argc + 3); } catch (const std::runtime_error&) { return 0; }
-      }
-    ]] GALEVIEW_STATIC_UNWIND_WORKS)
-    unset(CMAKE_REQUIRED_LINK_OPTIONS)
-    unset(CMAKE_REQUIRED_LIBRARIES)
+    galeview_static_link_probe(GALEVIEW_STATIC_UNWIND_WORKS
+                               OPTIONS -nostartfiles -Wl,--eh-frame-hdr ${_crt1} ${_crti} ${_crtbegin}
+                               LIBRARIES ${_crtend} ${_crtn})
     if(GALEVIEW_STATIC_UNWIND_WORKS)
       set(GALEVIEW_STATIC_UNWIND_OPTIONS -nostartfiles -Wl,--eh-frame-hdr ${_crt1} ${_crti} ${_crtbegin})
       set(GALEVIEW_STATIC_UNWIND_END ${_crtend} ${_crtn})
